@@ -9,10 +9,8 @@ endfunction()
 # Component and asset types register themselves from static initialisers, so executables take
 # every object file of the libraries, not only the referenced ones.
 function(arena_link_runtime target)
-  target_link_libraries(${target} PRIVATE
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_game>"
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_engine>"
-    "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_roomnet>")
+  # The layers link each other the same way, so the whole chain comes in.
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_game>")
 endfunction()
 
 # A test executable made of every .cpp under a folder of tests/, each GoogleTest case its own CTest test.

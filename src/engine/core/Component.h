@@ -1,0 +1,104 @@
+#pragma once
+// Component: behaviour attached to a GameObject. Override the hooks you need; the World calls them
+// on the main thread in this frame order (creation order between components):
+//
+//   Awake         once, when the object is first active in the hierarchy (at creation if it is)
+//   OnEnable      after Awake, and every time the component becomes enabled on an active object
+//   Start         once, before the component's first FixedUpdate/Update/LateUpdate, for components
+//                 created mid-frame too (at the next of those phases)
+//   per frame:    FixedUpdate + physics callbacks for each fixed step the clock owes (0.02 s), then
+//                 Update, then routines, then LateUpdate, then end-of-frame routines, then destroys
+//   OnDisable     when the component or its object stops being enabled/active, and before OnDestroy
+//   OnDestroy     at the end of the frame in which it (or its object) was destroyed, if it had awoken
+//
+// A deactivated object's components get no hooks and their routines stop. Hooks never throw out of
+// the frame: an exception is logged with the component's type and the hook's name.
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "engine/core/Object.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class World;
+class FieldVisitor;
+struct Collision;
+class Collider;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  GameObject& gameObject() const { return *gameObject_; }
+  Transform& transform() const;
+  World& world() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  // Enabled and on an object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Authored fields of the component (loading, cloning, defaults, validation). Overrides call the
+  // base first, then visit their own fields with ARENA_FIELD.
+  virtual void VisitFields(FieldVisitor&) {}
+  // The registered type name (for content and error messages).
+  std::string_view TypeName() const;
+
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+  bool IsRoutineRunning(RoutineHandle handle) const;
+
+  // Shortcuts to the object's component lookups.
+  template <typename T>
+  T* GetComponent() const;
+
+  // Lifecycle hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  // Physics callbacks, during the fixed step after FixedUpdate; `other` is the other object's collider.
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  // Application notices: the app is quitting (before the runtime is torn down); paused or resumed.
+  virtual void OnApplicationQuit() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+
+ private:
+  friend class GameObject;
+  friend class World;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledNotified_ = false;  // OnEnable delivered and not yet undone by OnDisable
+  bool destroying_ = false;
+  bool queuedStart_ = false;
+  size_t slot_ = 0;  // index in the World's creation-order list
+};
+
+}  // namespace engine
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+template <typename T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+}  // namespace engine

@@ -1,0 +1,169 @@
+#pragma once
+// Authored fields, declared once per component or record type and walked by visitors that load them
+// from content, write them out, clone them and validate them.
+//
+//   struct Wave { int count = 3; float delay = 1; void VisitFields(engine::FieldVisitor& v) {
+//     ARENA_FIELD(v, count); ARENA_FIELD(v, delay); } };
+//   ARENA_ENUM(Team, None, A, B)
+//
+// Supported: bool, integers, float, double, string, Vec2/3/4, Quat, Color, enums declared with
+// ARENA_ENUM, records with a VisitFields member, std::vector and std::map<std::string, T> of these,
+// and references (objects, components, assets, templates) through Reference. A field missing from
+// the source keeps its constructor default. An empty name stands for the current node (an array
+// element or a map value).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/math/Math.h"
+
+namespace engine {
+
+struct EnumEntry {
+  std::string name;
+  int value;
+};
+
+class FieldVisitor;
+
+struct ArrayAccess {
+  std::function<size_t()> size;
+  std::function<void(size_t)> resize;
+  std::function<void(size_t, FieldVisitor&)> visitElement;
+};
+
+struct MapAccess {
+  std::function<std::vector<std::string>()> keys;
+  std::function<void()> clear;
+  // Visits the value under key (created with its default first when missing).
+  std::function<void(const std::string&, FieldVisitor&)> visitValue;
+};
+
+// A reference field: how it is written in content (a name or path) and how to resolve it.
+struct ReferenceAccess {
+  enum class Kind { Object, Component, Asset, Template };
+  Kind kind = Kind::Object;
+  std::string_view targetType;                  // component or asset type name, if any
+  std::function<std::string()> get;             // current reference as authored text ("" = none)
+  std::function<bool(const std::string&)> set;  // false when the text cannot be resolved
+};
+
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+  virtual void Value(std::string_view name, bool& v) = 0;
+  virtual void Value(std::string_view name, int64_t& v) = 0;
+  virtual void Value(std::string_view name, double& v) = 0;
+  virtual void Value(std::string_view name, std::string& v) = 0;
+  virtual void Value(std::string_view name, Vec2& v) = 0;
+  virtual void Value(std::string_view name, Vec3& v) = 0;
+  virtual void Value(std::string_view name, Vec4& v) = 0;
+  virtual void Value(std::string_view name, Quat& v) = 0;
+  virtual void Value(std::string_view name, Color& v) = 0;
+  virtual void Enum(std::string_view name, int& value, std::span<const EnumEntry> entries) = 0;
+  virtual void Record(std::string_view name, const std::function<void(FieldVisitor&)>& visitFields) = 0;
+  virtual void Array(std::string_view name, const ArrayAccess& array) = 0;
+  virtual void Map(std::string_view name, const MapAccess& map) = 0;
+  virtual void Reference(std::string_view name, const ReferenceAccess& ref) = 0;
+};
+
+namespace detail {
+std::vector<EnumEntry> ParseEnumEntries(const char* text);
+
+template <typename T, typename = void>
+struct HasVisitFields : std::false_type {};
+template <typename T>
+struct HasVisitFields<T, std::void_t<decltype(std::declval<T&>().VisitFields(std::declval<FieldVisitor&>()))>>
+    : std::true_type {};
+template <typename T, typename = void>
+struct HasEnumNames : std::false_type {};
+template <typename T>
+struct HasEnumNames<T, std::void_t<decltype(EnumNames(std::declval<T>()))>> : std::true_type {};
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T, typename A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <typename T>
+struct IsStringMap : std::false_type {};
+template <typename T, typename C, typename A>
+struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
+// Types that know how to visit themselves (references, asset handles) provide VisitField.
+template <typename T, typename = void>
+struct HasVisitField : std::false_type {};
+template <typename T>
+struct HasVisitField<T, std::void_t<decltype(std::declval<T&>().VisitField(std::declval<FieldVisitor&>(),
+                                                                           std::string_view()))>>
+    : std::true_type {};
+}  // namespace detail
+
+template <typename T>
+void Visit(FieldVisitor& v, std::string_view name, T& field) {
+  if constexpr (std::is_same_v<T, bool>) {
+    v.Value(name, field);
+  } else if constexpr (std::is_enum_v<T>) {
+    static_assert(detail::HasEnumNames<T>::value, "declare the enum with ARENA_ENUM");
+    int raw = static_cast<int>(field);
+    v.Enum(name, raw, EnumNames(T{}));
+    field = static_cast<T>(raw);
+  } else if constexpr (std::is_integral_v<T>) {
+    int64_t wide = static_cast<int64_t>(field);
+    v.Value(name, wide);
+    field = static_cast<T>(wide);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    double wide = static_cast<double>(field);
+    v.Value(name, wide);
+    field = static_cast<T>(wide);
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
+                       std::is_same_v<T, Vec4> || std::is_same_v<T, Quat> || std::is_same_v<T, Color>) {
+    v.Value(name, field);
+  } else if constexpr (detail::HasVisitField<T>::value) {
+    field.VisitField(v, name);
+  } else if constexpr (detail::IsVector<T>::value) {
+    ArrayAccess a;
+    a.size = [&field] { return field.size(); };
+    a.resize = [&field](size_t n) { field.resize(n); };
+    a.visitElement = [&field](size_t i, FieldVisitor& sub) {
+      if constexpr (std::is_same_v<typename T::value_type, bool>) {
+        bool b = field[i];
+        Visit(sub, "", b);
+        field[i] = b;
+      } else {
+        Visit(sub, "", field[i]);
+      }
+    };
+    v.Array(name, a);
+  } else if constexpr (detail::IsStringMap<T>::value) {
+    MapAccess m;
+    m.keys = [&field] {
+      std::vector<std::string> k;
+      for (auto& [key, value] : field) k.push_back(key);
+      return k;
+    };
+    m.clear = [&field] { field.clear(); };
+    m.visitValue = [&field](const std::string& key, FieldVisitor& sub) { Visit(sub, "", field[key]); };
+    v.Map(name, m);
+  } else if constexpr (detail::HasVisitFields<T>::value) {
+    v.Record(name, [&field](FieldVisitor& sub) { field.VisitFields(sub); });
+  } else {
+    static_assert(sizeof(T) == 0, "this field type cannot be authored");
+  }
+}
+
+}  // namespace engine
+
+#define ARENA_FIELD(visitor, field) ::engine::Visit(visitor, #field, field)
+#define ARENA_FIELD_AS(visitor, field, name) ::engine::Visit(visitor, name, field)
+
+// enum class Name { ... } with its names for content.
+#define ARENA_ENUM(Name, ...)                                                              \
+  enum class Name { __VA_ARGS__ };                                                          \
+  inline std::span<const ::engine::EnumEntry> EnumNames(Name) {                            \
+    static const std::vector<::engine::EnumEntry> entries =                                 \
+        ::engine::detail::ParseEnumEntries(#__VA_ARGS__);                                    \
+    return entries;                                                                         \
+  }

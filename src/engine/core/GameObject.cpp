@@ -1,0 +1,38 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+GameObject::GameObject(World& world, std::string name)
+    : world_(world), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::IsDestroying(const Component& c) { return c.destroying_; }
+
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer > MAX_LAYER) {
+    Log::Error("[GameObject] layer {} of {} is outside 0..{}", layer, name_, MAX_LAYER);
+    return;
+  }
+  layer_ = layer;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  world_.RefreshSubtree(this);
+}
+
+Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component) {
+  if (!component) return nullptr;
+  Component* c = component.get();
+  c->gameObject_ = this;
+  components_.push_back(std::move(component));
+  world_.RegisterComponent(c);
+  return c;
+}
+
+}  // namespace engine

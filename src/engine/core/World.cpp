@@ -1,0 +1,522 @@
+#include "engine/core/World.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/FieldJson.h"
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace engine {
+
+namespace {
+thread_local World* currentWorld = nullptr;
+
+struct CurrentScope {
+  World* previous;
+  explicit CurrentScope(World* w) : previous(currentWorld) { currentWorld = w; }
+  ~CurrentScope() { currentWorld = previous; }
+};
+
+}  // namespace
+
+World* World::Current() { return currentWorld; }
+
+WorldScope::WorldScope(World& w) : previous_(currentWorld) { currentWorld = &w; }
+WorldScope::~WorldScope() { currentWorld = previous_; }
+
+World::World() : routines_(clock_) {}
+
+// Runs one hook; an exception is logged with the component and hook, never thrown out of the frame.
+template <typename Fn>
+void World::Invoke(Component* c, const char* hook, Fn&& fn) {
+  ++hookDepth_;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Log::Error("[{}] exception in {} of {}: {}", c->TypeName().empty() ? "Component" : c->TypeName(), hook,
+               c->gameObject().name(), e.what());
+  } catch (...) {
+    Log::Error("[{}] unknown exception in {} of {}", c->TypeName().empty() ? "Component" : c->TypeName(), hook,
+               c->gameObject().name());
+  }
+  --hookDepth_;
+}
+
+World::~World() {
+  CurrentScope scope(this);
+  // Objects go first: their OnDisable/OnDestroy may still talk to services and systems.
+  while (!roots_.empty()) DestroyNow(roots_.back());
+  FreeDestroyed();
+  routines_.Collect();
+  systems_.clear();
+  services_.clear();
+}
+
+// ---------------------------------------------------------------------------------------- frame
+
+void World::Step(double unscaledDelta) {
+  CurrentScope scope(this);
+  insideFrame_ = true;
+  clock_.BeginFrame(unscaledDelta);
+  for (auto* s : std::vector<WorldSystem*>(systems_)) s->BeginFrame(*this);
+
+  while (clock_.NextFixedStep()) {
+    RunPendingStarts();
+    ForEachStarted("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    for (auto* s : std::vector<WorldSystem*>(systems_)) s->FixedStep(*this);
+  }
+  clock_.EndFixedSteps();
+
+  RunPendingStarts();
+  ForEachStarted("Update", [](Component* c) { c->Update(); });
+  routines_.ResumeAfterUpdate();
+  RunPendingStarts();
+  ForEachStarted("LateUpdate", [](Component* c) { c->LateUpdate(); });
+  for (auto* s : std::vector<WorldSystem*>(systems_)) s->Render(*this);
+  routines_.ResumeEndOfFrame();
+  ProcessDestroys();
+  if (!pendingScene_.empty()) {
+    std::string name = std::exchange(pendingScene_, {});
+    ApplySceneLoad(name);
+  }
+  CompactComponents();
+  for (auto* s : std::vector<WorldSystem*>(systems_)) s->EndFrame(*this);
+  clock_.EndFrame();
+  insideFrame_ = false;
+}
+
+void World::Advance(double seconds, double frameDelta) {
+  double done = 0;
+  while (done + 1e-9 < seconds && !quitRequested_) {
+    Step(frameDelta);
+    done += frameDelta;
+  }
+}
+
+template <typename Hook>
+void World::ForEachStarted(const char* hookName, Hook hook) {
+  // Components added during this pass wait for their Start and join the next pass.
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (!c || !c->started_ || !c->enabledNotified_) continue;
+    Invoke(c, hookName, [&] { hook(c); });
+  }
+}
+
+void World::RunPendingStarts() {
+  while (!pendingStart_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    for (Component* c : batch) {
+      if (!c) continue;
+      c->queuedStart_ = false;
+      if (c->started_ || !c->enabledNotified_) continue;  // queued again when it is next enabled
+      c->started_ = true;
+      Invoke(c, "Start", [&] { c->Start(); });
+    }
+  }
+}
+
+// ------------------------------------------------------------------------------------ lifecycle
+
+void World::RegisterComponent(Component* c) {
+  c->slot_ = components_.size();
+  components_.push_back(c);
+  if (constructionDepth_ > 0) {
+    deferredRefresh_.push_back(c);
+    return;
+  }
+  RefreshComponent(c);
+}
+
+void World::RefreshComponent(Component* c) {
+  if (c->destroying_ && c->enabledNotified_ == false) return;
+  GameObject& o = c->gameObject();
+  if (constructionDepth_ > 0) {
+    deferredRefresh_.push_back(c);
+    return;
+  }
+  if (o.activeInHierarchy() && !c->awoken_ && !c->destroying_) {
+    c->awoken_ = true;
+    Invoke(c, "Awake", [&] { c->Awake(); });
+  }
+  // Awake may have deactivated the object or disabled the component.
+  const bool should = c->enabled_ && o.activeInHierarchy() && !c->destroying_ && c->awoken_;
+  if (should == c->enabledNotified_) return;
+  c->enabledNotified_ = should;
+  if (should) {
+    Invoke(c, "OnEnable", [&] { c->OnEnable(); });
+    if (!c->started_ && !c->queuedStart_) {
+      c->queuedStart_ = true;
+      pendingStart_.push_back(c);
+    }
+  } else {
+    Invoke(c, "OnDisable", [&] { c->OnDisable(); });
+  }
+}
+
+void World::RecomputeActive(GameObject* o) {
+  const bool parentActive = o->transform_.parent_ ? o->transform_.parent_->activeInHierarchy_ : true;
+  o->activeInHierarchy_ = parentActive && o->activeSelf_;
+  for (auto* child : o->transform_.children_) RecomputeActive(child);
+}
+
+void World::RefreshSubtree(GameObject* o) {
+  const bool wasActive = o->activeInHierarchy_;
+  RecomputeActive(o);
+  // Collect first: hooks may reshape the hierarchy while we walk it.
+  std::vector<Ref<Component>> list;
+  std::vector<GameObject*> stack{o};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    for (auto& c : g->components_) list.emplace_back(c.get());
+    for (auto it = g->transform_.children_.rbegin(); it != g->transform_.children_.rend(); ++it)
+      stack.push_back(*it);
+  }
+  for (auto& ref : list) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    RefreshComponent(c);
+    if (!c->gameObject().activeInHierarchy()) routines_.StopAll(c);
+  }
+  (void)wasActive;
+}
+
+void World::EndConstruction() {
+  if (--constructionDepth_ > 0) return;
+  std::vector<Ref<Component>> list;
+  for (Component* c : deferredRefresh_) list.emplace_back(c);
+  deferredRefresh_.clear();
+  for (auto& ref : list)
+    if (Component* c = ref.Get()) RefreshComponent(c);
+}
+
+// -------------------------------------------------------------------------------------- objects
+
+GameObject* World::CreateObject(std::string name, GameObject* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject* o = objects_.back().get();
+  roots_.push_back(o);
+  if (parent) o->transform().SetParent(&parent->transform(), false);
+  else RecomputeActive(o);
+  return o;
+}
+
+size_t World::objectCount() const { return objects_.size(); }
+
+GameObject* World::CloneTree(const GameObject& src, GameObject* parent) {
+  GameObject* o = CreateObject(src.name(), parent);
+  o->tag_ = src.tag_;
+  o->layer_ = src.layer_;
+  o->activeSelf_ = src.activeSelf_;
+  RecomputeActive(o);
+  o->transform_.localPosition_ = src.transform_.localPosition_;
+  o->transform_.localRotation_ = src.transform_.localRotation_;
+  o->transform_.localScale_ = src.transform_.localScale_;
+  for (auto& c : src.components_) {
+    if (c->destroying_) continue;
+    const std::string_view type = TypeRegistry::NameOf(*c);
+    auto copy = type.empty() ? nullptr : TypeRegistry::CreateComponent(type);
+    if (!copy) {
+      Log::Error("[World] cannot clone an unregistered component on {}", src.name());
+      continue;
+    }
+    auto fields = WriteComponentFields(*c);
+    FieldReadOptions options;
+    options.reportUnknownFields = false;
+    for (auto& e : ReadComponentFields(*copy, fields, options))
+      Log::Error("[World] cloning {} of {}: {} {}", type, src.name(), e.path, e.message);
+    copy->enabled_ = c->enabled_;
+    o->AddComponentInstance(std::move(copy));
+  }
+  for (auto* child : src.transform_.children_) CloneTree(*child, o);
+  return o;
+}
+
+GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
+  GameObject* clone;
+  {
+    ConstructionScope scope(*this);
+    clone = CloneTree(original, nullptr);
+    clone->SetName(original.name() + "(Clone)");
+    if (parent) clone->transform().SetParent(&parent->transform(), false);
+  }
+  return clone;
+}
+
+GameObject* World::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                               GameObject* parent) {
+  GameObject* clone;
+  {
+    ConstructionScope scope(*this);
+    clone = CloneTree(original, nullptr);
+    clone->SetName(original.name() + "(Clone)");
+    if (parent) clone->transform().SetParent(&parent->transform(), false);
+    clone->transform().SetPosition(position);
+    clone->transform().SetRotation(rotation);
+  }
+  return clone;
+}
+
+void World::Destroy(GameObject* object, double delaySeconds) {
+  if (!object) return;
+  if (delaySeconds > 0) {
+    timedDestroys_.emplace(clock_.time() + delaySeconds, Ref<GameObject>(object));
+    return;
+  }
+  if (object->destroying_) return;
+  std::vector<GameObject*> stack{object};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    g->destroying_ = true;
+    for (auto* child : g->transform_.children_) stack.push_back(child);
+  }
+  destroyQueue_.emplace_back(object);
+  if (CanActNow()) ProcessDestroys();
+}
+
+void World::Destroy(Component* component) {
+  if (!component || component->destroying_) return;
+  componentDestroyQueue_.emplace_back(component);
+  if (CanActNow()) ProcessDestroys();
+}
+
+void World::ProcessDestroys() {
+  const double now = clock_.time();
+  while (!timedDestroys_.empty() && timedDestroys_.begin()->first <= now + 1e-9) {
+    Ref<GameObject> ref = timedDestroys_.begin()->second;
+    timedDestroys_.erase(timedDestroys_.begin());
+    if (auto* o = ref.Get()) Destroy(o, 0);
+  }
+  // OnDestroy hooks may destroy more; keep going until nothing is queued.
+  while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
+    auto components = std::exchange(componentDestroyQueue_, {});
+    for (auto& ref : components)
+      if (Component* c = ref.Get()) DestroyComponentNow(c);
+    auto objects = std::exchange(destroyQueue_, {});
+    for (auto& ref : objects)
+      if (GameObject* o = ref.Get()) DestroyNow(o);
+  }
+  FreeDestroyed();
+}
+
+void World::DestroyComponentNow(Component* c) {
+  c->destroying_ = true;
+  if (c->enabledNotified_) {
+    c->enabledNotified_ = false;
+    Invoke(c, "OnDisable", [&] { c->OnDisable(); });
+  }
+  if (c->awoken_) Invoke(c, "OnDestroy", [&] { c->OnDestroy(); });
+  Unregister(c);
+  GameObject& o = c->gameObject();
+  auto it = std::find_if(o.components_.begin(), o.components_.end(), [c](auto& p) { return p.get() == c; });
+  if (it != o.components_.end()) {
+    std::unique_ptr<Component> owned = std::move(*it);
+    o.components_.erase(it);
+    routines_.Collect();
+    owned.reset();
+  }
+}
+
+void World::Unregister(Component* c) {
+  routines_.StopAll(c);
+  for (auto& [type, ref] : instances_)
+    if (ref.Get() == c) ref.Reset();
+  if (c->slot_ < components_.size() && components_[c->slot_] == c) components_[c->slot_] = nullptr;
+  std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
+  std::replace(deferredRefresh_.begin(), deferredRefresh_.end(), c, static_cast<Component*>(nullptr));
+  componentsDirty_ = true;
+  c->MarkDead();
+}
+
+void World::Teardown(GameObject* o) {
+  // Children first see OnDisable/OnDestroy after their parent, as the whole tree goes at once.
+  o->destroying_ = true;
+  for (auto& c : o->components_) {
+    c->destroying_ = true;
+    if (c->enabledNotified_) {
+      c->enabledNotified_ = false;
+      Invoke(c.get(), "OnDisable", [&] { c->OnDisable(); });
+    }
+  }
+  for (auto& c : o->components_)
+    if (c->awoken_) Invoke(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+  auto children = o->transform_.children_;
+  for (auto* child : children) Teardown(child);
+}
+
+void World::DestroyNow(GameObject* o) {
+  Teardown(o);
+  // Collect the subtree, then unlink and free it.
+  std::vector<GameObject*> subtree;
+  std::vector<GameObject*> stack{o};
+  while (!stack.empty()) {
+    GameObject* g = stack.back();
+    stack.pop_back();
+    subtree.push_back(g);
+    for (auto* child : g->transform_.children_) stack.push_back(child);
+  }
+  auto& siblings = o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : roots_;
+  std::erase(siblings, o);
+  o->transform_.parent_ = nullptr;
+  for (GameObject* g : subtree) {
+    for (auto& c : g->components_) Unregister(c.get());
+    g->freed_ = true;
+    g->MarkDead();
+  }
+  freeing_ = true;
+}
+
+void World::FreeDestroyed() {
+  if (!freeing_) return;
+  freeing_ = false;
+  routines_.Collect();
+  std::vector<std::unique_ptr<GameObject>> doomed;
+  std::erase_if(objects_, [&](std::unique_ptr<GameObject>& p) {
+    if (!p->freed_) return false;
+    doomed.push_back(std::move(p));
+    return true;
+  });
+  // Components before their object, so a component destructor may still read its object.
+  for (auto& g : doomed) g->components_.clear();
+}
+
+void World::CompactComponents() {
+  if (!componentsDirty_) return;
+  std::erase(components_, static_cast<Component*>(nullptr));
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  std::erase(pendingStart_, static_cast<Component*>(nullptr));
+  componentsDirty_ = false;
+}
+
+void World::DontDestroyOnLoad(GameObject* object) {
+  if (!object) return;
+  object->transform().root()->gameObject().persistent_ = true;
+}
+
+GameObject* World::Find(std::string_view nameOrPath) const {
+  if (nameOrPath.find('/') != std::string_view::npos) {
+    const size_t slash = nameOrPath.find('/');
+    std::string_view rootName = nameOrPath.substr(0, slash);
+    for (auto* r : roots_)
+      if (r->name() == rootName && r->activeInHierarchy())
+        if (auto* t = r->transform().Find(nameOrPath.substr(slash + 1)); t && t->gameObject().activeInHierarchy())
+          return &t->gameObject();
+    return nullptr;
+  }
+  for (auto& o : objects_)
+    if (o->name() == nameOrPath && o->activeInHierarchy() && !o->destroying_) return o.get();
+  return nullptr;
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (o->tag() == tag && o->activeInHierarchy() && !o->destroying_) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (auto& o : objects_)
+    if (o->tag() == tag && o->activeInHierarchy() && !o->destroying_) out.push_back(o.get());
+  return out;
+}
+
+// ------------------------------------------------------------------------------ single instances
+
+bool World::ClaimInstance(const std::type_info& type, Component* self) {
+  auto& slot = instances_[std::type_index(type)];
+  Component* current = slot.Get();
+  if (current && current != self && !current->destroying_) {
+    Destroy(&self->gameObject());
+    return false;
+  }
+  slot = Ref<Component>(self);
+  return true;
+}
+
+void World::ReleaseInstance(const std::type_info& type, const Component* self) {
+  auto it = instances_.find(std::type_index(type));
+  if (it != instances_.end() && it->second.Get() == self) instances_.erase(it);
+}
+
+// ------------------------------------------------------------------------------------- systems
+
+void World::AddSystem(WorldSystem* system) {
+  if (std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
+  systems_.push_back(system);
+  std::stable_sort(systems_.begin(), systems_.end(),
+                   [](WorldSystem* a, WorldSystem* b) { return a->Order() < b->Order(); });
+}
+
+void World::RemoveSystem(WorldSystem* system) { std::erase(systems_, system); }
+
+// -------------------------------------------------------------------------------------- scenes
+
+void World::RegisterScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
+
+bool World::LoadScene(const std::string& name) {
+  if (!scenes_.count(name)) {
+    Log::Error("[World] scene \"{}\" is not in the build", name);
+    return false;
+  }
+  if (!CanActNow()) {
+    pendingScene_ = name;
+  } else {
+    CurrentScope scope(this);
+    ApplySceneLoad(name);
+  }
+  return true;
+}
+
+void World::ApplySceneLoad(const std::string& name) {
+  for (auto* s : std::vector<WorldSystem*>(systems_)) s->SceneUnloading(*this, activeScene_);
+  std::vector<Ref<GameObject>> unload;
+  for (auto* r : roots_)
+    if (!r->persistent_) unload.emplace_back(r);
+  for (auto& ref : unload)
+    if (auto* o = ref.Get()) DestroyNow(o);
+  ProcessDestroys();
+  FreeDestroyed();
+  CompactComponents();
+  activeScene_ = name;
+  std::string error;
+  bool ok = false;
+  {
+    ConstructionScope scope(*this);
+    try {
+      ok = scenes_[name](*this, error);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  if (!ok) Log::Error("[World] scene \"{}\" failed to load: {}", name, error);
+  sceneLoaded.Raise(name);
+}
+
+// --------------------------------------------------------------------------------- application
+
+void World::NotifyApplicationPause(bool paused) {
+  CurrentScope scope(this);
+  for (size_t i = 0; i < components_.size(); ++i)
+    if (Component* c = components_[i]; c && c->enabledNotified_)
+      Invoke(c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+}
+
+void World::Quit() {
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  CurrentScope scope(this);
+  for (size_t i = 0; i < components_.size(); ++i)
+    if (Component* c = components_[i]; c && c->awoken_ && !c->destroying_)
+      Invoke(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+  applicationQuitting.Raise();
+}
+
+}  // namespace engine
