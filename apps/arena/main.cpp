@@ -5,64 +5,29 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/Log.h"
-#include "engine/core/World.h"
-#include "engine/platform/Platform.h"
-
-namespace {
-
-struct Options {
-  bool headless = false;
-  bool touch = false;
-  long frames = -1;
-  unsigned seed = 1;
-};
-
-// Stands in for the menu until content provides the build's scenes.
-void RegisterBuiltInScenes(engine::World& world) {
-  world.RegisterScene("Boot", [](engine::World& w, std::string&) {
-    w.CreateObject("Main Camera");
-    return true;
-  });
-  world.SetBuildOrder({"Boot"});
-}
-
-int RunHeadless(const Options& opt) {
-  engine::World world;
-  auto& platform = world.Service<engine::Platform>();
-  platform.headless = true;
-  platform.mobile = opt.touch;
-  world.random().Seed(opt.seed);
-  RegisterBuiltInScenes(world);
-  const std::string first = world.FirstScene();
-  if (first.empty() || !world.LoadScene(first)) {
-    engine::Log::Error("no first scene to start");
-    return 1;
-  }
-  const long frames = opt.frames < 0 ? 600 : opt.frames;
-  engine::Log::Info("headless run: scene {}, {} frames, seed {}", first, frames, opt.seed);
-  const long progressEvery = frames >= 10 ? frames / 10 : 1;
-  for (long i = 0; i < frames && !world.quitRequested(); ++i) {
-    world.Step(1.0 / 60.0);
-    if ((i + 1) % progressEvery == 0 || i + 1 == frames)
-      engine::Log::Info("frame {}/{} time {:.2f}s objects {}", i + 1, frames, world.time().time(),
-                        world.objectCount());
-  }
-  world.Quit();
-  engine::Log::Info("headless run finished after {} frames", world.time().frameCount());
-  return 0;
-}
-
-}  // namespace
+#include "AppOptions.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Arena: an online arena action game"};
-  Options opt;
+  AppOptions opt;
   app.set_version_flag("--version", std::string("arena ") + ARENA_VERSION);
   app.add_flag("--headless", opt.headless, "Run without a window on a virtual clock");
-  app.add_flag("--touch", opt.touch, "Behave as on a touch phone");
+  app.add_flag("--touch", opt.client.mobile, "Behave as on a touch phone");
   app.add_option("--frames", opt.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
-  app.add_option("--seed", opt.seed, "Seed of the random source (a run with the same seed repeats exactly)");
+  app.add_option("--seed", opt.client.seed, "Seed of the random source (a run with the same seed repeats exactly)");
+  app.add_option("--profile", opt.client.profile, "Name of the stored profile to play with")
+      ->check([](const std::string& name) -> std::string {
+        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                                std::string::npos)
+          return "a profile name uses only letters, digits, '_' and '-'";
+        return {};
+      });
+  app.add_option("--data-dir", opt.client.dataDir, "Directory of the stored profile (overrides --profile)");
+  app.add_option("--content", opt.client.contentDir, "Directory of authored content")->check(CLI::ExistingDirectory);
+  app.add_flag("--validate-content", opt.validateContent, "Load all content, report every problem, exit 0 when clean");
+  app.add_option("--screenshot", opt.screenshot, "Write a PNG of the window after --frames frames");
+  app.add_option("--ads", opt.ads, "Scripted ad outcome")
+      ->check(CLI::IsMember({"finished", "skipped", "failed", "notready"}));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -73,8 +38,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arena: %s\nRun with --help for the options.\n", e.what());
     return 2;
   }
-  if (!opt.headless) {
-    engine::Log::Info("no window support in this build yet; running headless");
-  }
-  return RunHeadless(opt);
+  if (opt.headless) return RunHeadless(opt);
+  return RunWindow(opt);
 }

@@ -1,0 +1,17 @@
+#pragma once
+// What the arena command line asked for.
+#include <string>
+
+#include "game/GameRuntime.h"
+
+struct AppOptions {
+  game::ClientOptions client;
+  bool headless = false;
+  long frames = -1;             // -1: until quit (window) or a default length (headless)
+  std::string screenshot;       // write a PNG of the window after `frames` frames
+  std::string ads;              // scripted ad outcome: finished, skipped, failed, notready
+  bool validateContent = false;
+};
+
+int RunHeadless(const AppOptions& options);
+int RunWindow(const AppOptions& options);
