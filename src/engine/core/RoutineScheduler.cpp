@@ -110,7 +110,7 @@ void RoutineScheduler::BeginWait(RoutineWait wait) {
   // The awaiter carries a duration; the runner keeps the absolute target.
   if (wait.kind == RoutineWait::Kind::ScaledTime) wait.until += clock_.time();
   if (wait.kind == RoutineWait::Kind::RealTime) wait.until += clock_.unscaledTime();
-  wait.sinceFrame = clock_.frameCount();
+  wait.sinceFrame = inFrame_ ? clock_.frameCount() : clock_.frameCount() - 1;
   wait.endOfFramePass = endOfFramePasses_ + (inEndOfFrame_ ? 1 : 0);
   r->wait = std::move(wait);
 }

@@ -40,6 +40,8 @@ class RoutineScheduler {
 
   // Called from the awaiters of the running routine.
   void BeginWait(RoutineWait wait);
+  // A wait begun outside a frame (set-up code) counts from before the next frame.
+  void SetInFrame(bool inFrame) { inFrame_ = inFrame; }
   static RoutineScheduler* Current();
 
  private:
@@ -51,6 +53,7 @@ class RoutineScheduler {
   uint64_t nextId_ = 0;
   uint64_t endOfFramePasses_ = 0;
   bool inEndOfFrame_ = false;
+  bool inFrame_ = false;
 };
 
 namespace detail {

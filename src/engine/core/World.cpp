@@ -43,6 +43,8 @@ void World::Invoke(Component* c, const char* hook, Fn&& fn) {
                c->gameObject().name());
   }
   --hookDepth_;
+  // A destroy asked for by a hook that ran outside any frame (set-up code) happens once it returns.
+  if (CanActNow() && (!destroyQueue_.empty() || !componentDestroyQueue_.empty())) ProcessDestroys();
 }
 
 World::~World() {
@@ -60,6 +62,7 @@ World::~World() {
 void World::Step(double unscaledDelta) {
   CurrentScope scope(this);
   insideFrame_ = true;
+  routines_.SetInFrame(true);
   clock_.BeginFrame(unscaledDelta);
   for (auto* s : std::vector<WorldSystem*>(systems_)) s->BeginFrame(*this);
 
@@ -86,6 +89,7 @@ void World::Step(double unscaledDelta) {
   for (auto* s : std::vector<WorldSystem*>(systems_)) s->EndFrame(*this);
   clock_.EndFrame();
   insideFrame_ = false;
+  routines_.SetInFrame(false);
 }
 
 void World::Advance(double seconds, double frameDelta) {
@@ -115,6 +119,7 @@ void World::RunPendingStarts() {
       if (!c) continue;
       c->queuedStart_ = false;
       if (c->started_ || !c->enabledNotified_) continue;  // queued again when it is next enabled
+      if (c->gameObject().destroying()) continue;          // goes at the end of this frame
       c->started_ = true;
       Invoke(c, "Start", [&] { c->Start(); });
     }
