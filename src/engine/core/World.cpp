@@ -50,8 +50,10 @@ void World::Invoke(Component* c, const char* hook, Fn&& fn) {
 World::~World() {
   CurrentScope scope(this);
   // Objects go first: their OnDisable/OnDestroy may still talk to services and systems.
-  while (!roots_.empty()) DestroyNow(roots_.back());
-  FreeDestroyed();
+  while (!roots_.empty()) {
+    DestroyNow(roots_.back());
+    FreeDestroyed();
+  }
   routines_.Collect();
   systems_.clear();
   services_.clear();
@@ -367,8 +369,8 @@ void World::DestroyNow(GameObject* o) {
     subtree.push_back(g);
     for (auto* child : g->transform_.children_) stack.push_back(child);
   }
-  auto& siblings = o->transform_.parent_ ? o->transform_.parent_->transform_.children_ : roots_;
-  std::erase(siblings, o);
+  // Roots leave the root list in one pass in FreeDestroyed; children leave their parent's list now.
+  if (o->transform_.parent_) std::erase(o->transform_.parent_->transform_.children_, o);
   o->transform_.parent_ = nullptr;
   for (GameObject* g : subtree) {
     for (auto& c : g->components_) Unregister(c.get());
@@ -382,6 +384,7 @@ void World::FreeDestroyed() {
   if (!freeing_) return;
   freeing_ = false;
   routines_.Collect();
+  std::erase_if(roots_, [](GameObject* g) { return g->freed_; });
   std::vector<std::unique_ptr<GameObject>> doomed;
   std::erase_if(objects_, [&](std::unique_ptr<GameObject>& p) {
     if (!p->freed_) return false;
