@@ -43,8 +43,6 @@ void World::Invoke(Component* c, const char* hook, Fn&& fn) {
                c->gameObject().name());
   }
   --hookDepth_;
-  // A destroy asked for by a hook that ran outside any frame (set-up code) happens once it returns.
-  if (CanActNow() && (!destroyQueue_.empty() || !componentDestroyQueue_.empty())) ProcessDestroys();
 }
 
 World::~World() {

@@ -68,6 +68,8 @@ class World {
   GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                           GameObject* parent = nullptr);
   // Destroys at the end of the current frame (or, with a delay, of the first frame at or after it).
+  // Called from set-up code outside any frame and hook, it destroys at once; from a hook it always
+  // waits for the end of the (next) frame, so the caller's pointers stay valid until then.
   void Destroy(GameObject* object, double delaySeconds = 0);
   void Destroy(Component* component);
   // Keeps a root object (the root of the given object) across scene loads.
@@ -81,7 +83,7 @@ class World {
   template <typename T>
   T* FindObjectOfType(bool includeInactive = false) const {
     for (Component* c : components_)
-      if (c && !c->destroying_ && (includeInactive || c->isActiveAndEnabled()))
+      if (c && !c->destroying_ && !c->gameObject().destroying() && (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
@@ -89,7 +91,7 @@ class World {
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
     for (Component* c : components_)
-      if (c && !c->destroying_ && (includeInactive || c->isActiveAndEnabled()))
+      if (c && !c->destroying_ && !c->gameObject().destroying() && (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
   }
