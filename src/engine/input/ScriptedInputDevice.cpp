@@ -1,0 +1,33 @@
+#include "engine/input/ScriptedInputDevice.h"
+
+namespace engine {
+
+void ScriptedInputDevice::Tap(KeyCode key) {
+  Press(key);
+  Release(key);
+}
+
+void ScriptedInputDevice::MoveMouseTo(Vec2 position) {
+  Push(InputEvent::MouseMotion(position, position - pointer_));
+  pointer_ = position;
+}
+
+void ScriptedInputDevice::MoveMouseBy(Vec2 delta) {
+  pointer_ += delta;
+  Push(InputEvent::MouseMotion(pointer_, delta));
+}
+
+void ScriptedInputDevice::Clear() {
+  queued_.clear();
+  scheduled_.clear();
+}
+
+void ScriptedInputDevice::Poll(int64_t frame, std::vector<InputEvent>& out) {
+  auto end = scheduled_.upper_bound(frame);
+  for (auto it = scheduled_.begin(); it != end; ++it) out.push_back(std::move(it->second));
+  scheduled_.erase(scheduled_.begin(), end);
+  for (auto& e : queued_) out.push_back(std::move(e));
+  queued_.clear();
+}
+
+}  // namespace engine
