@@ -9,6 +9,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 
 namespace engine {
 
@@ -36,6 +38,19 @@ std::vector<EnumEntry> detail::ParseEnumEntries(const char* text) {
     out.push_back({name, next++});
   }
   return out;
+}
+
+std::string detail::ReferencePath(const GameObject* object) {
+  if (!object) return {};
+  std::string path = object->name();
+  for (const Transform* t = object->transform().parent(); t; t = t->parent())
+    path = t->gameObject().name() + "/" + path;
+  return path;
+}
+
+std::string detail::ReferencePath(const Component* component) {
+  if (!component) return {};
+  return ReferencePath(&component->gameObject()) + ":" + std::string(component->TypeName());
 }
 
 namespace {
@@ -192,6 +207,14 @@ class Reader final : public FieldVisitor {
       ref.set("");
       return;
     }
+    if (opt_.referenceTargets && j->is_number_unsigned() && ref.bind) {
+      const auto index = j->get<size_t>();
+      if (index >= opt_.referenceTargets->size()) return Error(PathOf(name), "reference index out of range");
+      const ReferenceTarget& original = (*opt_.referenceTargets)[index];
+      if (!ref.bind(opt_.remapTarget ? opt_.remapTarget(original) : original))
+        Error(PathOf(name), "reference of the wrong type");
+      return;
+    }
     if (!j->is_string()) return Mismatch(name, *j, "a reference name");
     const std::string text = j->get<std::string>();
     if (text.empty()) {
@@ -275,7 +298,7 @@ class Reader final : public FieldVisitor {
 
 class Writer final : public FieldVisitor {
  public:
-  explicit Writer(json& out) : out_(out) {}
+  Writer(json& out, std::vector<ReferenceTarget>* targets) : out_(out), targets_(targets) {}
   void Value(std::string_view n, bool& v) override { Put(n, v); }
   void Value(std::string_view n, int64_t& v) override { Put(n, v); }
   void Value(std::string_view n, double& v) override { Put(n, v); }
@@ -292,7 +315,7 @@ class Writer final : public FieldVisitor {
   }
   void Record(std::string_view n, const std::function<void(FieldVisitor&)>& visitFields) override {
     json sub = json::object();
-    Writer w(sub);
+    Writer w(sub, targets_);
     visitFields(w);
     Put(n, std::move(sub));
   }
@@ -300,7 +323,7 @@ class Writer final : public FieldVisitor {
     json arr = json::array();
     for (size_t i = 0; i < a.size(); ++i) {
       json element;
-      Writer w(element);
+      Writer w(element, targets_);
       a.visitElement(i, w);
       arr.push_back(std::move(element));
     }
@@ -310,13 +333,20 @@ class Writer final : public FieldVisitor {
     json obj = json::object();
     for (auto& key : m.keys()) {
       json element;
-      Writer w(element);
+      Writer w(element, targets_);
       m.visitValue(key, w);
       obj[key] = std::move(element);
     }
     Put(n, std::move(obj));
   }
-  void Reference(std::string_view n, const ReferenceAccess& ref) override { Put(n, ref.get()); }
+  void Reference(std::string_view n, const ReferenceAccess& ref) override {
+    if (targets_ && ref.target) {
+      targets_->push_back(ref.target());
+      Put(n, targets_->size() - 1);
+      return;
+    }
+    Put(n, ref.get());
+  }
 
  private:
   void Put(std::string_view n, json value) {
@@ -324,6 +354,7 @@ class Writer final : public FieldVisitor {
     else out_[std::string(n)] = std::move(value);
   }
   json& out_;
+  std::vector<ReferenceTarget>* targets_;
 };
 
 }  // namespace
@@ -341,9 +372,9 @@ std::vector<FieldError> ReadFields(const json& source, const std::function<void(
   return errors;
 }
 
-json WriteFields(const std::function<void(FieldVisitor&)>& visitFields) {
+json WriteFields(const std::function<void(FieldVisitor&)>& visitFields, std::vector<ReferenceTarget>* referenceTargets) {
   json out = json::object();
-  Writer w(out);
+  Writer w(out, referenceTargets);
   visitFields(w);
   return out;
 }

@@ -11,6 +11,7 @@ namespace engine {
 
 class FieldVisitor;
 class Component;
+struct ReferenceTarget;
 
 // One problem found while reading fields: `path` is the JSON path inside the source ("/speed",
 // "/waves/2/count").
@@ -26,6 +27,10 @@ struct FieldReadOptions {
   std::string basePath;
   // Resolves reference fields; nullptr reports every non-empty reference as unresolvable.
   std::function<bool(const struct ReferenceAccess&, const std::string& text, std::string& error)> resolve;
+  // Copying (Instantiate): references written by WriteFields with a target table are integers into it;
+  // each is bound to remapTarget(entry), or to the entry itself without remapTarget.
+  const std::vector<ReferenceTarget>* referenceTargets = nullptr;
+  std::function<ReferenceTarget(const ReferenceTarget&)> remapTarget;
 };
 
 // Visits `visitFields` against `source` (a JSON object), assigning what is present and reporting
@@ -33,8 +38,10 @@ struct FieldReadOptions {
 std::vector<FieldError> ReadFields(const nlohmann::json& source,
                                    const std::function<void(FieldVisitor&)>& visitFields,
                                    const FieldReadOptions& options = {});
-// Writes every visited field into a JSON object.
-nlohmann::json WriteFields(const std::function<void(FieldVisitor&)>& visitFields);
+// Writes every visited field into a JSON object. With `referenceTargets`, references to objects,
+// components and assets are written as indices into it (for copying, see FieldReadOptions).
+nlohmann::json WriteFields(const std::function<void(FieldVisitor&)>& visitFields,
+                           std::vector<ReferenceTarget>* referenceTargets = nullptr);
 
 std::vector<FieldError> ReadComponentFields(Component& c, const nlohmann::json& source,
                                             const FieldReadOptions& options = {});

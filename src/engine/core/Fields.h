@@ -8,9 +8,10 @@
 //
 // Supported: bool, integers, float, double, string, Vec2/3/4, Quat, Color, enums declared with
 // ARENA_ENUM, records with a VisitFields member, std::vector and std::map<std::string, T> of these,
-// and references (objects, components, assets, templates) through Reference. A field missing from
-// the source keeps its constructor default. An empty name stands for the current node (an array
-// element or a map value).
+// and references (objects, components, assets, templates) through Reference: Ref<GameObject> and
+// Ref<SomeComponent> fields directly, assets and templates through engine/content's AssetRef and
+// TemplateRef. A field missing from the source keeps its constructor default. An empty name stands for
+// the current node (an array element or a map value).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,9 +21,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 
 namespace engine {
+
+class GameObject;
+class Component;
+class DataAsset;
 
 struct EnumEntry {
   std::string name;
@@ -44,6 +50,13 @@ struct MapAccess {
   std::function<void(const std::string&, FieldVisitor&)> visitValue;
 };
 
+// What a reference points at; the member of the reference's kind is set (all null = none).
+struct ReferenceTarget {
+  GameObject* object = nullptr;
+  Component* component = nullptr;
+  DataAsset* asset = nullptr;
+};
+
 // A reference field: how it is written in content (a name or path) and how to resolve it.
 struct ReferenceAccess {
   enum class Kind { Object, Component, Asset, Template };
@@ -51,6 +64,13 @@ struct ReferenceAccess {
   std::string_view targetType;                  // component or asset type name, if any
   std::function<std::string()> get;             // current reference as authored text ("" = none)
   std::function<bool(const std::string&)> set;  // false when the text cannot be resolved
+  // Direct access for the kinds that point at live things (objects, components, assets): content binds
+  // what it resolved, Instantiate carries references over to clones. bind answers false when the
+  // target has the wrong type for the field. Unset for templates, which are names.
+  std::function<ReferenceTarget()> target;
+  std::function<bool(const ReferenceTarget&)> bind;
+  // Templates: whether a component on a template's root satisfies the field (unset = any template).
+  std::function<bool(const Component&)> acceptsRoot;
 };
 
 class FieldVisitor {
@@ -92,6 +112,13 @@ template <typename T>
 struct IsStringMap : std::false_type {};
 template <typename T, typename C, typename A>
 struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
+template <typename T>
+struct IsRef : std::false_type {};
+template <typename T>
+struct IsRef<Ref<T>> : std::true_type {};
+// How a referenced object or component is written: "Root/Child" or "Root/Child:Type".
+std::string ReferencePath(const GameObject* object);
+std::string ReferencePath(const Component* component);
 // Types that know how to visit themselves (references, asset handles) provide VisitField.
 template <typename T, typename = void>
 struct HasVisitField : std::false_type {};
@@ -99,6 +126,41 @@ template <typename T>
 struct HasVisitField<T, std::void_t<decltype(std::declval<T&>().VisitField(std::declval<FieldVisitor&>(),
                                                                            std::string_view()))>>
     : std::true_type {};
+
+// A Ref<GameObject> or Ref<SomeComponent> field: a path inside the same scene or template.
+template <typename U>
+void VisitRef(FieldVisitor& v, std::string_view name, Ref<U>& field) {
+  ReferenceAccess r;
+  r.kind = std::is_same_v<U, GameObject> ? ReferenceAccess::Kind::Object : ReferenceAccess::Kind::Component;
+  r.get = [&field] { return field ? ReferencePath(field.Get()) : std::string(); };
+  // Only "none" can be set from text alone; paths need the content loader's scope.
+  r.set = [&field](const std::string& text) {
+    if (!text.empty()) return false;
+    field.Reset();
+    return true;
+  };
+  r.target = [&field] {
+    ReferenceTarget t;
+    if constexpr (std::is_same_v<U, GameObject>) t.object = field.Get();
+    else t.component = field.Get();
+    return t;
+  };
+  r.bind = [&field](const ReferenceTarget& t) {
+    if constexpr (std::is_same_v<U, GameObject>) {
+      field = Ref<U>(t.object);
+    } else {
+      if (!t.component) {
+        field.Reset();
+        return true;
+      }
+      U* typed = dynamic_cast<U*>(t.component);
+      if (!typed) return false;
+      field = Ref<U>(typed);
+    }
+    return true;
+  };
+  v.Reference(name, r);
+}
 }  // namespace detail
 
 template <typename T>
@@ -121,6 +183,8 @@ void Visit(FieldVisitor& v, std::string_view name, T& field) {
   } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
                        std::is_same_v<T, Vec4> || std::is_same_v<T, Quat> || std::is_same_v<T, Color>) {
     v.Value(name, field);
+  } else if constexpr (detail::IsRef<T>::value) {
+    detail::VisitRef(v, name, field);
   } else if constexpr (detail::HasVisitField<T>::value) {
     field.VisitField(v, name);
   } else if constexpr (detail::IsVector<T>::value) {

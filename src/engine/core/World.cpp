@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "engine/core/FieldJson.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
@@ -215,32 +216,55 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 size_t World::objectCount() const { return objects_.size(); }
 
 GameObject* World::CloneTree(const GameObject& src, GameObject* parent) {
-  GameObject* o = CreateObject(src.name(), parent);
-  o->tag_ = src.tag_;
-  o->layer_ = src.layer_;
-  o->activeSelf_ = src.activeSelf_;
-  RecomputeActive(o);
-  o->transform_.localPosition_ = src.transform_.localPosition_;
-  o->transform_.localRotation_ = src.transform_.localRotation_;
-  o->transform_.localScale_ = src.transform_.localScale_;
-  for (auto& c : src.components_) {
-    if (c->destroying_) continue;
-    const std::string_view type = TypeRegistry::NameOf(*c);
-    auto copy = type.empty() ? nullptr : TypeRegistry::CreateComponent(type);
-    if (!copy) {
-      Log::Error("[World] cannot clone an unregistered component on {}", src.name());
-      continue;
+  // Objects and components first, fields second: a reference into the cloned subtree must land on the
+  // clone's own counterpart, which has to exist by then.
+  std::unordered_map<const Object*, Object*> clones;
+  std::vector<std::pair<Component*, Component*>> copies;
+  auto cloneObjects = [&](auto& self, const GameObject& from, GameObject* under) -> GameObject* {
+    GameObject* o = CreateObject(from.name(), under);
+    clones[&from] = o;
+    o->tag_ = from.tag_;
+    o->layer_ = from.layer_;
+    o->activeSelf_ = from.activeSelf_;
+    RecomputeActive(o);
+    o->transform_.localPosition_ = from.transform_.localPosition_;
+    o->transform_.localRotation_ = from.transform_.localRotation_;
+    o->transform_.localScale_ = from.transform_.localScale_;
+    for (auto& c : from.components_) {
+      if (c->destroying_) continue;
+      const std::string_view type = TypeRegistry::NameOf(*c);
+      auto copy = type.empty() ? nullptr : TypeRegistry::CreateComponent(type);
+      if (!copy) {
+        Log::Error("[World] cannot clone an unregistered component on {}", from.name());
+        continue;
+      }
+      copy->enabled_ = c->enabled_;
+      Component* added = o->AddComponentInstance(std::move(copy));
+      clones[c.get()] = added;
+      copies.emplace_back(c.get(), added);
     }
-    auto fields = WriteComponentFields(*c);
+    for (auto* child : from.transform_.children_) self(self, *child, o);
+    return o;
+  };
+  GameObject* root = cloneObjects(cloneObjects, src, parent);
+  for (auto& [from, to] : copies) {
+    std::vector<ReferenceTarget> targets;
+    auto fields = WriteFields([from = from](FieldVisitor& v) { from->VisitFields(v); }, &targets);
     FieldReadOptions options;
     options.reportUnknownFields = false;
-    for (auto& e : ReadComponentFields(*copy, fields, options))
-      Log::Error("[World] cloning {} of {}: {} {}", type, src.name(), e.path, e.message);
-    copy->enabled_ = c->enabled_;
-    o->AddComponentInstance(std::move(copy));
+    options.referenceTargets = &targets;
+    options.remapTarget = [&clones](const ReferenceTarget& t) {
+      ReferenceTarget mapped = t;
+      if (auto it = clones.find(t.object); t.object && it != clones.end())
+        mapped.object = static_cast<GameObject*>(it->second);
+      if (auto it = clones.find(t.component); t.component && it != clones.end())
+        mapped.component = static_cast<Component*>(it->second);
+      return mapped;
+    };
+    for (auto& e : ReadFields(fields, [to = to](FieldVisitor& v) { to->VisitFields(v); }, options))
+      Log::Error("[World] cloning {} of {}: {} {}", from->TypeName(), from->gameObject().name(), e.path, e.message);
   }
-  for (auto* child : src.transform_.children_) CloneTree(*child, o);
-  return o;
+  return root;
 }
 
 GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
@@ -266,6 +290,27 @@ GameObject* World::Instantiate(const GameObject& original, const Vec3& position,
     clone->transform().SetRotation(rotation);
   }
   return clone;
+}
+
+void World::SetTemplateInstantiator(TemplateInstantiator instantiator) {
+  templateInstantiator_ = std::move(instantiator);
+}
+
+GameObject* World::InstantiateTemplate(std::string_view templateName, GameObject* parent) {
+  if (!templateInstantiator_) {
+    Log::Error("[World] cannot instantiate template \"{}\": no content is attached", templateName);
+    return nullptr;
+  }
+  return templateInstantiator_(*this, templateName, parent);
+}
+
+GameObject* World::InstantiateTemplate(std::string_view templateName, const Vec3& position, const Quat& rotation,
+                                       GameObject* parent) {
+  // The pose is part of construction: Awake already sees it.
+  ConstructionScope scope(*this);
+  GameObject* o = InstantiateTemplate(templateName, parent);
+  if (o) o->transform().SetPositionAndRotation(position, rotation);
+  return o;
 }
 
 void World::Destroy(GameObject* object, double delaySeconds) {

@@ -40,6 +40,8 @@ class WorldSystem {
 
 // Builds a scene's objects into the world; answers false (and fills error) when it cannot.
 using SceneBuilder = std::function<bool(World&, std::string& error)>;
+// Builds an instance of an authored template (installed by the content system); nullptr on failure.
+using TemplateInstantiator = std::function<GameObject*(World&, std::string_view templateName, GameObject* parent)>;
 
 class World {
  public:
@@ -67,6 +69,14 @@ class World {
   GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
   GameObject* Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                           GameObject* parent = nullptr);
+  // Builds a new instance of the named template (see engine/content/Content.h); nullptr, with the
+  // reason logged, when the template is unknown or cannot be built. Its Awake/OnEnable run before this
+  // returns, after its authored fields are set (unless inside a ConstructionScope).
+  GameObject* InstantiateTemplate(std::string_view templateName, GameObject* parent = nullptr);
+  GameObject* InstantiateTemplate(std::string_view templateName, const Vec3& position, const Quat& rotation,
+                                  GameObject* parent = nullptr);
+  void SetTemplateInstantiator(TemplateInstantiator instantiator);
+
   // Destroys at the end of the current frame (or, with a delay, of the first frame at or after it).
   // Called from set-up code outside any frame and hook, it destroys at once; from a hook it always
   // waits for the end of the (next) frame, so the caller's pointers stay valid until then.
@@ -224,6 +234,7 @@ class World {
   std::unordered_map<std::type_index, std::unique_ptr<ServiceBase>> services_;
   std::vector<WorldSystem*> systems_;
   std::map<std::string, SceneBuilder> scenes_;
+  TemplateInstantiator templateInstantiator_;
   std::vector<std::string> buildOrder_;
   std::string activeScene_;
   std::string pendingScene_;
