@@ -1,0 +1,29 @@
+#include "game/audio/AudioToggle.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "game/audio/AudioManager.h"
+
+namespace game {
+
+ARENA_REGISTER_COMPONENT(AudioToggle);
+
+void AudioToggle::Bind(engine::Event<bool>& valueChanged, std::function<void(bool)> setIsOn) {
+  subscription_ = valueChanged.Subscribe([this](bool isOn) { OnValueChanged(isOn); });
+  setIsOn_ = std::move(setIsOn);
+  if (isActiveAndEnabled() && setIsOn_) setIsOn_(CurrentValue());
+}
+
+void AudioToggle::OnEnable() {
+  if (setIsOn_) setIsOn_(CurrentValue());
+}
+
+void AudioToggle::OnValueChanged(bool isOn) {
+  if (auto* m = AudioManager::Singleton()) m->SetVolumeIsOn(SettingId(), isOn);
+}
+
+bool AudioToggle::CurrentValue() const {
+  const auto* m = AudioManager::Singleton();
+  return m && m->GetVolumeIsOn(SettingId());
+}
+
+}  // namespace game
