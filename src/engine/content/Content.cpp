@@ -26,8 +26,8 @@ bool Content::Attach(World& world, std::shared_ptr<const ContentLibrary> library
   sceneSettings_.clear();
   if (!library_) {
     errors.push_back({"", "", "", "no content library"});
-    LogErrors("content", errors);
     if (errorsOut) *errorsOut = std::move(errors);
+    else LogErrors("content", errors);
     return false;
   }
   const auto& data = library_->data();
@@ -59,9 +59,9 @@ bool Content::Attach(World& world, std::shared_ptr<const ContentLibrary> library
   world.SetTemplateInstantiator([](World& w, std::string_view name, GameObject* parent) {
     return w.Service<Content>().Instantiate(name, parent);
   });
-  LogErrors("content", errors);
   const bool ok = errors.empty();
   if (errorsOut) *errorsOut = std::move(errors);
+  else LogErrors("content", errors);
   return ok;
 }
 

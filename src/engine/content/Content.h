@@ -28,8 +28,9 @@
 // Reference fields are written as text: an object by path ("Canvas/Panel/Button"), a component by path
 // and type ("Canvas/Panel:Button", or just the path for the first component of the field's type). In a
 // scene a path starts at a root object's name; inside a template it is relative to the template's root,
-// "." being the root itself. A reference written in an instance's overrides is read in the scope of the
-// file that writes it. Assets and templates are referenced by name.
+// "." being the root itself. A path names the objects as the file that writes it built them (renames by
+// an enclosing file do not break a template's references), and a reference written in an instance's
+// overrides is read in the scope of the file that writes it. Assets and templates are referenced by name.
 //
 // Every instance is built afresh from the template's JSON, so instances share nothing with each other
 // or with the template. Overrides apply outermost last (a scene's override beats a template's own value).
@@ -62,8 +63,8 @@ class Content {
   // Makes `library` the World's content: creates every data asset (fields and references resolved),
   // registers the library's scenes with the World and sets its build order, and lets
   // World::InstantiateTemplate build templates. Answers false, with every problem in `errors` (and
-  // logged), when the library has errors or an asset cannot be read; the assets that could be read
-  // stay available.
+  // logged when `errors` is null), when the library has errors or an asset cannot be read; the assets
+  // that could be read stay available.
   bool Attach(World& world, std::shared_ptr<const ContentLibrary> library,
               std::vector<ContentError>* errors = nullptr);
   const ContentLibrary* library() const { return library_.get(); }

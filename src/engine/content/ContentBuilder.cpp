@@ -22,11 +22,30 @@ namespace {
 // Deeper trees are authoring mistakes (or hostile files) and would only exhaust the stack.
 constexpr int MAX_NESTING = 64;
 
-// Where the paths of reference fields are looked up: inside one template instance, or in a scene.
+// Where the paths of reference fields and overrides are looked up: inside one template instance, or in a
+// scene. Paths name objects as the scope's own file built them, so an enclosing file renaming an object
+// of the instance does not break the template's references.
 struct Scope {
   GameObject* root = nullptr;
-  const std::vector<GameObject*>* sceneRoots = nullptr;
   std::string description;
+  std::map<std::string, GameObject*, std::less<>> index;  // path → object; "." is a template's root
+
+  void IndexTemplate() {
+    index.clear();
+    index.emplace(".", root);
+    for (auto* child : root->transform().children()) Add(child, "");
+  }
+  void IndexScene(const std::vector<GameObject*>& roots) {
+    index.clear();
+    for (auto* r : roots) Add(r, "");
+  }
+
+ private:
+  void Add(GameObject* o, const std::string& prefix) {
+    const std::string path = prefix.empty() ? o->name() : prefix + "/" + o->name();
+    index.emplace(path, o);  // the first of same-named siblings wins, as in Transform::Find
+    for (auto* child : o->transform().children()) Add(child, path);
+  }
 };
 
 // "Body/Head:Renderer" → ("Body/Head", "Renderer"); "Body" → ("Body", "").
@@ -37,20 +56,8 @@ std::pair<std::string, std::string> SplitReference(const std::string& text) {
 }
 
 GameObject* FindInScope(const Scope& scope, const std::string& path) {
-  if (scope.root) {
-    if (path.empty() || path == ".") return scope.root;
-    Transform* t = scope.root->transform().Find(path);
-    return t ? &t->gameObject() : nullptr;
-  }
-  if (!scope.sceneRoots || path.empty()) return nullptr;
-  const size_t slash = path.find('/');
-  const std::string rootName = path.substr(0, slash);
-  for (GameObject* r : *scope.sceneRoots) {
-    if (r->name() != rootName) continue;
-    if (slash == std::string::npos) return r;
-    if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
-  }
-  return nullptr;
+  auto it = scope.index.find(path.empty() && scope.root ? std::string(".") : path);
+  return it == scope.index.end() ? nullptr : it->second;
 }
 
 // Whether a component on the template's root (its own, or those of the templates it builds on) passes.
@@ -200,6 +207,7 @@ class Builder {
       object = BuildNode(doc->second.json, doc->second.file, "", parent, *inner, name, true, depth + 1);
       stack_.pop_back();
       if (!object) return nullptr;
+      inner->IndexTemplate();
     } else {
       const auto n = node.find("name");
       object = world_.CreateObject(n != node.end() && n->is_string() ? n->get<std::string>()
@@ -494,7 +502,6 @@ bool BuildSceneObjects(Content& content, World& world, const ContentDocument& sc
       }
     }
     Scope& scope = b.NewScope("scene \"" + scene.name + "\"");
-    scope.sceneRoots = &roots;
     if (auto objects = j.find("objects"); objects != j.end()) {
       if (!objects->is_array()) {
         b.Error(scene.file, "/objects", "expected an array, found " + DescribeJsonKind(*objects));
@@ -505,6 +512,7 @@ bool BuildSceneObjects(Content& content, World& world, const ContentDocument& sc
             roots.push_back(o);
       }
     }
+    scope.IndexScene(roots);
     b.ReadFields();
     if (errors.size() != before)
       for (GameObject* r : roots) Discard(world, r);

@@ -137,6 +137,7 @@ struct ContentWorld {
   std::vector<engine::ContentError> errors;
   bool attached = false;
   explicit ContentWorld(Files files);
+  ContentWorld(std::initializer_list<Files::value_type> files) : ContentWorld(Files(files)) {}
   engine::Content& content() { return world.Service<engine::Content>(); }
 };
 
