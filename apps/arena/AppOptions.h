@@ -14,4 +14,6 @@ struct AppOptions {
 };
 
 int RunHeadless(const AppOptions& options);
+// Exit code 0 when every asset, template and scene loads cleanly, 1 otherwise (problems on stdout).
+int RunValidateContent(const AppOptions& options);
 int RunWindow(const AppOptions& options);

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arena: %s\nRun with --help for the options.\n", e.what());
     return 2;
   }
+  if (opt.validateContent) return RunValidateContent(opt);
   if (opt.headless) return RunHeadless(opt);
   return RunWindow(opt);
 }
