@@ -1,0 +1,103 @@
+// The economy's authored content (the monetization template and the economy's assets), read from the
+// repository's content/ into a one-scene project whose first scene holds the template, as the game's does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/Content.h"
+#include "engine/content/ContentLibrary.h"
+#include "engine/core/World.h"
+#include "game/economy/AesPreferencesMonetizationSave.h"
+#include "game/economy/CurrencyRegistry.h"
+#include "game/economy/EncryptionUtility.h"
+#include "game/economy/InGamePackageData.h"
+#include "game/economy/MonetizationManager.h"
+#include "game/economy/TimeSystem.h"
+
+using game::MonetizationManager;
+
+namespace {
+
+class ContentWorld : public ::testing::Test {
+ protected:
+  engine::World world;
+  engine::WorldScope scope{world};
+  void SetUp() override {
+    const std::filesystem::path root = std::filesystem::path(ARENA_SOURCE_DIR) / "content";
+    auto read = [](const std::filesystem::path& file) {
+      std::ifstream in(file);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    };
+    std::map<std::string, std::string> files{
+        {"project.json", R"({"name": "EconomyTest", "scenes": ["Menu"]})"},
+        {"scenes/Menu.json", R"({"objects": [{"template": "Monetization"}]})"},
+        {"templates/Monetization.json", read(root / "templates" / "Monetization.json")},
+    };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "assets" / "economy"))
+      if (entry.is_regular_file() && entry.path().extension() == ".json")
+        files["assets/economy/" + entry.path().filename().string()] = read(entry.path());
+    std::vector<engine::ContentError> errors;
+    ASSERT_TRUE(
+        world.Service<engine::Content>().Attach(world, engine::ContentLibrary::FromFiles(files), &errors))
+        << engine::JoinContentErrors(errors);
+    ASSERT_TRUE(world.LoadScene(world.FirstScene()));
+    world.Step(0.02);
+  }
+  engine::Content& content() { return world.Service<engine::Content>(); }
+};
+
+}  // namespace
+
+TEST_F(ContentWorld, TheMonetizationTemplateBringsTheManagerSaveAndTimedBonuses) {
+  MonetizationManager* manager = MonetizationManager::Singleton();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(game::TimeSystem::Instance(), nullptr);
+  EXPECT_EQ(&game::TimeSystem::Instance()->gameObject(), &manager->gameObject())
+      << "kept across scene loads with it";
+
+  const auto* gold = MonetizationManager::Currencies()->Find("GOLD");
+  ASSERT_NE(gold, nullptr);
+  EXPECT_GT(gold->startAmount, 0);
+  EXPECT_FALSE(gold->symbol.empty());
+  EXPECT_GE(MonetizationManager::Currencies()->size(), 2u);
+
+  auto* save = dynamic_cast<game::AesPreferencesMonetizationSave*>(MonetizationManager::Save());
+  ASSERT_NE(save, nullptr);
+  EXPECT_TRUE(game::EncryptionUtility::IsValidKeyLength(save->salt.size()));
+  EXPECT_EQ(save->GetCurrency("GOLD"), gold->startAmount);
+
+  ASSERT_FALSE(MonetizationManager::AdsRewards()->empty());
+  for (const auto& [reward, weight] : *MonetizationManager::AdsRewards()) {
+    EXPECT_GT(weight, 0);
+    for (const auto& c : reward.currencies)
+      EXPECT_TRUE(MonetizationManager::Currencies()->Contains(c.id)) << c.id;
+  }
+  EXPECT_TRUE(manager->localAds.readyDelay >= 0);
+}
+
+TEST_F(ContentWorld, PackagesArePricedInRegisteredCurrenciesAndOneContainsAnother) {
+  auto packages = content().All<game::InGamePackageData>();
+  ASSERT_GE(packages.size(), 2u);
+  bool nested = false;
+  for (auto* p : packages) {
+    EXPECT_NE(p->GetPriceText(), "N/A") << p->GetId();
+    for (auto& item : p->items) nested |= dynamic_cast<game::InGamePackageData*>(item.Get()) != nullptr;
+  }
+  EXPECT_TRUE(nested);
+
+  auto* mega = content().Find<game::InGamePackageData>("MegaPack");
+  ASSERT_NE(mega, nullptr);
+  auto& save = *MonetizationManager::Save();
+  save.SetCurrency("GEM", 60);
+  save.SetCurrency("GOLD", 0);
+  bool ok = false;
+  mega->Buy([&](bool success, const std::string&) { ok = success; });
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(save.GetCurrency("GOLD"), 4000);
+  EXPECT_EQ(save.GetCurrency("GEM"), 25);
+  EXPECT_TRUE(content().Find<game::InGamePackageData>("StarterPack")->IsBought());
+}
