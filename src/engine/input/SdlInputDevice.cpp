@@ -20,6 +20,69 @@ Vec2 SdlInputDevice::ToScreen(float x, float y) const {
   return {x, height_ > 0 ? static_cast<float>(height_) - y : -y};
 }
 
+void SdlInputDevice::OnKey(int scancode, bool down, bool repeat) {
+  if (repeat) return;  // held keys stay held; repeats are not new presses
+  const KeyCode key = KeyFromScancode(scancode);
+  if (key == KeyCode::None) return;
+  queued_.push_back(down ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
+}
+
+void SdlInputDevice::OnMouseMotion(int x, int y, int dx, int dy) {
+  queued_.push_back(InputEvent::MouseMotion(ToScreen(static_cast<float>(x), static_cast<float>(y)),
+                                            Vec2(static_cast<float>(dx), -static_cast<float>(dy))));
+}
+
+void SdlInputDevice::OnMouseButton(int sdlButton, bool down, int x, int y) {
+  int button = -1;
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      button = 0;
+      break;
+    case SDL_BUTTON_RIGHT:
+      button = 1;
+      break;
+    case SDL_BUTTON_MIDDLE:
+      button = 2;
+      break;
+    case SDL_BUTTON_X1:
+      button = 3;
+      break;
+    case SDL_BUTTON_X2:
+      button = 4;
+      break;
+    default:
+      break;
+  }
+  const KeyCode key = MouseButtonKey(button);
+  if (key == KeyCode::None) return;
+  // The press happens where the pointer is; a motion event first keeps the position exact.
+  queued_.push_back(
+      InputEvent::MouseMotion(ToScreen(static_cast<float>(x), static_cast<float>(y)), Vec2(0, 0)));
+  queued_.push_back(down ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
+}
+
+void SdlInputDevice::OnMouseWheel(float dx, float dy) {
+  queued_.push_back(InputEvent::MouseWheel({dx, dy}));
+}
+
+void SdlInputDevice::OnFinger(FingerAction action, int64_t touchDevice, int64_t finger, float x, float y) {
+  // Finger ids are only unique per touch device.
+  const int64_t id = touchDevice * 1000003 + finger;
+  const Vec2 pos = ToScreen(x * static_cast<float>(width_), y * static_cast<float>(height_));
+  const auto type = action == FingerAction::Down ? InputEvent::Type::TouchDown
+                    : action == FingerAction::Up ? InputEvent::Type::TouchUp
+                                                 : InputEvent::Type::TouchMove;
+  queued_.push_back(InputEvent::Touch(type, id, pos));
+}
+
+void SdlInputDevice::OnText(const char* utf8) {
+  queued_.push_back(InputEvent::TextTyped(utf8 ? utf8 : ""));
+}
+
+void SdlInputDevice::OnFocusLost() {
+  queued_.push_back(InputEvent::FocusLost());
+}
+
 bool SdlInputDevice::HandleEvent(const SDL_Event& e) {
   auto learnSize = [this](uint32_t windowId) {
     if (height_ > 0) return;
@@ -31,81 +94,41 @@ bool SdlInputDevice::HandleEvent(const SDL_Event& e) {
   };
   switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      if (e.key.repeat) return true;  // held keys stay held; repeats are not new presses
-      const KeyCode key = KeyFromScancode(e.key.keysym.scancode);
-      if (key == KeyCode::None) return true;
-      queued_.push_back(e.type == SDL_KEYDOWN ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
+    case SDL_KEYUP:
+      OnKey(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.repeat != 0);
       return true;
-    }
-    case SDL_MOUSEMOTION: {
+    case SDL_MOUSEMOTION:
       learnSize(e.motion.windowID);
-      queued_.push_back(InputEvent::MouseMotion(
-          ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)),
-          Vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel))));
+      OnMouseMotion(e.motion.x, e.motion.y, e.motion.xrel, e.motion.yrel);
       return true;
-    }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      int button = -1;
-      switch (e.button.button) {
-        case SDL_BUTTON_LEFT:
-          button = 0;
-          break;
-        case SDL_BUTTON_RIGHT:
-          button = 1;
-          break;
-        case SDL_BUTTON_MIDDLE:
-          button = 2;
-          break;
-        case SDL_BUTTON_X1:
-          button = 3;
-          break;
-        case SDL_BUTTON_X2:
-          button = 4;
-          break;
-        default:
-          break;
-      }
-      const KeyCode key = MouseButtonKey(button);
-      if (key == KeyCode::None) return true;
+    case SDL_MOUSEBUTTONUP:
       learnSize(e.button.windowID);
-      // The press happens where the pointer is; a motion event first keeps the position exact.
-      queued_.push_back(InputEvent::MouseMotion(
-          ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)), Vec2(0, 0)));
-      queued_.push_back(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::KeyDown(key) : InputEvent::KeyUp(key));
+      OnMouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
       return true;
-    }
-    case SDL_MOUSEWHEEL: {
-      queued_.push_back(InputEvent::MouseWheel({e.wheel.preciseX, e.wheel.preciseY}));
+    case SDL_MOUSEWHEEL:
+      OnMouseWheel(e.wheel.preciseX, e.wheel.preciseY);
       return true;
-    }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
+    case SDL_FINGERUP:
       learnSize(e.tfinger.windowID);
-      // Finger ids are only unique per touch device.
-      const int64_t id =
-          static_cast<int64_t>(e.tfinger.touchId) * 1000003 + static_cast<int64_t>(e.tfinger.fingerId);
-      const Vec2 pos =
-          ToScreen(e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_));
-      const auto type = e.type == SDL_FINGERDOWN ? InputEvent::Type::TouchDown
-                        : e.type == SDL_FINGERUP ? InputEvent::Type::TouchUp
-                                                 : InputEvent::Type::TouchMove;
-      queued_.push_back(InputEvent::Touch(type, id, pos));
+      OnFinger(e.type == SDL_FINGERDOWN ? FingerAction::Down
+               : e.type == SDL_FINGERUP ? FingerAction::Up
+                                        : FingerAction::Move,
+               static_cast<int64_t>(e.tfinger.touchId), static_cast<int64_t>(e.tfinger.fingerId), e.tfinger.x,
+               e.tfinger.y);
       return true;
-    }
-    case SDL_TEXTINPUT: {
-      queued_.push_back(InputEvent::TextTyped(e.text.text));
+    case SDL_TEXTINPUT:
+      OnText(e.text.text);
       return true;
-    }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         SetWindowSize(e.window.data1, e.window.data2);
         return true;
       }
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        queued_.push_back(InputEvent::FocusLost());
+        OnFocusLost();
         return true;
       }
       return false;

@@ -1,4 +1,3 @@
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/World.h"
@@ -9,28 +8,28 @@ namespace {
 
 using engine::InputEvent;
 using engine::KeyCode;
+using engine::SdlInputDevice;
 using engine::Vec2;
 
-SDL_Event Key(Uint32 type, SDL_Scancode code, bool repeat = false) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.keysym.scancode = code;
-  e.key.repeat = repeat ? 1 : 0;
-  return e;
-}
+// SDL's scancodes are the USB HID keyboard usage ids.
+constexpr int SC_A = 4, SC_W = 26, SC_Z = 29, SC_1 = 30, SC_9 = 38, SC_0 = 39, SC_SPACE = 44, SC_F1 = 58,
+              SC_F12 = 69, SC_LEFT = 80, SC_KP_1 = 89, SC_KP_9 = 97, SC_KP_0 = 98, SC_VOLUMEUP = 128,
+              SC_LSHIFT = 225, SC_RSHIFT = 229;
+constexpr int SDL_RIGHT_BUTTON = 3;
 
-std::vector<InputEvent> Drain(engine::SdlInputDevice& d) {
+std::vector<InputEvent> Drain(SdlInputDevice& d) {
   std::vector<InputEvent> out;
   d.Poll(0, out);
   return out;
 }
 
 TEST(SdlInputDevice, KeysAreReadByPositionAndRepeatsAreDropped) {
-  engine::SdlInputDevice device(800, 600);
+  SdlInputDevice device(800, 600);
   Drain(device);  // the initial size
-  device.HandleEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_W));
-  device.HandleEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_W, true));
-  device.HandleEvent(Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT));
+  device.OnKey(SC_W, true, false);
+  device.OnKey(SC_W, true, true);
+  device.OnKey(SC_LSHIFT, false, false);
+  device.OnKey(SC_VOLUMEUP, true, false);
   auto events = Drain(device);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].type, InputEvent::Type::KeyDown);
@@ -41,45 +40,31 @@ TEST(SdlInputDevice, KeysAreReadByPositionAndRepeatsAreDropped) {
 
 TEST(SdlInputDevice, ScancodesMapToTheirKeys) {
   const struct {
-    SDL_Scancode code;
+    int code;
     KeyCode key;
-  } cases[] = {{SDL_SCANCODE_A, KeyCode::A},
-               {SDL_SCANCODE_Z, KeyCode::Z},
-               {SDL_SCANCODE_0, KeyCode::Alpha0},
-               {SDL_SCANCODE_1, KeyCode::Alpha1},
-               {SDL_SCANCODE_9, KeyCode::Alpha9},
-               {SDL_SCANCODE_SPACE, KeyCode::Space},
-               {SDL_SCANCODE_F1, KeyCode::F1},
-               {SDL_SCANCODE_F12, KeyCode::F12},
-               {SDL_SCANCODE_KP_0, KeyCode::Keypad0},
-               {SDL_SCANCODE_KP_9, KeyCode::Keypad9},
-               {SDL_SCANCODE_LEFT, KeyCode::LeftArrow},
-               {SDL_SCANCODE_RSHIFT, KeyCode::RightShift},
-               {SDL_SCANCODE_VOLUMEUP, KeyCode::None}};
-  for (const auto& c : cases) EXPECT_EQ(engine::SdlInputDevice::KeyFromScancode(c.code), c.key) << c.code;
+  } cases[] = {{SC_A, KeyCode::A},
+               {SC_Z, KeyCode::Z},
+               {SC_0, KeyCode::Alpha0},
+               {SC_1, KeyCode::Alpha1},
+               {SC_9, KeyCode::Alpha9},
+               {SC_SPACE, KeyCode::Space},
+               {SC_F1, KeyCode::F1},
+               {SC_F12, KeyCode::F12},
+               {SC_KP_0, KeyCode::Keypad0},
+               {SC_KP_1, KeyCode::Keypad1},
+               {SC_KP_9, KeyCode::Keypad9},
+               {SC_LEFT, KeyCode::LeftArrow},
+               {SC_RSHIFT, KeyCode::RightShift},
+               {SC_VOLUMEUP, KeyCode::None}};
+  for (const auto& c : cases) EXPECT_EQ(SdlInputDevice::KeyFromScancode(c.code), c.key) << c.code;
 }
 
 TEST(SdlInputDevice, PointerAndFingersAreMeasuredFromTheBottomLeft) {
-  engine::SdlInputDevice device(800, 600);
+  SdlInputDevice device(800, 600);
   Drain(device);
-  SDL_Event motion{};
-  motion.type = SDL_MOUSEMOTION;
-  motion.motion.x = 100;
-  motion.motion.y = 50;
-  motion.motion.xrel = 3;
-  motion.motion.yrel = 4;
-  device.HandleEvent(motion);
-  SDL_Event click{};
-  click.type = SDL_MOUSEBUTTONDOWN;
-  click.button.button = SDL_BUTTON_RIGHT;
-  click.button.x = 100;
-  click.button.y = 50;
-  device.HandleEvent(click);
-  SDL_Event finger{};
-  finger.type = SDL_FINGERDOWN;
-  finger.tfinger.x = 0.25f;
-  finger.tfinger.y = 0.75f;
-  device.HandleEvent(finger);
+  device.OnMouseMotion(100, 50, 3, 4);
+  device.OnMouseButton(SDL_RIGHT_BUTTON, true, 100, 50);
+  device.OnFinger(SdlInputDevice::FingerAction::Down, 1, 2, 0.25f, 0.75f);
 
   auto events = Drain(device);
   ASSERT_EQ(events.size(), 4u);
@@ -91,33 +76,38 @@ TEST(SdlInputDevice, PointerAndFingersAreMeasuredFromTheBottomLeft) {
   EXPECT_EQ(events[3].position, Vec2(200, 150));
 }
 
+TEST(SdlInputDevice, TheSameFingerNumberOnTwoTouchDevicesIsTwoFingers) {
+  engine::World world;
+  auto& input = world.Service<engine::Input>();
+  auto device = std::make_shared<SdlInputDevice>(100, 100);
+  input.AddDevice(device);
+  device->OnFinger(SdlInputDevice::FingerAction::Down, 1, 0, 0.1f, 0.1f);
+  device->OnFinger(SdlInputDevice::FingerAction::Down, 2, 0, 0.9f, 0.9f);
+  world.Step(1.0 / 60);
+  EXPECT_EQ(input.touchCount(), 2);
+}
+
 TEST(SdlInputDevice, FeedsTheRuntimesInputAtTheNextFrame) {
   engine::World world;
   auto& input = world.Service<engine::Input>();
-  auto device = std::make_shared<engine::SdlInputDevice>(640, 480);
+  auto device = std::make_shared<SdlInputDevice>(640, 480);
   input.AddDevice(device);
-  device->HandleEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+  device->OnKey(SC_SPACE, true, false);
   EXPECT_FALSE(input.GetButton("Jump"));
   world.Step(1.0 / 60);
   EXPECT_TRUE(input.GetButtonDown("Jump"));
   EXPECT_EQ(input.screenSize(), Vec2(640, 480));
 
-  SDL_Event focus{};
-  focus.type = SDL_WINDOWEVENT;
-  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  EXPECT_TRUE(device->HandleEvent(focus));
+  device->OnFocusLost();
   world.Step(1.0 / 60);
   EXPECT_FALSE(input.GetButton("Jump"));
   EXPECT_TRUE(input.GetButtonUp("Jump"));
-}
 
-TEST(SdlInputDevice, IgnoresEventsThatAreNotInput) {
-  engine::SdlInputDevice device(10, 10);
-  Drain(device);
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  EXPECT_FALSE(device.HandleEvent(quit));
-  EXPECT_TRUE(Drain(device).empty());
+  device->SetWindowSize(1024, 768);
+  device->OnMouseMotion(0, 0, 0, 0);
+  world.Step(1.0 / 60);
+  EXPECT_EQ(input.screenSize(), Vec2(1024, 768));
+  EXPECT_EQ(input.mousePosition(), engine::Vec3(0, 768, 0));  // the top-left corner
 }
 
 }  // namespace
