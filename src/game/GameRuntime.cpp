@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 
+#include "engine/content/Content.h"
+#include "engine/content/ContentLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Platform.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/prefs/ProfileStore.h"
 
 namespace game {
 
@@ -21,12 +25,29 @@ bool SetUpClient(engine::World& world, const ClientOptions& options) {
   platform.dataDir = options.dataDir;
   world.random().Seed(options.seed);
 
-  // Stands in for the menu until content provides the build's scenes.
-  world.RegisterScene("Boot", [](engine::World& w, std::string&) {
-    w.CreateObject("Main Camera");
-    return true;
-  });
-  world.SetBuildOrder({"Boot"});
+  // The scenes, templates and assets; parsed once per process however many clients it runs.
+  std::vector<engine::ContentError> errors;
+  if (!world.Service<engine::Content>().Attach(world, engine::ContentLibrary::LoadShared(platform.contentDir),
+                                                &errors)) {
+    for (auto& e : errors) engine::Log::Error("[Content] {}", e.ToString());
+    engine::Log::Error("the content in {} has {} problem(s); arena --validate-content lists them", platform.contentDir,
+                       errors.size());
+    return false;
+  }
+
+  if (!options.inMemoryPreferences) {
+    std::string dataDir = options.dataDir;
+    if (dataDir.empty()) {
+      std::string error;
+      dataDir = engine::ProfileDataDirectory(options.profile, &error);
+      if (dataDir.empty()) {
+        engine::Log::Error("cannot use profile \"{}\": {}", options.profile, error);
+        return false;
+      }
+    }
+    platform.dataDir = dataDir;
+    engine::AttachProfileStore(world.Service<engine::Preferences>(), dataDir);
+  }
   return true;
 }
 
