@@ -29,8 +29,8 @@ NullAudioOutput* Audio::nullOutput() const {
 }
 
 void Audio::BeginFrame(World& world) {
-  if (contentDir_.empty())
-    if (auto* platform = world.FindService<Platform>()) contentDir_ = platform->contentDir;
+  if (auto* platform = world.FindService<Platform>(); platform && !platform->contentDir.empty())
+    contentDir_ = platform->contentDir;
   output_->BeginFrame(world.time().frameCount(), world.time().unscaledDeltaTime());
 }
 
@@ -57,10 +57,15 @@ std::shared_ptr<const AudioClip> Audio::LoadClip(std::string_view name) {
   } else {
     std::string dir = soundsDir_;
     if (dir.empty()) {
-      if (contentDir_.empty())
-        if (World* w = World::Current())
-          if (auto* platform = w->FindService<Platform>()) contentDir_ = platform->contentDir;
-      dir = (std::filesystem::path(contentDir_) / "sounds").string();
+      if (World* w = World::Current())
+        if (auto* platform = w->FindService<Platform>(); platform && !platform->contentDir.empty())
+          contentDir_ = platform->contentDir;
+      // Without a content directory a relative lookup would depend on where the process started.
+      if (!contentDir_.empty()) dir = (std::filesystem::path(contentDir_) / "sounds").string();
+    }
+    if (dir.empty()) {
+      Log::Error("[Audio] no content directory to load clip \"{}\" from", name);
+      return nullptr;  // not remembered: the directory may be known by the next try
     }
     const std::filesystem::path base = std::filesystem::path(dir) / std::string(name);
     std::vector<std::filesystem::path> candidates;

@@ -15,7 +15,7 @@ class AudioSource : public Component {
   AudioClipRef clip;
   float volume = 1.f;  // 0..1
   bool loop = false;
-  bool playOnAwake = false;  // plays when first enabled
+  bool playOnAwake = false;  // plays when the source wakes (its object is first active)
   bool spatial = false;
 
   void VisitFields(FieldVisitor& v) override;

@@ -60,6 +60,16 @@ TEST_F(AudioFixture, AMissingClipIsNullAndLoggedOnce) {
   EXPECT_EQ(log.Count("no_such_sound"), 1u);
 }
 
+TEST(AudioClipsWithoutContent, AreNotLookedUpRelativeToTheWorkingDirectory) {
+  engine::World world;
+  engine::WorldScope scope(world);
+  engine::LogCapture log;
+  EXPECT_FALSE(world.Service<engine::Audio>().LoadClip("hit"));
+  EXPECT_TRUE(log.Contains("no content directory"));
+  world.Service<engine::Platform>().contentDir = ARENA_SOURCE_DIR "/content";
+  EXPECT_TRUE(world.Service<engine::Audio>().LoadClip("hit"));
+}
+
 TEST(AudioClipNames, OnlyRelativeNamesInsideTheSoundsFolderAreAccepted) {
   const struct {
     const char* name;
