@@ -1,0 +1,351 @@
+#include "roomnet/protocol/Transport.h"
+
+#include <enet/enet.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+namespace roomnet {
+namespace {
+
+// ENet's intercept hook has no user pointer; the transport that is polling on this thread is the one
+// that owns the datagram.
+thread_local Transport* t_polling = nullptr;
+
+int InterceptDatagram(ENetHost*, ENetEvent*) { return t_polling && t_polling->DropIncomingDatagram() ? 1 : 0; }
+
+void EnsureEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
+
+PeerId IdOf(const ENetPeer* peer) { return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data)); }
+
+void SizeSocketBuffer(ENetSocket socket, int option, int forceOption, int bytes) {
+  // Above the system's ceiling only the forcing variant works (it needs privileges); try it first.
+  if (setsockopt(socket, SOL_SOCKET, forceOption, &bytes, sizeof bytes) != 0) {
+    setsockopt(socket, SOL_SOCKET, option, &bytes, sizeof bytes);
+  }
+}
+
+}  // namespace
+
+Transport::Transport() : random_(1) {}
+
+Transport::~Transport() { Close(); }
+
+bool Transport::Open(const TransportOptions& options, std::string* error) {
+  Close();
+  EnsureEnet();
+  options_ = options;
+  random_.seed(options.faults.seed);
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = options.port;
+  if (!options.bindHost.empty() && enet_address_set_host(&address, options.bindHost.c_str()) != 0) {
+    if (error) *error = "cannot resolve bind address " + options.bindHost;
+    return false;
+  }
+  const bool bind = options.listen || options.port != 0 || !options.bindHost.empty();
+  host_ = enet_host_create(bind ? &address : nullptr, std::min<size_t>(options.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID),
+                           2, 0, 0);
+  if (!host_) {
+    if (error) *error = "cannot open a UDP socket on port " + std::to_string(options.port);
+    return false;
+  }
+  host_->maximumPacketSize = options.maxPacketBytes;
+  if (options.maxWaitingBytes) host_->maximumWaitingData = options.maxWaitingBytes;
+  host_->intercept = InterceptDatagram;
+  if (options.socketBufferBytes > 0) {
+    SizeSocketBuffer(host_->socket, SO_RCVBUF, SO_RCVBUFFORCE, options.socketBufferBytes);
+    SizeSocketBuffer(host_->socket, SO_SNDBUF, SO_SNDBUFFORCE, options.socketBufferBytes);
+  }
+  return true;
+}
+
+void Transport::Close() {
+  if (!host_) return;
+  for (auto& [id, state] : peers_) {
+    if (state.peer) enet_peer_reset(state.peer);
+  }
+  peers_.clear();
+  dirty_.clear();
+  delayedReliable_.clear();
+  delayedUnreliable_.clear();
+  enet_host_destroy(host_);
+  host_ = nullptr;
+}
+
+uint16_t Transport::Port() const {
+  if (!host_) return 0;
+  ENetAddress address{};
+  if (enet_socket_get_address(host_->socket, &address) != 0) return 0;
+  return address.port;
+}
+
+PeerId Transport::Register(ENetPeer* peer) {
+  PeerId id = nextId_++;
+  peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+  PeerState& state = peers_[id];
+  state.peer = peer;
+  return id;
+}
+
+void Transport::Configure(ENetPeer* peer) {
+  // Transforms must not be thinned out by ENet's congestion throttle: keep it at full rate. The
+  // acceleration brings it back at once and a deceleration of 0 never lowers it.
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+}
+
+PeerId Transport::Connect(const std::string& host, uint16_t port, std::string* error) {
+  if (!host_) {
+    if (error) *error = "transport not open";
+    return 0;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host(&address, host.c_str()) != 0) {
+    if (error) *error = "cannot resolve " + host;
+    return 0;
+  }
+  address.port = port;
+  ENetPeer* peer = enet_host_connect(host_, &address, 2, 0);
+  if (!peer) {
+    if (error) *error = "no free connection slot";
+    return 0;
+  }
+  return Register(peer);
+}
+
+void Transport::Queue(PeerId id, Channel channel, std::span<const uint8_t> message) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  PeerState& state = it->second;
+  const bool reliable = channel == Channel::Reliable;
+  std::vector<uint8_t>& bundle = reliable ? state.reliable : state.unreliable;
+  const size_t limit = reliable ? RELIABLE_BUNDLE_BYTES : UNRELIABLE_BUNDLE_BYTES;
+  if (!bundle.empty() && bundle.size() + message.size() > limit) {
+    (reliable ? state.readyReliable : state.readyUnreliable).push_back(std::move(bundle));
+    bundle.clear();
+  }
+  bundle.insert(bundle.end(), message.begin(), message.end());
+  if (!state.dirty) {
+    state.dirty = true;
+    dirty_.push_back(id);
+  }
+}
+
+uint64_t Transport::NowMs() const {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void Transport::SendNow(PeerState& state, Channel channel, std::vector<uint8_t>& bytes) {
+  if (!state.peer || bytes.empty()) return;
+  const bool reliable = channel == Channel::Reliable;
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (!packet) {
+    ++stats_.sendFailures;
+    return;
+  }
+  if (enet_peer_send(state.peer, reliable ? 0 : 1, packet) != 0) {
+    enet_packet_destroy(packet);
+    ++stats_.sendFailures;
+    return;
+  }
+  ++stats_.packetsSent;
+  stats_.bytesSent += bytes.size();
+}
+
+void Transport::MovePending(PeerId id, PeerState& state, bool bypassDelay) {
+  if (!state.reliable.empty()) {
+    state.readyReliable.push_back(std::move(state.reliable));
+    state.reliable.clear();
+  }
+  if (!state.unreliable.empty()) {
+    state.readyUnreliable.push_back(std::move(state.unreliable));
+    state.unreliable.clear();
+  }
+  const FaultConfig& f = options_.faults;
+  const bool delay = !bypassDelay && (f.delayMs > 0 || f.jitterMs > 0);
+  const uint64_t now = delay ? NowMs() : 0;
+  for (auto& bytes : state.readyReliable) {
+    if (delay) {
+      delayedReliable_.push_back(Delayed{now + f.delayMs, id, Channel::Reliable, std::move(bytes)});
+    } else {
+      SendNow(state, Channel::Reliable, bytes);
+    }
+  }
+  for (auto& bytes : state.readyUnreliable) {
+    if (delay) {
+      uint32_t jitter = f.jitterMs ? std::uniform_int_distribution<uint32_t>(0, f.jitterMs)(random_) : 0;
+      delayedUnreliable_.push_back(Delayed{now + f.delayMs + jitter, id, Channel::Unreliable, std::move(bytes)});
+    } else {
+      SendNow(state, Channel::Unreliable, bytes);
+    }
+  }
+  state.readyReliable.clear();
+  state.readyUnreliable.clear();
+  state.dirty = false;
+}
+
+void Transport::Flush() {
+  if (!host_) return;
+  for (PeerId id : dirty_) {
+    auto it = peers_.find(id);
+    if (it != peers_.end()) MovePending(id, it->second, false);
+  }
+  dirty_.clear();
+  if (!delayedReliable_.empty() || !delayedUnreliable_.empty()) {
+    const uint64_t now = NowMs();
+    // Reliable packets leave in the order they were queued, each once its delay is over.
+    while (!delayedReliable_.empty() && delayedReliable_.front().releaseMs <= now) {
+      Delayed& d = delayedReliable_.front();
+      auto it = peers_.find(d.peer);
+      if (it != peers_.end()) SendNow(it->second, d.channel, d.bytes);
+      delayedReliable_.pop_front();
+    }
+    auto due = std::stable_partition(delayedUnreliable_.begin(), delayedUnreliable_.end(),
+                                     [now](const Delayed& d) { return d.releaseMs <= now; });
+    std::stable_sort(delayedUnreliable_.begin(), due,
+                     [](const Delayed& a, const Delayed& b) { return a.releaseMs < b.releaseMs; });
+    for (auto it = delayedUnreliable_.begin(); it != due; ++it) {
+      auto peer = peers_.find(it->peer);
+      if (peer != peers_.end()) SendNow(peer->second, it->channel, it->bytes);
+    }
+    delayedUnreliable_.erase(delayedUnreliable_.begin(), due);
+  }
+  enet_host_flush(host_);
+}
+
+void Transport::Disconnect(PeerId id, uint32_t cause) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  // What was queued before the goodbye still goes out first.
+  MovePending(id, it->second, true);
+  for (auto& d : delayedReliable_) {
+    if (d.peer == id) SendNow(it->second, d.channel, d.bytes);
+  }
+  std::erase_if(delayedReliable_, [id](const Delayed& d) { return d.peer == id; });
+  std::erase_if(delayedUnreliable_, [id](const Delayed& d) { return d.peer == id; });
+  if (it->second.peer) {
+    it->second.peer->data = nullptr;
+    if (it->second.connected) {
+      enet_peer_disconnect_later(it->second.peer, cause);
+    } else {
+      enet_peer_reset(it->second.peer);
+    }
+  }
+  peers_.erase(it);
+}
+
+void Transport::DisconnectNow(PeerId id, uint32_t cause) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  std::erase_if(delayedReliable_, [id](const Delayed& d) { return d.peer == id; });
+  std::erase_if(delayedUnreliable_, [id](const Delayed& d) { return d.peer == id; });
+  if (it->second.peer) {
+    it->second.peer->data = nullptr;
+    enet_peer_disconnect_now(it->second.peer, cause);
+  }
+  peers_.erase(it);
+}
+
+bool Transport::DropIncomingDatagram() {
+  const double rate = options_.faults.dropRate;
+  if (rate <= 0) return false;
+  if (std::uniform_real_distribution<double>(0, 1)(random_) >= rate) return false;
+  ++stats_.datagramsDropped;
+  return true;
+}
+
+bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
+  if (!host_) return false;
+  t_polling = this;
+  ENetEvent e;
+  bool got = false;
+  while (!got) {
+    int r = enet_host_service(host_, &e, timeoutMs);
+    timeoutMs = 0;
+    if (r <= 0) break;
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        PeerId id = IdOf(e.peer);
+        if (id == 0) {
+          if (!options_.listen) {
+            enet_peer_reset(e.peer);
+            break;
+          }
+          id = Register(e.peer);
+        } else if (!peers_.count(id)) {
+          break;
+        }
+        peers_[id].connected = true;
+        Configure(e.peer);
+        event = TransportEvent{TransportEvent::Type::Connected, id, 0, Channel::Reliable, {}};
+        got = true;
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        PeerId id = IdOf(e.peer);
+        e.peer->data = nullptr;
+        auto it = peers_.find(id);
+        if (id == 0 || it == peers_.end()) break;
+        peers_.erase(it);
+        event = TransportEvent{TransportEvent::Type::Disconnected, id, e.data, Channel::Reliable, {}};
+        got = true;
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        PeerId id = IdOf(e.peer);
+        if (id == 0 || !peers_.count(id)) {
+          enet_packet_destroy(e.packet);
+          break;
+        }
+        received_.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+        enet_packet_destroy(e.packet);
+        ++stats_.packetsReceived;
+        stats_.bytesReceived += received_.size();
+        event = TransportEvent{TransportEvent::Type::Received, id, 0,
+                               e.channelID == 1 ? Channel::Unreliable : Channel::Reliable, received_};
+        got = true;
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+  }
+  t_polling = nullptr;
+  return got;
+}
+
+bool Transport::IsConnected(PeerId id) const {
+  auto it = peers_.find(id);
+  return it != peers_.end() && it->second.connected;
+}
+
+std::string Transport::Address(PeerId id) const {
+  auto it = peers_.find(id);
+  if (it == peers_.end() || !it->second.peer) return "?";
+  char ip[64] = "?";
+  enet_address_get_host_ip(&it->second.peer->address, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(it->second.peer->address.port);
+}
+
+uint32_t Transport::RoundTripMs(PeerId id) const {
+  auto it = peers_.find(id);
+  return it == peers_.end() || !it->second.peer ? 0 : it->second.peer->roundTripTime;
+}
+
+void Transport::SetTimeout(PeerId id, uint32_t timeoutMs) {
+  auto it = peers_.find(id);
+  if (it == peers_.end() || !it->second.peer) return;
+  enet_peer_timeout(it->second.peer, ENET_PEER_TIMEOUT_LIMIT, timeoutMs, timeoutMs);
+}
+
+void Transport::SetFaults(const FaultConfig& faults) {
+  options_.faults = faults;
+  random_.seed(faults.seed);
+}
+
+}  // namespace roomnet

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "roomnet/protocol/FaultConfig.h"
+#include "roomnet/protocol/Messages.h"
+
+// ENet behind our own types: connections are numbered, messages queued for one peer are coalesced
+// into few packets, and a fault-injection switch can drop, delay and reorder traffic.
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace roomnet {
+
+using PeerId = uint32_t;  // 0 is no peer; numbers are never reused within one transport
+
+struct TransportOptions {
+  std::string bindHost;  // empty: any address
+  uint16_t port = 0;     // 0: an ephemeral port
+  bool listen = false;   // accept incoming connections on the port
+  size_t maxPeers = 8;   // at most 4095
+  size_t maxPacketBytes = MAX_SERVER_PACKET_BYTES;  // ENet refuses bigger packets both ways
+  size_t maxWaitingBytes = 0;                       // per peer, 0: ENet's default
+  int socketBufferBytes = 0;                        // 0: ENet's default
+  FaultConfig faults;
+};
+
+struct TransportEvent {
+  enum class Type { Connected, Disconnected, Received } type = Type::Received;
+  PeerId peer = 0;
+  uint32_t data = 0;  // the disconnect cause number, 0 when the link just went silent
+  Channel channel = Channel::Reliable;
+  std::span<const uint8_t> bytes;  // valid until the next Poll
+};
+
+struct TransportStats {
+  uint64_t packetsSent = 0, packetsReceived = 0, bytesSent = 0, bytesReceived = 0;
+  uint64_t datagramsDropped = 0;  // by fault injection
+  uint64_t sendFailures = 0;      // ENet refused a packet
+};
+
+class Transport {
+ public:
+  Transport();
+  ~Transport();
+  Transport(const Transport&) = delete;
+  Transport& operator=(const Transport&) = delete;
+
+  bool Open(const TransportOptions& options, std::string* error);
+  // Drops every connection at once, without notice to the peers.
+  void Close();
+  bool IsOpen() const { return host_ != nullptr; }
+  uint16_t Port() const;
+
+  // Starts a connection; its Connected or Disconnected event arrives from Poll.
+  PeerId Connect(const std::string& host, uint16_t port, std::string* error);
+
+  // Queues one encoded message. Everything queued for a peer leaves at the next Flush, coalesced into
+  // as few packets as the bundle limits allow, in queue order per channel.
+  void Queue(PeerId peer, Channel channel, std::span<const uint8_t> message);
+  // Hands queued packets to ENet (or to the fault delay line) and sends every datagram due.
+  void Flush();
+
+  // Ends a connection after what is already queued for it; no event follows for it.
+  void Disconnect(PeerId peer, uint32_t cause);
+  // Ends it at once, telling the peer once without waiting for an answer; no event follows.
+  void DisconnectNow(PeerId peer, uint32_t cause);
+
+  // Returns the next event, waiting up to timeoutMs for one. Also sends ENet's acknowledgements.
+  bool Poll(TransportEvent& event, uint32_t timeoutMs);
+
+  bool IsConnected(PeerId peer) const;
+  std::string Address(PeerId peer) const;
+  uint32_t RoundTripMs(PeerId peer) const;
+  // ENet's own silence limit for a peer; kept above the application's timeouts as a backstop.
+  void SetTimeout(PeerId peer, uint32_t timeoutMs);
+
+  void SetFaults(const FaultConfig& faults);
+  const FaultConfig& Faults() const { return options_.faults; }
+  const TransportStats& Stats() const { return stats_; }
+  size_t PeerCount() const { return peers_.size(); }
+
+  // Called by ENet for every received datagram while this transport polls.
+  bool DropIncomingDatagram();
+
+ private:
+  struct PeerState {
+    _ENetPeer* peer = nullptr;
+    std::vector<uint8_t> reliable, unreliable;
+    std::vector<std::vector<uint8_t>> readyReliable, readyUnreliable;
+    bool dirty = false;
+    bool connected = false;
+  };
+  struct Delayed {
+    uint64_t releaseMs;
+    PeerId peer;
+    Channel channel;
+    std::vector<uint8_t> bytes;
+  };
+
+  PeerId Register(_ENetPeer* peer);
+  void Configure(_ENetPeer* peer);
+  void SendNow(PeerState& state, Channel channel, std::vector<uint8_t>& bytes);
+  void MovePending(PeerId id, PeerState& state, bool bypassDelay);
+  uint64_t NowMs() const;
+
+  _ENetHost* host_ = nullptr;
+  TransportOptions options_;
+  std::unordered_map<PeerId, PeerState> peers_;
+  std::vector<PeerId> dirty_;
+  std::deque<Delayed> delayedReliable_;
+  std::vector<Delayed> delayedUnreliable_;
+  PeerId nextId_ = 1;
+  std::vector<uint8_t> received_;
+  std::mt19937 random_;
+  TransportStats stats_;
+};
+
+}  // namespace roomnet

@@ -1,0 +1,173 @@
+#include "roomnet/server/GameService.h"
+
+namespace roomnet {
+
+Room* GameService::Find(const std::string& name) {
+  auto it = rooms_.find(name);
+  return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+size_t GameService::PlayerCount() const {
+  size_t n = 0;
+  for (const auto& [name, room] : rooms_) n += room->MemberCount();
+  return n;
+}
+
+std::vector<RoomInfoRecord> GameService::AllRooms() const {
+  std::vector<RoomInfoRecord> out;
+  for (const auto& [name, room] : rooms_) out.push_back(room->Info());
+  return out;
+}
+
+RoomError GameService::CheckCreate(const Connection& c, const CreateRoom& m, std::string* message) const {
+  if (!c.roomName.empty()) {
+    *message = "already in a room";
+    return RoomError::AlreadyInRoom;
+  }
+  if (m.maxPlayers > core_.config.maxRoomMembers) {
+    *message = "capacity above the server's limit of " + std::to_string(core_.config.maxRoomMembers);
+    return RoomError::InvalidRequest;
+  }
+  if (EncodedSize(m.properties) > MAX_ROOM_PROPERTY_BYTES ||
+      EncodedSize(m.playerProperties) > MAX_PLAYER_PROPERTY_BYTES) {
+    *message = "properties too large";
+    return RoomError::PropertiesTooLarge;
+  }
+  return RoomError::None;
+}
+
+void GameService::Create(Connection& c, const CreateRoom& m, const std::string& name) {
+  if (rooms_.size() >= core_.config.maxRooms) {
+    return core_.Refuse(c, Operation::CreateRoom, RoomError::NoGameServer, "this server hosts its maximum of rooms");
+  }
+  const uint32_t capacity = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
+  auto room = std::make_unique<Room>(core_, name, m, capacity, nextSequence_++);
+  Room& r = *room;
+  rooms_[name] = std::move(room);
+  core_.Log(LogLevel::Info, "room created " + Quote(name) + " capacity " + std::to_string(capacity) + " by " +
+                                std::to_string(c.peer) + (r.HasPassword() ? " (password)" : "") +
+                                (r.IsVisible() ? "" : " (hidden)"));
+  r.Join(c, m.playerProperties, true);
+  Report(r);
+}
+
+void GameService::JoinExisting(Connection& c, Room& room, const Table& playerProperties,
+                               const std::string* password, Operation op) {
+  if (!c.roomName.empty()) return core_.Refuse(c, op, RoomError::AlreadyInRoom, "already in a room");
+  if (EncodedSize(playerProperties) > MAX_PLAYER_PROPERTY_BYTES) {
+    return core_.Refuse(c, op, RoomError::PropertiesTooLarge, "player properties too large");
+  }
+  RoomError error = room.CheckJoin(password);
+  switch (error) {
+    case RoomError::None: break;
+    case RoomError::RoomClosed: return core_.Refuse(c, op, error, "room " + room.Name() + " is closed");
+    case RoomError::RoomFull: return core_.Refuse(c, op, error, "room " + room.Name() + " is full");
+    case RoomError::WrongPassword:
+      return core_.Refuse(c, op, error, password && !password->empty() ? "wrong password" : "password required");
+    default: return core_.Refuse(c, op, error, RoomErrorName(error));
+  }
+  room.Join(c, playerProperties, false);
+  Report(room);
+}
+
+void GameService::AddTicket(const ExpectClient& m) {
+  tickets_[m.ticket] =
+      Ticket{m.userId, m.roomName, static_cast<Operation>(m.operation), core_.now + core_.config.ticketTimeoutMs};
+}
+
+bool GameService::ConsumeTicket(const std::string& ticket, const Connection& c, Operation op,
+                                const std::string& roomName) {
+  auto it = tickets_.find(ticket);
+  if (it == tickets_.end()) return false;
+  const Ticket& t = it->second;
+  const bool joinLike = op == Operation::JoinRoom && t.operation == Operation::JoinRandomRoom;
+  const bool ok = t.expiresMs >= core_.now && t.userId == c.userId && t.roomName == roomName &&
+                  (t.operation == op || joinLike);
+  if (ok) tickets_.erase(it);
+  return ok;
+}
+
+void GameService::CreateWithTicket(Connection& c, const CreateRoom& m) {
+  if (!ConsumeTicket(m.ticket, c, Operation::CreateRoom, m.name)) {
+    return core_.Refuse(c, Operation::CreateRoom, RoomError::InvalidTicket, "no admission from the master");
+  }
+  std::string message;
+  RoomError error = CheckCreate(c, m, &message);
+  if (error != RoomError::None) return core_.Refuse(c, Operation::CreateRoom, error, message);
+  if (rooms_.count(m.name)) return core_.Refuse(c, Operation::CreateRoom, RoomError::RoomNameTaken, "name taken");
+  Create(c, m, m.name);
+}
+
+void GameService::JoinWithTicket(Connection& c, const JoinRoom& m) {
+  if (!ConsumeTicket(m.ticket, c, Operation::JoinRoom, m.name)) {
+    return core_.Refuse(c, Operation::JoinRoom, RoomError::InvalidTicket, "no admission from the master");
+  }
+  Room* room = Find(m.name);
+  if (!room) return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomNotFound, "no room " + m.name);
+  JoinExisting(c, *room, m.playerProperties, &m.password, Operation::JoinRoom);
+}
+
+void GameService::Leave(Connection& c) {
+  if (c.roomName.empty()) return;
+  auto it = rooms_.find(c.roomName);
+  if (it == rooms_.end()) {
+    c.roomName.clear();
+    return;
+  }
+  Room& room = *it->second;
+  room.Leave(c);
+  if (room.IsEmpty()) {
+    core_.Log(LogLevel::Info, "room closed " + Quote(room.Name()) + ": last member left");
+    if (reporter_) reporter_->RoomChanged(room.Info());
+    rooms_.erase(it);
+  } else {
+    Report(room);
+  }
+}
+
+void GameService::HandleInRoom(Connection& c, AnyMessage& message, std::span<const uint8_t> raw) {
+  Room* room = c.roomName.empty() ? nullptr : Find(c.roomName);
+  if (!room) {
+    // Streams and calls that cross a leave are expected; other writes get an answer.
+    if (std::holds_alternative<Stream>(message) || std::holds_alternative<Rpc>(message)) return;
+    Operation op = Operation::None;
+    if (std::holds_alternative<LeaveRoom>(message)) op = Operation::LeaveRoom;
+    if (std::holds_alternative<SetRoomProperties>(message)) op = Operation::SetRoomProperties;
+    if (std::holds_alternative<SetPlayerProperties>(message)) op = Operation::SetPlayerProperties;
+    if (std::holds_alternative<SetRoomSettings>(message)) op = Operation::SetRoomSettings;
+    if (std::holds_alternative<SetMasterClient>(message)) op = Operation::SetMasterClient;
+    if (std::holds_alternative<Instantiate>(message)) op = Operation::Instantiate;
+    if (std::holds_alternative<Destroy>(message)) op = Operation::Destroy;
+    if (std::holds_alternative<LoadLevel>(message)) op = Operation::LoadLevel;
+    return core_.Refuse(c, op, RoomError::NotInRoom, "not in a room");
+  }
+  std::visit(
+      [&](auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, LeaveRoom>) {
+          Leave(c);
+          core_.Send(c.peer, RoomLeft{});
+        } else if constexpr (std::is_same_v<M, Stream>) {
+          room->Handle(c, m, raw);
+        } else if constexpr (std::is_same_v<M, SetRoomProperties> || std::is_same_v<M, SetPlayerProperties> ||
+                             std::is_same_v<M, SetRoomSettings> || std::is_same_v<M, SetMasterClient> ||
+                             std::is_same_v<M, Rpc> || std::is_same_v<M, Instantiate> ||
+                             std::is_same_v<M, Destroy> || std::is_same_v<M, LoadLevel>) {
+          room->Handle(c, m);
+        }
+      },
+      message);
+  if (room && !std::holds_alternative<LeaveRoom>(message) && room->TakeLobbyChanged() && reporter_) {
+    reporter_->RoomChanged(room->Info());
+  }
+}
+
+void GameService::Report(Room& room) {
+  if (room.TakeLobbyChanged() && reporter_) reporter_->RoomChanged(room.Info());
+}
+
+void GameService::Tick() {
+  std::erase_if(tickets_, [this](const auto& entry) { return entry.second.expiresMs < core_.now; });
+}
+
+}  // namespace roomnet

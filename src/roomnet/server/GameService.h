@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "roomnet/server/Room.h"
+#include "roomnet/server/ServerCore.h"
+
+namespace roomnet {
+
+// Told whenever what the lobby sees of a hosted room changes (including its removal).
+class RoomReporter {
+ public:
+  virtual ~RoomReporter() = default;
+  virtual void RoomChanged(const RoomInfoRecord& info) = 0;
+};
+
+// The game-server role: hosts rooms and runs the in-room messages of their members.
+class GameService {
+ public:
+  explicit GameService(ServerCore& core) : core_(core) {}
+
+  // The master in this process, or the link that reports to a master elsewhere.
+  void SetReporter(RoomReporter* reporter) { reporter_ = reporter; }
+
+  Room* Find(const std::string& name);
+  size_t RoomCount() const { return rooms_.size(); }
+  size_t PlayerCount() const;
+  std::vector<RoomInfoRecord> AllRooms() const;
+
+  // Checks the parts of a create request that do not depend on where the room goes; None when fine.
+  RoomError CheckCreate(const Connection& c, const CreateRoom& m, std::string* message) const;
+  // Creates the room under name (unique: checked by the master) and makes c its first member.
+  void Create(Connection& c, const CreateRoom& m, const std::string& name);
+  // Lets c into the room if it may; password null for random joins. Refusals name op.
+  void JoinExisting(Connection& c, Room& room, const Table& playerProperties, const std::string* password,
+                    Operation op);
+
+  // Admissions issued by a master in another process for clients it sends here.
+  void AddTicket(const ExpectClient& m);
+  void CreateWithTicket(Connection& c, const CreateRoom& m);
+  void JoinWithTicket(Connection& c, const JoinRoom& m);
+
+  // A message of a member of a room hosted here; raw is the message's bytes as received.
+  void HandleInRoom(Connection& c, AnyMessage& message, std::span<const uint8_t> raw);
+  void Leave(Connection& c);
+  void OnDisconnect(Connection& c) { Leave(c); }
+
+  // Reports lobby-visible changes and forgets expired tickets.
+  void Tick();
+
+ private:
+  struct Ticket {
+    std::string userId, roomName;
+    Operation operation;
+    uint64_t expiresMs;
+  };
+  bool ConsumeTicket(const std::string& ticket, const Connection& c, Operation op, const std::string& roomName);
+  void Report(Room& room);
+
+  ServerCore& core_;
+  RoomReporter* reporter_ = nullptr;
+  std::map<std::string, std::unique_ptr<Room>> rooms_;
+  std::map<std::string, Ticket> tickets_;
+  uint64_t nextSequence_ = 1;
+};
+
+}  // namespace roomnet

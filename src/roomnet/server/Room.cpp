@@ -1,0 +1,382 @@
+#include "roomnet/server/Room.h"
+
+#include <algorithm>
+
+namespace roomnet {
+namespace {
+
+// Applies changed pairs to a table: a null value removes its key.
+Table Merged(const Table& current, const Table& changes) {
+  Table out = current;
+  for (const auto& [key, value] : changes) {
+    if (value.IsNull()) {
+      out.erase(key);
+    } else {
+      out[key] = value;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Deduplicated(const std::vector<std::string>& keys) {
+  std::vector<std::string> out;
+  for (const std::string& k : keys) {
+    if (std::find(out.begin(), out.end(), k) == out.end()) out.push_back(k);
+  }
+  return out;
+}
+
+}  // namespace
+
+Room::Room(ServerCore& core, std::string name, const CreateRoom& request, uint32_t capacity, uint64_t sequence)
+    : core_(core),
+      name_(std::move(name)),
+      sequence_(sequence),
+      capacity_(capacity),
+      isOpen_(request.isOpen),
+      isVisible_(request.isVisible),
+      publishUserId_(request.publishUserId),
+      password_(request.password),
+      lobbyKeys_(Deduplicated(request.lobbyKeys)) {
+  for (const auto& [key, value] : request.properties) {
+    if (!value.IsNull()) properties_[key] = value;
+  }
+}
+
+RoomInfoRecord Room::Info() const {
+  RoomInfoRecord info;
+  info.name = name_;
+  info.isOpen = isOpen_;
+  info.isVisible = isVisible_;
+  info.removed = members_.empty();
+  info.hasPassword = HasPassword();
+  info.playerCount = static_cast<uint32_t>(members_.size());
+  info.maxPlayers = capacity_;
+  for (const std::string& key : lobbyKeys_) {
+    auto it = properties_.find(key);
+    if (it != properties_.end()) info.properties[key] = it->second;
+  }
+  return info;
+}
+
+bool Room::TakeLobbyChanged() {
+  bool changed = lobbyChanged_;
+  lobbyChanged_ = false;
+  return changed;
+}
+
+bool Room::PasswordMatches(const std::string& given) const {
+  // Compare every byte so the time taken says nothing about where a guess went wrong.
+  if (given.size() != password_.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < given.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ password_[i]);
+  return diff == 0;
+}
+
+RoomError Room::CheckJoin(const std::string* password) const {
+  if (!isOpen_) return RoomError::RoomClosed;
+  if (members_.size() >= capacity_) return RoomError::RoomFull;
+  if (password && HasPassword() && !PasswordMatches(*password)) return RoomError::WrongPassword;
+  if (!password && HasPassword()) return RoomError::WrongPassword;
+  return RoomError::None;
+}
+
+template <class M>
+void Room::BroadcastMessage(const M& message, int32_t exceptActor) {
+  if (!core_.EncodeShared(message, shared_)) {
+    core_.Log(LogLevel::Error, std::string("room ") + Quote(name_) + ": could not encode " + M::NAME_TEXT);
+    return;
+  }
+  Broadcast(shared_, M::CHANNEL, exceptActor);
+}
+
+void Room::Broadcast(std::span<const uint8_t> bytes, Channel channel, int32_t exceptActor) {
+  for (const auto& [actor, member] : members_) {
+    if (actor != exceptActor) core_.transport.Queue(member.peer, channel, bytes);
+  }
+}
+
+RoomMember Room::MemberMessage(const Member& m, bool entered, int32_t forActor) const {
+  RoomMember out;
+  out.entered = entered;
+  out.actor = m.actor;
+  // User ids are shown to other members only when the room publishes them.
+  out.userId = publishUserId_ || m.actor == forActor ? m.userId : std::string();
+  out.nickname = m.nickname;
+  out.properties = m.properties;
+  return out;
+}
+
+void Room::Join(Connection& c, const Table& playerProperties, bool created) {
+  Member member;
+  member.actor = nextActor_++;
+  member.peer = c.peer;
+  member.userId = c.userId;
+  member.nickname = c.nickname;
+  for (const auto& [key, value] : playerProperties) {
+    if (!value.IsNull()) member.properties[key] = value;
+  }
+  c.roomName = name_;
+  c.actor = member.actor;
+  const int32_t actor = member.actor;
+  if (members_.empty()) masterActor_ = actor;
+  members_[actor] = member;
+  lobbyChanged_ = true;
+
+  RoomJoined joined;
+  joined.created = created;
+  joined.name = name_;
+  joined.actor = actor;
+  joined.masterActor = masterActor_;
+  joined.maxPlayers = capacity_;
+  joined.isOpen = isOpen_;
+  joined.isVisible = isVisible_;
+  joined.hasPassword = HasPassword();
+  joined.publishUserId = publishUserId_;
+  joined.lobbyKeys = lobbyKeys_;
+  joined.properties = properties_;
+  joined.level = level_;
+  core_.Send(c.peer, joined);
+  for (const auto& [otherActor, other] : members_) core_.Send(c.peer, MemberMessage(other, false, actor));
+  core_.Send(c.peer, RoomReady{});
+  // Late joiners get every object still in the room, in creation order of view ids.
+  for (const auto& [viewId, object] : objects_) {
+    Spawned s;
+    s.viewId = viewId;
+    s.owner = object.owner;
+    s.templateName = object.templateName;
+    s.position = object.position;
+    s.rotation = object.rotation;
+    s.data = object.data;
+    core_.Send(c.peer, s);
+  }
+
+  for (const auto& [otherActor, other] : members_) {
+    if (otherActor != actor) core_.Send(other.peer, MemberMessage(members_.at(actor), true, otherActor));
+  }
+}
+
+void Room::Leave(Connection& c) {
+  auto it = members_.find(c.actor);
+  if (it == members_.end()) return;
+  const int32_t actor = c.actor;
+  members_.erase(it);
+  c.roomName.clear();
+  c.actor = 0;
+  lobbyChanged_ = true;
+
+  // A member's own objects leave with it; room objects stay and follow the master client.
+  for (auto obj = objects_.begin(); obj != objects_.end();) {
+    if (obj->second.owner == actor) {
+      Despawned d;
+      d.viewId = obj->first;
+      BroadcastMessage(d, 0);
+      obj = objects_.erase(obj);
+    } else {
+      ++obj;
+    }
+  }
+  PlayerLeft left;
+  left.actor = actor;
+  BroadcastMessage(left, 0);
+  if (actor == masterActor_) {
+    if (members_.empty()) {
+      masterActor_ = 0;
+    } else {
+      SetMaster(members_.begin()->first);
+    }
+  }
+}
+
+void Room::SetMaster(int32_t actor) {
+  masterActor_ = actor;
+  MasterChanged m;
+  m.actor = actor;
+  BroadcastMessage(m, 0);
+}
+
+void Room::Handle(Connection& c, const SetRoomProperties& m) {
+  if (!IsMaster(c)) {
+    return core_.Refuse(c, Operation::SetRoomProperties, RoomError::NotAllowed,
+                        "only the master client may change room properties");
+  }
+  Table merged = Merged(properties_, m.properties);
+  if (merged.size() > MAX_TABLE_ENTRIES || EncodedSize(merged) > MAX_ROOM_PROPERTY_BYTES) {
+    return core_.Refuse(c, Operation::SetRoomProperties, RoomError::PropertiesTooLarge, "room properties too large");
+  }
+  properties_ = std::move(merged);
+  for (const auto& [key, value] : m.properties) {
+    if (std::find(lobbyKeys_.begin(), lobbyKeys_.end(), key) != lobbyKeys_.end()) lobbyChanged_ = true;
+  }
+  RoomPropertiesChanged changed;
+  changed.sender = c.actor;
+  changed.properties = m.properties;
+  BroadcastMessage(changed, 0);
+}
+
+void Room::Handle(Connection& c, const SetPlayerProperties& m) {
+  auto target = members_.find(m.actor);
+  if (target == members_.end()) {
+    return core_.Refuse(c, Operation::SetPlayerProperties, RoomError::InvalidRequest, "no such member", m.actor);
+  }
+  if (m.actor != c.actor && !IsMaster(c)) {
+    return core_.Refuse(c, Operation::SetPlayerProperties, RoomError::NotAllowed,
+                        "only the master client may change another member's properties", m.actor);
+  }
+  Table merged = Merged(target->second.properties, m.properties);
+  if (merged.size() > MAX_TABLE_ENTRIES || EncodedSize(merged) > MAX_PLAYER_PROPERTY_BYTES) {
+    return core_.Refuse(c, Operation::SetPlayerProperties, RoomError::PropertiesTooLarge,
+                        "player properties too large", m.actor);
+  }
+  target->second.properties = std::move(merged);
+  PlayerPropertiesChanged changed;
+  changed.sender = c.actor;
+  changed.actor = m.actor;
+  changed.properties = m.properties;
+  BroadcastMessage(changed, 0);
+}
+
+void Room::Handle(Connection& c, const SetRoomSettings& m) {
+  if (!IsMaster(c)) {
+    return core_.Refuse(c, Operation::SetRoomSettings, RoomError::NotAllowed,
+                        "only the master client may change the room's settings");
+  }
+  if ((m.mask & SETTING_MAX_PLAYERS) && m.maxPlayers > core_.config.maxRoomMembers) {
+    return core_.Refuse(c, Operation::SetRoomSettings, RoomError::InvalidRequest, "capacity above the server's limit");
+  }
+  if (m.mask & SETTING_OPEN) isOpen_ = m.isOpen;
+  if (m.mask & SETTING_VISIBLE) isVisible_ = m.isVisible;
+  if (m.mask & SETTING_MAX_PLAYERS) capacity_ = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
+  if (m.mask & SETTING_PASSWORD) password_ = m.password;
+  if (m.mask & SETTING_LOBBY_KEYS) lobbyKeys_ = Deduplicated(m.lobbyKeys);
+  lobbyChanged_ = true;
+  RoomSettingsChanged changed;
+  changed.isOpen = isOpen_;
+  changed.isVisible = isVisible_;
+  changed.hasPassword = HasPassword();
+  changed.maxPlayers = capacity_;
+  changed.lobbyKeys = lobbyKeys_;
+  BroadcastMessage(changed, 0);
+}
+
+void Room::Handle(Connection& c, const SetMasterClient& m) {
+  if (!IsMaster(c)) {
+    return core_.Refuse(c, Operation::SetMasterClient, RoomError::NotAllowed,
+                        "only the master client may hand over", m.actor);
+  }
+  if (!members_.count(m.actor)) {
+    return core_.Refuse(c, Operation::SetMasterClient, RoomError::InvalidRequest, "no such member", m.actor);
+  }
+  if (m.actor != masterActor_) SetMaster(m.actor);
+}
+
+void Room::Handle(Connection& c, const Rpc& m) {
+  RpcCall call;
+  call.sender = c.actor;
+  call.viewId = m.viewId;
+  call.method = m.method;
+  call.args = m.args;
+  if (!core_.EncodeShared(call, shared_)) return;
+  const bool skipSender = m.deliveredLocally;
+  auto deliver = [&](int32_t actor) {
+    if (actor == c.actor && skipSender) return;
+    auto it = members_.find(actor);
+    if (it == members_.end()) return;  // a member that has left gets nothing
+    core_.transport.Queue(it->second.peer, Channel::Reliable, shared_);
+    ++core_.stats.rpcsRelayed;
+  };
+  switch (static_cast<RpcTargetCode>(m.target)) {
+    case RpcTargetCode::All:
+      for (const auto& [actor, member] : members_) deliver(actor);
+      break;
+    case RpcTargetCode::Others:
+      for (const auto& [actor, member] : members_) {
+        if (actor != c.actor) deliver(actor);
+      }
+      break;
+    case RpcTargetCode::MasterClient: deliver(masterActor_); break;
+    case RpcTargetCode::Player: deliver(m.targetActor); break;
+  }
+}
+
+void Room::Handle(Connection& c, const Instantiate& m) {
+  if (m.viewId / VIEW_IDS_PER_ACTOR != c.actor || m.viewId % VIEW_IDS_PER_ACTOR == 0 || m.viewId <= 0) {
+    return core_.Refuse(c, Operation::Instantiate, RoomError::InvalidRequest, "view id outside the sender's range",
+                        m.viewId);
+  }
+  if (objects_.count(m.viewId)) {
+    return core_.Refuse(c, Operation::Instantiate, RoomError::ViewIdInUse, "view id in use", m.viewId);
+  }
+  if (m.roomObject && !IsMaster(c)) {
+    return core_.Refuse(c, Operation::Instantiate, RoomError::NotAllowed,
+                        "only the master client may create room objects", m.viewId);
+  }
+  if (objects_.size() >= MAX_ROOM_OBJECTS) {
+    return core_.Refuse(c, Operation::Instantiate, RoomError::TooManyObjects, "too many objects in the room",
+                        m.viewId);
+  }
+  Object& o = objects_[m.viewId];
+  o.viewId = m.viewId;
+  o.owner = m.roomObject ? 0 : c.actor;
+  o.templateName = m.templateName;
+  o.position = m.position;
+  o.rotation = m.rotation;
+  o.data = m.data;
+  Spawned s;
+  s.viewId = o.viewId;
+  s.owner = o.owner;
+  s.templateName = o.templateName;
+  s.position = o.position;
+  s.rotation = o.rotation;
+  s.data = o.data;
+  BroadcastMessage(s, c.actor);
+}
+
+void Room::Handle(Connection& c, const Destroy& m) {
+  auto it = objects_.find(m.viewId);
+  if (it == objects_.end()) {
+    return core_.Refuse(c, Operation::Destroy, RoomError::InvalidRequest, "no such object", m.viewId);
+  }
+  const bool mine = it->second.owner == c.actor;
+  const bool roomObjectOfMaster = it->second.owner == 0 && IsMaster(c);
+  if (!mine && !roomObjectOfMaster) {
+    return core_.Refuse(c, Operation::Destroy, RoomError::NotAllowed, "only the owner may destroy this object",
+                        m.viewId);
+  }
+  objects_.erase(it);
+  Despawned d;
+  d.viewId = m.viewId;
+  BroadcastMessage(d, c.actor);
+}
+
+void Room::Handle(Connection& c, const LoadLevel& m) {
+  if (!IsMaster(c)) {
+    return core_.Refuse(c, Operation::LoadLevel, RoomError::NotAllowed, "only the master client may load a level");
+  }
+  level_ = m.level;
+  // Objects belonged to the level every member is about to unload; late joiners must not see them.
+  objects_.clear();
+  LevelChanged changed;
+  changed.level = level_;
+  BroadcastMessage(changed, c.actor);
+}
+
+void Room::Handle(Connection& c, const Stream& m, std::span<const uint8_t> raw) {
+  ++core_.stats.streamsReceived;
+  auto it = objects_.find(m.viewId);
+  bool allowed;
+  if (it != objects_.end()) {
+    allowed = it->second.owner == c.actor || (it->second.owner == 0 && IsMaster(c));
+  } else {
+    // Views of the scene itself are driven by the master client.
+    allowed = m.viewId > 0 && m.viewId < VIEW_IDS_PER_ACTOR && IsMaster(c);
+  }
+  if (!allowed) return;
+  for (const auto& [actor, member] : members_) {
+    if (actor == c.actor) continue;
+    core_.transport.Queue(member.peer, Channel::Unreliable, raw);
+    ++core_.stats.streamsRelayed;
+  }
+}
+
+}  // namespace roomnet

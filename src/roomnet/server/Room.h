@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "roomnet/protocol/Messages.h"
+#include "roomnet/server/ServerCore.h"
+
+namespace roomnet {
+
+// One room hosted by a game server: its members, properties, settings, master client, network objects
+// and level, and the rules of who may change what. Every refusal is answered to the sender; every
+// change is broadcast in the order it was handled.
+class Room {
+ public:
+  struct Member {
+    int32_t actor = 0;
+    PeerId peer = 0;
+    std::string userId, nickname;
+    Table properties;
+  };
+  struct Object {
+    int32_t viewId = 0, owner = 0;  // owner 0: a room object
+    std::string templateName;
+    Vec3 position;
+    Quat rotation;
+    Array data;
+  };
+
+  // request has been checked for its bounds; capacity is already resolved (never 0).
+  Room(ServerCore& core, std::string name, const CreateRoom& request, uint32_t capacity, uint64_t sequence);
+
+  const std::string& Name() const { return name_; }
+  uint64_t Sequence() const { return sequence_; }
+  bool IsOpen() const { return isOpen_; }
+  bool IsVisible() const { return isVisible_; }
+  bool HasPassword() const { return !password_.empty(); }
+  uint32_t Capacity() const { return capacity_; }
+  size_t MemberCount() const { return members_.size(); }
+  bool IsEmpty() const { return members_.empty(); }
+  int32_t MasterActor() const { return masterActor_; }
+  const Table& Properties() const { return properties_; }
+  const std::map<int32_t, Member>& Members() const { return members_; }
+  const std::map<int32_t, Object>& Objects() const { return objects_; }
+  const std::string& Level() const { return level_; }
+
+  // What the lobby sees: flags, counts and the lobby-visible properties only.
+  RoomInfoRecord Info() const;
+  // True once after anything the lobby sees has changed.
+  bool TakeLobbyChanged();
+
+  // Whether a connection may enter; password is checked when given (joins by name).
+  RoomError CheckJoin(const std::string* password) const;
+  // Makes the connection a member, sends it the snapshot and tells the others.
+  void Join(Connection& c, const Table& playerProperties, bool created);
+  // Removes the member: its objects are destroyed, the others are told, and a new master is chosen
+  // (the lowest actor number) when it was the master client.
+  void Leave(Connection& c);
+
+  void Handle(Connection& c, const SetRoomProperties& m);
+  void Handle(Connection& c, const SetPlayerProperties& m);
+  void Handle(Connection& c, const SetRoomSettings& m);
+  void Handle(Connection& c, const SetMasterClient& m);
+  void Handle(Connection& c, const Rpc& m);
+  void Handle(Connection& c, const Instantiate& m);
+  void Handle(Connection& c, const Destroy& m);
+  void Handle(Connection& c, const LoadLevel& m);
+  // raw is the message as received; it is forwarded unchanged.
+  void Handle(Connection& c, const Stream& m, std::span<const uint8_t> raw);
+
+ private:
+  bool IsMaster(const Connection& c) const { return c.actor == masterActor_; }
+  RoomMember MemberMessage(const Member& m, bool entered, int32_t forActor) const;
+  void Broadcast(std::span<const uint8_t> bytes, Channel channel, int32_t exceptActor);
+  template <class M>
+  void BroadcastMessage(const M& message, int32_t exceptActor);
+  void SetMaster(int32_t actor);
+  bool PasswordMatches(const std::string& given) const;
+
+  ServerCore& core_;
+  std::string name_;
+  uint64_t sequence_;
+  uint32_t capacity_;
+  bool isOpen_, isVisible_, publishUserId_;
+  std::string password_;  // never leaves the server
+  std::vector<std::string> lobbyKeys_;
+  Table properties_;
+  std::map<int32_t, Member> members_;
+  std::map<int32_t, Object> objects_;
+  int32_t nextActor_ = 1;
+  int32_t masterActor_ = 0;
+  std::string level_;
+  bool lobbyChanged_ = true;
+  std::vector<uint8_t> shared_;
+};
+
+}  // namespace roomnet

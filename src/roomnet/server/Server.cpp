@@ -1,0 +1,511 @@
+#include "roomnet/server/Server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include "roomnet/server/GameService.h"
+#include "roomnet/server/MasterService.h"
+#include "roomnet/server/ServerCore.h"
+
+namespace roomnet {
+namespace {
+
+constexpr uint64_t TICK_MS = 10;
+constexpr uint64_t TIMEOUT_CHECK_MS = 100;
+constexpr uint64_t LINK_RETRY_MS = 2000;
+constexpr uint32_t LINK_CONNECT_TIMEOUT_MS = 5000;
+constexpr size_t MAX_EVENTS_PER_SERVICE = 4096;
+constexpr uint32_t MAX_LOGGED_MALFORMED = 3;
+
+uint64_t SteadyMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::string GeneratedUserId() {
+  std::random_device device;
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "u-%08x%08x", device(), device());
+  return buf;
+}
+
+// Collects room changes of this game server for the report to a master in another process.
+class LinkReporter final : public RoomReporter {
+ public:
+  void RoomChanged(const RoomInfoRecord& info) override { changed[info.name] = info; }
+  std::map<std::string, RoomInfoRecord> changed;
+};
+
+}  // namespace
+
+struct Server::Impl {
+  explicit Impl(ServerConfig config) : core(std::move(config)) {}
+
+  ServerCore core;
+  std::unique_ptr<GameService> game;
+  std::unique_ptr<MasterService> master;
+  LinkReporter linkReporter;
+  PeerId masterLink = 0;
+  bool linkAccepted = false;
+  uint64_t nextLinkAttemptMs = 0, lastReportMs = 0;
+  uint64_t nextFlushMs = 0, nextTickMs = 0, nextTimeoutCheckMs = 0;
+  bool started = false;
+
+  uint32_t Roles() const {
+    return (core.config.nameServer ? ROLE_NAME : 0) | (master ? ROLE_MASTER : 0) | (game ? ROLE_GAME : 0);
+  }
+
+  bool Start(std::string* error) {
+    TransportOptions options;
+    options.bindHost = core.config.bindHost;
+    options.port = core.config.port;
+    options.listen = true;
+    // Room for refusing a few connections with ServerFull, and for game-server links.
+    options.maxPeers = std::min<size_t>(core.config.maxClients + 64, 4095);
+    options.maxPacketBytes = MAX_MESSAGE_BYTES + 1024;
+    options.maxWaitingBytes = 1024 * 1024;
+    options.socketBufferBytes = core.config.socketBufferBytes;
+    options.faults = core.config.faults;
+    if (!core.transport.Open(options, error)) return false;
+    if (core.config.gameServer) game = std::make_unique<GameService>(core);
+    if (core.config.master) {
+      master = std::make_unique<MasterService>(core, game.get());
+      if (game) game->SetReporter(master.get());
+    } else if (game) {
+      game->SetReporter(&linkReporter);
+    }
+    core.now = SteadyMs();
+    started = true;
+    core.Log(LogLevel::Info, "listening on " + core.config.bindHost + ":" + std::to_string(core.transport.Port()) +
+                                 " as" + (core.config.nameServer ? " name" : "") + (master ? " master" : "") +
+                                 (game ? " game" : "") + " server, region " + Quote(core.config.regionCode));
+    return true;
+  }
+
+  void Service(uint32_t timeoutMs) {
+    if (!started) return;
+    core.now = SteadyMs();
+    uint32_t wait = timeoutMs;
+    if (core.config.flushIntervalMs > 0 && nextFlushMs > core.now) {
+      wait = static_cast<uint32_t>(std::min<uint64_t>(wait, nextFlushMs - core.now));
+    } else if (core.config.flushIntervalMs > 0) {
+      wait = 0;
+    }
+    TransportEvent event;
+    size_t handled = 0;
+    while (handled < MAX_EVENTS_PER_SERVICE && core.transport.Poll(event, handled == 0 ? wait : 0)) {
+      core.now = SteadyMs();
+      HandleEvent(event);
+      ProcessDrops();
+      ++handled;
+    }
+    core.now = SteadyMs();
+    if (core.now >= nextTickMs) {
+      Tick();
+      ProcessDrops();
+      nextTickMs = core.now + TICK_MS;
+    }
+    if (core.config.flushIntervalMs == 0 || core.now >= nextFlushMs) {
+      core.transport.Flush();
+      ++core.stats.flushes;
+      nextFlushMs = core.now + core.config.flushIntervalMs;
+    }
+  }
+
+  void HandleEvent(const TransportEvent& e) {
+    switch (e.type) {
+      case TransportEvent::Type::Connected: OnConnected(e.peer); break;
+      case TransportEvent::Type::Disconnected: OnDisconnected(e.peer, e.data); break;
+      case TransportEvent::Type::Received: OnReceived(e.peer, e.bytes); break;
+    }
+  }
+
+  void OnConnected(PeerId peer) {
+    // Keep ENet's own silence limit above ours so that ours decides, with its cause.
+    core.transport.SetTimeout(peer, core.config.clientTimeoutMs + 5000);
+    if (peer == masterLink) {
+      RegisterGameServer r;
+      r.secret = core.config.gameServerSecret;
+      r.host = core.config.publicHost;
+      r.port = core.transport.Port();
+      core.Send(peer, r);
+      core.connections[peer].lastReceiveMs = core.now;
+      return;
+    }
+    Connection& c = core.connections[peer];
+    c.peer = peer;
+    c.address = core.transport.Address(peer);
+    c.openedMs = c.lastReceiveMs = c.lastRefillMs = c.limitWindowStartMs = core.now;
+    c.messageTokens = core.config.maxMessagesPerSecond;
+    c.byteTokens = core.config.maxBytesPerSecond;
+  }
+
+  void OnDisconnected(PeerId peer, uint32_t data) {
+    auto it = core.connections.find(peer);
+    if (it == core.connections.end()) return;
+    Connection& c = it->second;
+    const bool known = c.state != ConnectionState::Handshake;
+    if (known || peer == masterLink) {
+      const std::string cause = data ? CauseName(CauseFromWire(data)) : "no answer";
+      core.Log(LogLevel::Info, "connection " + std::to_string(peer) + " closed: " + cause);
+    }
+    Gone(c);
+    core.connections.erase(it);
+  }
+
+  // Everything the roles keep about a connection goes with it.
+  void Gone(Connection& c) {
+    if (game) game->OnDisconnect(c);
+    if (master) master->OnDisconnect(c);
+    if (c.peer == masterLink) {
+      masterLink = 0;
+      linkAccepted = false;
+      nextLinkAttemptMs = core.now + LINK_RETRY_MS;
+      core.Log(LogLevel::Warning, "lost the master at " + core.config.masterHost + ":" +
+                                      std::to_string(core.config.masterPort) + "; retrying");
+    }
+  }
+
+  void ProcessDrops() {
+    while (!core.pendingDrops.empty()) {
+      auto drops = std::move(core.pendingDrops);
+      core.pendingDrops.clear();
+      for (auto [peer, cause] : drops) {
+        auto it = core.connections.find(peer);
+        if (it == core.connections.end()) continue;
+        Gone(it->second);
+        core.connections.erase(it);
+        core.transport.Disconnect(peer, static_cast<uint32_t>(cause));
+      }
+    }
+  }
+
+  bool Admit(Connection& c, size_t bytes) {
+    // Token buckets refilled by elapsed time, holding at most two seconds' worth.
+    const double elapsed = static_cast<double>(core.now - c.lastRefillMs) / 1000.0;
+    c.lastRefillMs = core.now;
+    const double msgRate = core.config.maxMessagesPerSecond, byteRate = core.config.maxBytesPerSecond;
+    c.messageTokens = std::min(msgRate * 2, c.messageTokens + elapsed * msgRate);
+    c.byteTokens = std::min(byteRate * 2, c.byteTokens + elapsed * byteRate);
+    if (c.messageTokens >= 1 && c.byteTokens >= static_cast<double>(bytes)) {
+      c.messageTokens -= 1;
+      c.byteTokens -= static_cast<double>(bytes);
+      return true;
+    }
+    ++core.stats.rateLimitedMessages;
+    if (core.now - c.limitWindowStartMs >= 1000) {
+      c.limitWindowStartMs = core.now;
+      c.limitedInWindow = 0;
+    }
+    if (++c.limitedInWindow > core.config.maxMessagesPerSecond) {
+      core.Drop(c.peer, DisconnectCause::TooManyMessages, "kept sending above its rate limit");
+    }
+    return false;
+  }
+
+  void Malformed(Connection& c, const std::string& why) {
+    ++core.stats.malformedMessages;
+    ++c.malformed;
+    if (c.malformed <= MAX_LOGGED_MALFORMED) {
+      core.Log(LogLevel::Warning, "malformed message from connection " + std::to_string(c.peer) + ": " + Quote(why));
+    }
+    if (c.malformed >= core.config.maxMalformedMessages) {
+      core.Drop(c.peer, DisconnectCause::MalformedMessages,
+                std::to_string(c.malformed) + " malformed messages, last: " + Quote(why));
+    }
+  }
+
+  void OnReceived(PeerId peer, std::span<const uint8_t> bytes) {
+    Connection* c = core.Find(peer);
+    if (!c) return;
+    c->lastReceiveMs = core.now;
+    const bool link = c->state == ConnectionState::GameServerLink || c->state == ConnectionState::MasterLink;
+    if (!link && bytes.size() > MAX_CLIENT_PACKET_BYTES) {
+      return Malformed(*c, "packet of " + std::to_string(bytes.size()) + " bytes");
+    }
+    const Sender from = c->state == ConnectionState::MasterLink ? Sender::Server : Sender::Client;
+    size_t offset = 0;
+    AnyMessage message;
+    std::string why;
+    for (;;) {
+      const size_t start = offset;
+      DecodeStatus status = DecodeNext(bytes, offset, from, message, &why);
+      if (status == DecodeStatus::End) break;
+      if (!core.Find(peer)) return;  // dropped while handling an earlier message of this packet
+      if (status == DecodeStatus::Broken) {
+        Malformed(*c, why);
+        break;
+      }
+      if (status == DecodeStatus::Invalid) {
+        Malformed(*c, why);
+        continue;
+      }
+      ++core.stats.messagesReceived;
+      if (!link && !Admit(*c, offset - start)) continue;
+      HandleMessage(*c, message, bytes.subspan(start, offset - start));
+    }
+  }
+
+  void HandleMessage(Connection& c, AnyMessage& message, std::span<const uint8_t> raw) {
+    if (c.state == ConnectionState::MasterLink) return HandleFromMaster(c, message);
+    if (c.state == ConnectionState::GameServerLink) {
+      if (auto* ping = std::get_if<Ping>(&message)) return SendPong(c, *ping);
+      if (master) master->HandleLink(c, message);
+      return;
+    }
+    std::visit([&](auto& m) { Handle(c, m, raw); }, message);
+  }
+
+  void SendPong(Connection& c, const Ping& ping) {
+    Pong pong;
+    pong.clientTime = ping.clientTime;
+    pong.serverTime = static_cast<uint32_t>(core.now);
+    core.Send(c.peer, pong);
+  }
+
+  void HandleFromMaster(Connection& c, AnyMessage& message) {
+    if (std::holds_alternative<GameServerAccepted>(message)) {
+      linkAccepted = true;
+      core.Log(LogLevel::Info, "registered with the master at " + core.config.masterHost + ":" +
+                                   std::to_string(core.config.masterPort));
+      GameServerRooms all;
+      all.rooms = game->AllRooms();
+      SendRooms(all.rooms);
+      linkReporter.changed.clear();
+      SendLoad();
+    } else if (auto* expect = std::get_if<ExpectClient>(&message)) {
+      game->AddTicket(*expect);
+      TicketReady ready;
+      ready.ticket = expect->ticket;
+      core.Send(c.peer, ready);
+    }
+  }
+
+  void SendRooms(const std::vector<RoomInfoRecord>& rooms) {
+    GameServerRooms chunk;
+    for (const RoomInfoRecord& r : rooms) {
+      chunk.rooms.push_back(r);
+      if (chunk.rooms.size() == 32) {
+        core.Send(masterLink, chunk);
+        chunk.rooms.clear();
+      }
+    }
+    if (!chunk.rooms.empty()) core.Send(masterLink, chunk);
+  }
+
+  void SendLoad() {
+    GameServerLoad load;
+    load.players = static_cast<uint32_t>(game->PlayerCount());
+    load.rooms = static_cast<uint32_t>(game->RoomCount());
+    core.Send(masterLink, load);
+    Ping ping;
+    ping.clientTime = static_cast<uint32_t>(core.now);
+    core.Send(masterLink, ping);
+  }
+
+  // --- Messages from clients ---
+
+  template <class M>
+  void Handle(Connection& c, M& m, std::span<const uint8_t> raw) {
+    if constexpr (std::is_same_v<M, std::monostate>) {
+      return;
+    } else if constexpr (std::is_same_v<M, Ping>) {
+      SendPong(c, m);
+    } else if constexpr (std::is_same_v<M, Hello>) {
+      HandleHello(c, m);
+    } else if constexpr (std::is_same_v<M, RegisterGameServer>) {
+      if (c.state != ConnectionState::Handshake || !master) {
+        core.Drop(c.peer, DisconnectCause::InvalidAuthentication, "not a master that takes game servers");
+      } else {
+        master->HandleRegister(c, m);
+      }
+    } else if (c.state != ConnectionState::Client) {
+      Malformed(c, std::string(M::NAME_TEXT) + " before the handshake");
+    } else if constexpr (std::is_same_v<M, GetRegions>) {
+      if (core.config.nameServer) core.Send(c.peer, Regions());
+    } else if constexpr (std::is_same_v<M, JoinLobby>) {
+      if (!master) return core.Refuse(c, Operation::JoinLobby, RoomError::InvalidRequest, "no lobby here");
+      master->HandleJoinLobby(c);
+    } else if constexpr (std::is_same_v<M, LeaveLobby>) {
+      if (master) master->HandleLeaveLobby(c);
+    } else if constexpr (std::is_same_v<M, CreateRoom>) {
+      if (!m.ticket.empty() && game) return game->CreateWithTicket(c, m);
+      if (!master) return core.Refuse(c, Operation::CreateRoom, RoomError::InvalidTicket, "rooms are made through the master");
+      master->HandleCreate(c, m);
+    } else if constexpr (std::is_same_v<M, JoinRoom>) {
+      if (!m.ticket.empty() && game) return game->JoinWithTicket(c, m);
+      if (!master) return core.Refuse(c, Operation::JoinRoom, RoomError::InvalidTicket, "rooms are joined through the master");
+      master->HandleJoin(c, m);
+    } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
+      if (!master) return core.Refuse(c, Operation::JoinRandomRoom, RoomError::InvalidRequest, "no matchmaking here");
+      master->HandleJoinRandom(c, m);
+    } else if constexpr (std::is_same_v<M, LeaveRoom> || std::is_same_v<M, SetRoomProperties> ||
+                         std::is_same_v<M, SetPlayerProperties> || std::is_same_v<M, SetRoomSettings> ||
+                         std::is_same_v<M, SetMasterClient> || std::is_same_v<M, Rpc> ||
+                         std::is_same_v<M, Instantiate> || std::is_same_v<M, Destroy> ||
+                         std::is_same_v<M, LoadLevel> || std::is_same_v<M, Stream>) {
+      if (!game) return;
+      AnyMessage any = std::move(m);
+      game->HandleInRoom(c, any, raw);
+    } else {
+      Malformed(c, std::string(M::NAME_TEXT) + " is not for this connection");
+    }
+  }
+
+  void HandleHello(Connection& c, const Hello& m) {
+    if (c.state != ConnectionState::Handshake) return Malformed(c, "second Hello");
+    if (m.version != PROTOCOL_VERSION && m.version != LEGACY_PROTOCOL_VERSION) {
+      return core.Drop(c.peer, DisconnectCause::InvalidProtocolVersion, "protocol " + std::to_string(m.version));
+    }
+    if (m.appId != core.config.appId) {
+      return core.Drop(c.peer, DisconnectCause::InvalidAuthentication, "application id " + Quote(m.appId));
+    }
+    size_t clients = 0;
+    for (const auto& [peer, other] : core.connections) {
+      if (other.state == ConnectionState::Client) ++clients;
+    }
+    if (clients >= core.config.maxClients) {
+      return core.Drop(c.peer, DisconnectCause::ServerFull, "at its limit of " + std::to_string(clients) + " clients");
+    }
+    c.state = ConnectionState::Client;
+    c.version = m.version;
+    c.userId = m.userId.empty() ? GeneratedUserId() : m.userId;
+    c.nickname = m.nickname;
+    Welcome w;
+    w.version = m.version;
+    w.roles = Roles();
+    w.regionCode = core.config.regionCode;
+    w.userId = c.userId;
+    core.Send(c.peer, w);
+    core.Log(LogLevel::Info, "connection " + std::to_string(c.peer) + " from " + c.address + " user " +
+                                 Quote(c.userId) + " nickname " + Quote(c.nickname) + " protocol " +
+                                 std::to_string(m.version));
+  }
+
+  RegionList Regions() const {
+    RegionList list;
+    for (const RegionEntry& r : core.config.regions) {
+      list.regions.push_back(RegionRecord{r.code, r.name, r.host, r.port});
+    }
+    if (list.regions.empty() && master) {
+      list.regions.push_back(
+          RegionRecord{core.config.regionCode, core.config.regionName, core.config.publicHost, core.transport.Port()});
+    }
+    return list;
+  }
+
+  // --- Timers ---
+
+  void Tick() {
+    if (game) game->Tick();
+    if (master) master->Tick();
+    if (core.now >= nextTimeoutCheckMs) {
+      nextTimeoutCheckMs = core.now + TIMEOUT_CHECK_MS;
+      for (auto& [peer, c] : core.connections) {
+        if (c.dropping) continue;
+        if (c.state == ConnectionState::Handshake && core.now - c.openedMs > core.config.handshakeTimeoutMs) {
+          core.Drop(peer, DisconnectCause::DisconnectByServerLogic, "no handshake");
+        } else if ((c.state == ConnectionState::Client || c.state == ConnectionState::GameServerLink) &&
+                   core.now - c.lastReceiveMs > core.config.clientTimeoutMs) {
+          core.Drop(peer, DisconnectCause::ServerTimeout,
+                    "silent for " + std::to_string(core.now - c.lastReceiveMs) + " ms");
+        }
+      }
+    }
+    LinkTick();
+    core.stats.sendFailures = core.transport.Stats().sendFailures;
+  }
+
+  void LinkTick() {
+    if (!game || master || core.config.masterHost.empty()) return;
+    if (masterLink == 0) {
+      if (core.now < nextLinkAttemptMs) return;
+      std::string error;
+      masterLink = core.transport.Connect(core.config.masterHost, core.config.masterPort, &error);
+      if (!masterLink) {
+        nextLinkAttemptMs = core.now + LINK_RETRY_MS;
+        core.Log(LogLevel::Warning, "cannot reach the master: " + error);
+        return;
+      }
+      core.transport.SetTimeout(masterLink, LINK_CONNECT_TIMEOUT_MS);
+      Connection& c = core.connections[masterLink];
+      c.peer = masterLink;
+      c.state = ConnectionState::MasterLink;
+      c.address = core.config.masterHost + ":" + std::to_string(core.config.masterPort);
+      c.openedMs = c.lastReceiveMs = core.now;
+      return;
+    }
+    if (!linkAccepted) return;
+    if (!linkReporter.changed.empty()) {
+      std::vector<RoomInfoRecord> rooms;
+      for (auto& [name, info] : linkReporter.changed) rooms.push_back(std::move(info));
+      linkReporter.changed.clear();
+      SendRooms(rooms);
+    }
+    if (core.now - lastReportMs >= core.config.gameServerReportIntervalMs) {
+      lastReportMs = core.now;
+      SendLoad();
+    }
+  }
+
+  void Stop() {
+    if (!started) return;
+    for (auto& [peer, c] : core.connections) {
+      if (!c.dropping) core.Drop(peer, DisconnectCause::ServerShutdown, "server stopping");
+    }
+    ProcessDrops();
+    core.transport.Flush();
+    // Give the goodbyes a moment to leave before the socket closes.
+    const uint64_t until = SteadyMs() + 30;
+    TransportEvent event;
+    while (SteadyMs() < until) {
+      core.transport.Poll(event, 10);
+      core.transport.Flush();
+    }
+    core.transport.Close();
+    started = false;
+    core.Log(LogLevel::Info, "stopped");
+  }
+};
+
+Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+
+Server::~Server() { impl_->Stop(); }
+
+bool Server::Start(std::string* error) { return impl_->Start(error); }
+
+uint16_t Server::Port() const { return impl_->core.transport.Port(); }
+
+void Server::Service(uint32_t timeoutMs) { impl_->Service(timeoutMs); }
+
+void Server::Run(const std::atomic<bool>& stop) {
+  while (!stop.load(std::memory_order_relaxed)) impl_->Service(50);
+  impl_->Stop();
+}
+
+void Server::Stop() { impl_->Stop(); }
+
+ServerStats Server::Stats() const {
+  ServerStats s = impl_->core.stats;
+  s.connections = impl_->core.connections.size();
+  s.clients = 0;
+  for (const auto& [peer, c] : impl_->core.connections) {
+    if (c.state == ConnectionState::Client) ++s.clients;
+  }
+  if (impl_->game) {
+    s.rooms = impl_->game->RoomCount();
+    s.playersInRooms = impl_->game->PlayerCount();
+  }
+  s.sendFailures = impl_->core.transport.Stats().sendFailures;
+  return s;
+}
+
+const ServerConfig& Server::Config() const { return impl_->core.config; }
+
+void Server::SetFaults(const FaultConfig& faults) {
+  impl_->core.config.faults = faults;
+  impl_->core.transport.SetFaults(faults);
+}
+
+}  // namespace roomnet

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "roomnet/protocol/Transport.h"
+
+namespace roomnet {
+
+enum class LogLevel : uint8_t { Info, Warning, Error };
+
+// Receives every log line of a server (one line, no trailing newline). Called on the server's thread.
+using LogSink = std::function<void(LogLevel, const std::string&)>;
+
+struct RegionEntry {
+  std::string code, name, host;
+  uint16_t port = 0;
+};
+
+struct ServerConfig {
+  // Where to listen. Port 0 picks an ephemeral port (read it back with Server::Port).
+  std::string bindHost = "127.0.0.1";
+  uint16_t port = 5055;
+  // The address clients are sent to when a master places a room on this game server.
+  std::string publicHost = "127.0.0.1";
+
+  bool nameServer = true;
+  bool master = true;
+  bool gameServer = true;
+
+  std::string appId = "arena";
+  // This master's region, announced in the handshake.
+  std::string regionCode = "local";
+  std::string regionName = "Local";
+  // Regions the name server lists. Empty: this process's own master, when it has that role.
+  std::vector<RegionEntry> regions;
+
+  // A game server in a separate process registers with this master; both sides share the secret.
+  // A master with an empty secret accepts no game-server registrations.
+  std::string masterHost;
+  uint16_t masterPort = 0;
+  std::string gameServerSecret;
+
+  uint32_t maxClients = 4000;         // connections with a completed handshake
+  uint32_t maxRoomMembers = 255;      // the capacity of a room created with capacity 0
+  uint32_t maxRooms = 10000;
+  uint32_t clientTimeoutMs = 10000;   // a client silent this long is dropped (ServerTimeout)
+  uint32_t handshakeTimeoutMs = 5000; // a connection must say Hello within this time
+  // Outgoing messages are coalesced per peer and flushed at this interval (0: after every service).
+  uint32_t flushIntervalMs = 10;
+  uint32_t lobbyUpdateIntervalMs = 100;
+  uint32_t statisticsIntervalMs = 5000;
+  uint32_t gameServerReportIntervalMs = 1000;
+  uint32_t ticketTimeoutMs = 15000;
+
+  // Per connection: a token bucket of messages and bytes; beyond it messages are dropped, and a client
+  // that keeps at least twice the rate for a second is disconnected (TooManyMessages).
+  uint32_t maxMessagesPerSecond = 1000;
+  uint32_t maxBytesPerSecond = 256 * 1024;
+  // Messages that fail to decode before the client is disconnected (MalformedMessages).
+  uint32_t maxMalformedMessages = 20;
+
+  int socketBufferBytes = 8 * 1024 * 1024;
+  FaultConfig faults;
+
+  LogSink log;  // unset: lines go to standard error
+};
+
+struct ServerStats {
+  uint64_t connections = 0;  // connections currently open (any state)
+  uint64_t clients = 0;      // with a completed handshake
+  uint64_t rooms = 0;
+  uint64_t playersInRooms = 0;
+  uint64_t messagesReceived = 0;
+  uint64_t malformedMessages = 0;
+  uint64_t rateLimitedMessages = 0;
+  uint64_t refusals = 0;
+  uint64_t streamsReceived = 0;
+  uint64_t streamsRelayed = 0;   // stream copies handed to the transport
+  uint64_t rpcsRelayed = 0;
+  uint64_t flushes = 0;
+  uint64_t sendFailures = 0;     // packets ENet refused: transforms lost to the server's queues
+  uint64_t registeredGameServers = 0;
+};
+
+}  // namespace roomnet

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "roomnet/protocol/Codes.h"
+#include "roomnet/protocol/Transport.h"
+#include "roomnet/protocol/Wire.h"
+#include "roomnet/server/ServerConfig.h"
+
+// What the server's roles share: the transport, the connections, the configuration, statistics and
+// logging. Internal to the server.
+namespace roomnet {
+
+enum class ConnectionState : uint8_t {
+  Handshake,       // connected, no Hello yet (region pings stay here)
+  Client,          // a game client
+  GameServerLink,  // a game server registered with this master
+  MasterLink,      // this game server's own connection to its master
+};
+
+struct Connection {
+  PeerId peer = 0;
+  ConnectionState state = ConnectionState::Handshake;
+  std::string address, userId, nickname;
+  uint16_t version = 0;
+  uint64_t openedMs = 0, lastReceiveMs = 0;
+
+  double messageTokens = 0, byteTokens = 0;
+  uint64_t lastRefillMs = 0;
+  uint64_t limitWindowStartMs = 0;
+  uint32_t limitedInWindow = 0;
+  uint32_t malformed = 0;
+
+  bool inLobby = false;
+  std::string roomName;  // the room hosted here that this client is in
+  int32_t actor = 0;
+  uint32_t gameServerId = 0;
+  bool dropping = false;
+};
+
+// Makes text from a peer safe for a log line: quoted, control characters escaped, length capped.
+std::string Quote(std::string_view text);
+
+class ServerCore {
+ public:
+  explicit ServerCore(ServerConfig cfg) : config(std::move(cfg)) {}
+
+  ServerConfig config;
+  Transport transport;
+  ServerStats stats;
+  std::unordered_map<PeerId, Connection> connections;
+  uint64_t now = 0;  // milliseconds of the steady clock, updated by the loop
+
+  Connection* Find(PeerId peer) {
+    auto it = connections.find(peer);
+    return it == connections.end() || it->second.dropping ? nullptr : &it->second;
+  }
+
+  template <class M>
+  void Send(PeerId peer, const M& message) {
+    scratch_.clear();
+    if (Encode(message, scratch_)) {
+      transport.Queue(peer, M::CHANNEL, scratch_);
+    } else {
+      Log(LogLevel::Error, std::string("could not encode ") + M::NAME_TEXT + " for connection " + std::to_string(peer));
+    }
+  }
+
+  // Encodes once for many recipients; false when the message breaks its bounds.
+  template <class M>
+  bool EncodeShared(const M& message, std::vector<uint8_t>& out) {
+    out.clear();
+    return Encode(message, out);
+  }
+
+  void Refuse(Connection& c, Operation op, RoomError error, const std::string& message, int32_t subject = 0);
+  // Ends a connection with a cause after the current message; the roles hear of it through the loop.
+  void Drop(PeerId peer, DisconnectCause cause, const std::string& reason);
+  void Log(LogLevel level, const std::string& line);
+
+  std::vector<std::pair<PeerId, DisconnectCause>> pendingDrops;
+
+ private:
+  std::vector<uint8_t> scratch_;
+};
+
+}  // namespace roomnet
