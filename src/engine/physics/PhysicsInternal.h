@@ -1,0 +1,180 @@
+#pragma once
+// Inside the physics layer only: the Bullet objects behind colliders and bodies, and the World's
+// physics state. Include from src/engine/physics/*.cpp, never from a public header.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine::detail {
+
+inline btVector3 ToBt(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline Vec3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
+inline btTransform ToBt(const Vec3& p, const Quat& q) {
+  return btTransform(ToBt(q), ToBt(p));
+}
+
+struct BodyState;
+
+// One registered collider.
+struct ColliderProxy {
+  Collider* collider = nullptr;
+  uint32_t id = 0;            // registration order within the World; orders pairs and query results
+  size_t index = 0;           // slot in the registry
+  BodyState* body = nullptr;  // the body it moves with, if any
+  bool isBodyShape = false;   // it is that body's collision shape (else it has its own object)
+  bool alive = true;
+  // What the physics currently uses (compared with the component every step).
+  ColliderShape shape;
+  Vec3 scale{1, 1, 1};
+  int layer = 0;
+  bool trigger = false;
+  Vec3 position{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
+  std::unique_ptr<btCollisionShape> btShape;
+  std::unique_ptr<btTriangleMesh> btMesh;
+  std::unique_ptr<btCollisionObject> own;  // present when not a body's shape
+
+  btCollisionObject* object() const;
+};
+
+// One registered Rigidbody.
+struct BodyState {
+  Rigidbody* rb = nullptr;
+  PhysicsWorld::Impl* owner = nullptr;
+  size_t index = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btEmptyShape> empty;
+  ColliderProxy* shapeProxy = nullptr;
+  bool inWorld = false;
+  // Settings in force.
+  float mass = 1, drag = 0, angularDrag = 0, dampingStep = 0;
+  bool kinematic = false, gravity = true, freezeX = false, freezeY = false, freezeZ = false;
+  // The object's pose as last written or read, so code that moves the transform is noticed.
+  Vec3 objectPosition{0, 0, 0};
+  Quat objectRotation{1, 0, 0, 0};
+  std::optional<Vec3> movePosition;
+  std::optional<Quat> moveRotation;
+
+  bool dynamic() const { return !kinematic; }
+};
+
+struct PairRecord {
+  uint64_t key = 0;
+  ColliderProxy* a = nullptr;  // the lower id
+  ColliderProxy* b = nullptr;
+  bool trigger = false;
+  // Which sides have heard the enter, so each hears exactly one exit.
+  bool enteredA = false;
+  bool enteredB = false;
+  bool entered() const { return enteredA || enteredB; }
+};
+
+// A pair found touching in this step's contacts.
+struct Touch {
+  uint64_t key = 0;
+  ColliderProxy* a = nullptr;
+  ColliderProxy* b = nullptr;
+  bool trigger = false;
+  Vec3 impulseOnA{0, 0, 0};
+  uint32_t first = 0, count = 0;
+};
+
+struct ContactEvent {
+  enum class Kind { Enter, Stay, Exit };
+  Kind kind = Kind::Enter;
+  uint64_t key = 0;
+  ColliderProxy* a = nullptr;
+  ColliderProxy* b = nullptr;
+  Collider* colliderA = nullptr;
+  Collider* colliderB = nullptr;
+  bool trigger = false;
+  Vec3 impulseOnA{0, 0, 0};
+  uint32_t firstContact = 0, contactCount = 0;  // in the step's contact buffer, seen from A
+  bool toA = true, toB = true;                  // exits: the sides that heard the enter
+};
+
+}  // namespace engine::detail
+
+namespace engine {
+
+struct PhysicsWorld::Impl {
+  struct OverlapFilter : btOverlapFilterCallback {
+    const Impl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  };
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+  OverlapFilter filter;
+  std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;
+  std::vector<std::unique_ptr<detail::BodyState>> bodies;
+  std::vector<std::unique_ptr<detail::ColliderProxy>> graveyard;  // freed once no delivery runs
+  std::vector<detail::PairRecord> pairs;                          // touching after the last step, by key
+  uint32_t ignore[LAYER_COUNT] = {};
+  uint32_t nextId = 1;
+  int delivering = 0;
+  float fixedDelta = 0.02f;
+  Vec3 gravity{0, -9.81f, 0};
+  // Scratch reused from step to step.
+  std::vector<detail::PairRecord> nextPairs;
+  std::vector<detail::Touch> touches;
+  std::vector<detail::ContactEvent> events;
+  std::vector<ContactPoint> contacts;
+
+  Impl();
+  ~Impl();
+
+  bool Ignored(int a, int b) const { return (ignore[a & 31] >> (b & 31)) & 1u; }
+  bool ShouldPair(const detail::ColliderProxy& a, const detail::ColliderProxy& b) const;
+
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+
+  detail::BodyState* FindBody(const Collider& c) const;
+  void BuildShape(detail::ColliderProxy& p);
+  void CreateOwnObject(detail::ColliderProxy& p);
+  void DestroyOwnObject(detail::ColliderProxy& p);
+  int OwnFlags(const detail::ColliderProxy& p) const;
+  void RebuildBodyShape(detail::BodyState& b, bool force = false);
+  void ApplyBodySettings(detail::BodyState& b, bool force);
+  void AddBodyToWorld(detail::BodyState& b);
+  void RemoveBodyFromWorld(detail::BodyState& b);
+  void PlaceBodyAtObject(detail::BodyState& b, bool keepVelocity);
+  void ReattachSubtree(GameObject& root);
+
+  // Every step: fields and poses of components into the physics; body poses back to objects.
+  void Sync();
+  void WriteBack();
+  void Dispatch();
+  void Deliver(const detail::ContactEvent& e);
+  void DeliverSide(detail::ContactEvent::Kind kind, bool trigger, Collider* self,
+                   detail::ColliderProxy* selfProxy, Collider* other, detail::ColliderProxy* otherProxy,
+                   const Vec3& impulse, uint32_t first, uint32_t count, bool flip);
+  void ExitPairsOf(detail::ColliderProxy* p);
+  void FreeGraveyard();
+};
+
+}  // namespace engine
