@@ -16,12 +16,12 @@ namespace {
 
 constexpr double DT = 1.0 / 60.0;
 
-struct AudioFixture : ::testing::Test {
+struct AudioService : ::testing::Test {
   engine::World world;
   engine::WorldScope scope{world};
   engine::Audio& audio = world.Service<engine::Audio>();
 
-  AudioFixture() { world.Service<engine::Platform>().contentDir = ARENA_SOURCE_DIR "/content"; }
+  AudioService() { world.Service<engine::Platform>().contentDir = ARENA_SOURCE_DIR "/content"; }
   engine::NullAudioOutput& out() { return *audio.nullOutput(); }
   std::shared_ptr<const engine::AudioClip> Clip(std::string name, double duration) {
     auto c = std::make_shared<engine::AudioClip>();
@@ -31,7 +31,7 @@ struct AudioFixture : ::testing::Test {
   }
 };
 
-TEST_F(AudioFixture, TheGamesSoundEffectsLoadFromContent) {
+TEST_F(AudioService, TheGamesSoundEffectsLoadFromContent) {
   for (const char* name : {"shot_pistol", "shot_rifle", "shot_shotgun", "shot_laser", "swing", "reload",
                            "hit", "explosion", "pickup", "powerup", "ui_click"}) {
     SCOPED_TRACE(name);
@@ -47,13 +47,13 @@ TEST_F(AudioFixture, TheGamesSoundEffectsLoadFromContent) {
   EXPECT_NEAR(pistol->duration, 0.22, 1.0 / 22050);
 }
 
-TEST_F(AudioFixture, ClipsAreCachedByName) {
+TEST_F(AudioService, ClipsAreCachedByName) {
   auto a = audio.LoadClip("hit");
   auto b = audio.LoadClip("hit");
   EXPECT_EQ(a.get(), b.get());
 }
 
-TEST_F(AudioFixture, AMissingClipIsNullAndLoggedOnce) {
+TEST_F(AudioService, AMissingClipIsNullAndLoggedOnce) {
   engine::LogCapture log;
   EXPECT_FALSE(audio.LoadClip("no_such_sound"));
   EXPECT_FALSE(audio.LoadClip("no_such_sound"));
@@ -89,13 +89,13 @@ TEST(AudioClipNames, OnlyRelativeNamesInsideTheSoundsFolderAreAccepted) {
   for (const auto& c : cases) EXPECT_EQ(engine::IsValidClipName(c.name), c.valid) << c.name;
 }
 
-TEST_F(AudioFixture, ABadClipNameIsRefusedBeforeTouchingTheDisk) {
+TEST_F(AudioService, ABadClipNameIsRefusedBeforeTouchingTheDisk) {
   engine::LogCapture log;
   EXPECT_FALSE(audio.LoadClip("../sounds/hit"));
   EXPECT_TRUE(log.Contains("refusing clip name"));
 }
 
-TEST_F(AudioFixture, AClipAtAPointIsRecordedWithWhereAndHowLoud) {
+TEST_F(AudioService, AClipAtAPointIsRecordedWithWhereAndHowLoud) {
   auto clip = Clip("boom", 0.5);
   world.Step(DT);
   audio.PlayClipAtPoint(*clip, {1, 2, 3}, 0.25f);
@@ -110,7 +110,7 @@ TEST_F(AudioFixture, AClipAtAPointIsRecordedWithWhereAndHowLoud) {
   EXPECT_FALSE(p.paused);
 }
 
-TEST_F(AudioFixture, ASourcePlaysForItsClipsLengthOnTheRuntimeClock) {
+TEST_F(AudioService, ASourcePlaysForItsClipsLengthOnTheRuntimeClock) {
   auto* o = world.CreateObject("Speaker");
   auto* source = o->AddComponent<engine::AudioSource>();
   source->clip = engine::AudioClipRef(Clip("hum", 0.1));
@@ -122,7 +122,7 @@ TEST_F(AudioFixture, ASourcePlaysForItsClipsLengthOnTheRuntimeClock) {
   EXPECT_FALSE(source->isPlaying());
 }
 
-TEST_F(AudioFixture, ALoopingSourcePlaysUntilStopped) {
+TEST_F(AudioService, ALoopingSourcePlaysUntilStopped) {
   auto* o = world.CreateObject("Speaker");
   auto* source = o->AddComponent<engine::AudioSource>();
   source->clip = engine::AudioClipRef(Clip("loop", 0.1));
@@ -135,7 +135,7 @@ TEST_F(AudioFixture, ALoopingSourcePlaysUntilStopped) {
   EXPECT_EQ(out().playingCount(), 0u);
 }
 
-TEST_F(AudioFixture, DisablingOrDestroyingASourceStopsEverythingItPlays) {
+TEST_F(AudioService, DisablingOrDestroyingASourceStopsEverythingItPlays) {
   auto* o = world.CreateObject("Speaker");
   auto* source = o->AddComponent<engine::AudioSource>();
   source->clip = engine::AudioClipRef(Clip("music", 10));
@@ -152,7 +152,7 @@ TEST_F(AudioFixture, DisablingOrDestroyingASourceStopsEverythingItPlays) {
   EXPECT_EQ(out().playingCount(), 0u);
 }
 
-TEST_F(AudioFixture, VolumeAndPlaceChangesReachAPlayingVoiceEachFrame) {
+TEST_F(AudioService, VolumeAndPlaceChangesReachAPlayingVoiceEachFrame) {
   auto* o = world.CreateObject("Speaker");
   auto* source = o->AddComponent<engine::AudioSource>();
   source->clip = engine::AudioClipRef(Clip("engine", 10));
@@ -166,7 +166,7 @@ TEST_F(AudioFixture, VolumeAndPlaceChangesReachAPlayingVoiceEachFrame) {
   EXPECT_FLOAT_EQ(out().VoiceVolume(source->voice()), 1.f);
 }
 
-TEST_F(AudioFixture, OneShotsScaleTheSourceVolume) {
+TEST_F(AudioService, OneShotsScaleTheSourceVolume) {
   auto* o = world.CreateObject("Gun");
   o->transform().SetPosition({4, 0, 0});
   auto* source = o->AddComponent<engine::AudioSource>();
@@ -179,7 +179,7 @@ TEST_F(AudioFixture, OneShotsScaleTheSourceVolume) {
   EXPECT_FALSE(source->isPlaying());  // one-shots are not the source's clip
 }
 
-TEST_F(AudioFixture, PlayOnAwakePlaysWhenTheSourceWakes) {
+TEST_F(AudioService, PlayOnAwakePlaysWhenTheSourceWakes) {
   auto clip = Clip("ambience", 10);
   auto* o = world.CreateObject("Wind");
   engine::AudioSource* source = nullptr;
@@ -194,7 +194,7 @@ TEST_F(AudioFixture, PlayOnAwakePlaysWhenTheSourceWakes) {
   EXPECT_EQ(out().played().size(), 1u);
 }
 
-TEST_F(AudioFixture, TheGlobalPauseHoldsEveryVoiceIncludingNewOnes) {
+TEST_F(AudioService, TheGlobalPauseHoldsEveryVoiceIncludingNewOnes) {
   auto* o = world.CreateObject("Speaker");
   auto* source = o->AddComponent<engine::AudioSource>();
   source->clip = engine::AudioClipRef(Clip("tick", 0.1));
@@ -211,7 +211,7 @@ TEST_F(AudioFixture, TheGlobalPauseHoldsEveryVoiceIncludingNewOnes) {
   EXPECT_FALSE(source->isPlaying());
 }
 
-TEST_F(AudioFixture, ReplacingTheOutputKeepsThePause) {
+TEST_F(AudioService, ReplacingTheOutputKeepsThePause) {
   audio.SetPaused(true);
   audio.SetOutput(std::make_unique<engine::NullAudioOutput>());
   EXPECT_TRUE(out().paused());
@@ -220,7 +220,7 @@ TEST_F(AudioFixture, ReplacingTheOutputKeepsThePause) {
   EXPECT_TRUE(out().paused());
 }
 
-TEST_F(AudioFixture, TheListenerFollowsTheFirstEnabledAudioListener) {
+TEST_F(AudioService, TheListenerFollowsTheFirstEnabledAudioListener) {
   auto* cam = world.CreateObject("Camera");
   cam->transform().SetPosition({0, 5, -10});
   cam->AddComponent<engine::AudioListener>();
@@ -231,7 +231,7 @@ TEST_F(AudioFixture, TheListenerFollowsTheFirstEnabledAudioListener) {
   EXPECT_EQ(out().listenerPosition(), engine::Vec3(1, 1, 1));
 }
 
-TEST_F(AudioFixture, AClipFieldIsAuthoredByNameAndLoadsOnFirstUse) {
+TEST_F(AudioService, AClipFieldIsAuthoredByNameAndLoadsOnFirstUse) {
   auto* o = world.CreateObject("Speaker");
   auto* source = o->AddComponent<engine::AudioSource>();
   auto errors = engine::ReadComponentFields(*source, nlohmann::json{{"clip", "pickup"}, {"volume", 0.5}});
@@ -242,7 +242,7 @@ TEST_F(AudioFixture, AClipFieldIsAuthoredByNameAndLoadsOnFirstUse) {
   EXPECT_EQ(engine::WriteComponentFields(*source)["clip"], "pickup");
 }
 
-TEST_F(AudioFixture, AnUnknownClipFieldReadsAsNoClipAndPlaysNothing) {
+TEST_F(AudioService, AnUnknownClipFieldReadsAsNoClipAndPlaysNothing) {
   engine::LogCapture log;
   auto* o = world.CreateObject("Speaker");
   auto* source = o->AddComponent<engine::AudioSource>();

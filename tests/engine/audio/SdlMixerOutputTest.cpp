@@ -11,7 +11,7 @@
 namespace {
 
 // SDL's dummy audio driver mixes into nothing, so the output runs without a sound card.
-struct MixerFixture : ::testing::Test {
+struct SdlMixerOutputOnDummyDriver : ::testing::Test {
   engine::World world;
   engine::WorldScope scope{world};
   std::unique_ptr<engine::AudioOutput> out;
@@ -28,7 +28,7 @@ struct MixerFixture : ::testing::Test {
   }
 };
 
-TEST_F(MixerFixture, AVoiceIsPlayingUntilStopped) {
+TEST_F(SdlMixerOutputOnDummyDriver, AVoiceIsPlayingUntilStopped) {
   engine::VoiceParams p;
   const engine::VoiceId v = out->Start(*clip, p);
   ASSERT_NE(v, 0u);
@@ -38,7 +38,7 @@ TEST_F(MixerFixture, AVoiceIsPlayingUntilStopped) {
   EXPECT_FALSE(out->IsPlaying(v));
 }
 
-TEST_F(MixerFixture, AnOldVoiceDoesNotClaimTheChannelItsSuccessorGot) {
+TEST_F(SdlMixerOutputOnDummyDriver, AnOldVoiceDoesNotClaimTheChannelItsSuccessorGot) {
   engine::VoiceParams p;
   const engine::VoiceId first = out->Start(*clip, p);
   out->Stop(first);
@@ -51,7 +51,7 @@ TEST_F(MixerFixture, AnOldVoiceDoesNotClaimTheChannelItsSuccessorGot) {
   EXPECT_TRUE(out->IsPlaying(second));
 }
 
-TEST_F(MixerFixture, WhenEveryChannelIsBusyANewVoiceIsRefused) {
+TEST_F(SdlMixerOutputOnDummyDriver, WhenEveryChannelIsBusyANewVoiceIsRefused) {
   engine::VoiceParams p;
   p.loop = true;
   std::vector<engine::VoiceId> voices;
@@ -60,13 +60,13 @@ TEST_F(MixerFixture, WhenEveryChannelIsBusyANewVoiceIsRefused) {
   EXPECT_EQ(voices.back(), 0u);
 }
 
-TEST_F(MixerFixture, AClipWithoutAFileIsRefused) {
+TEST_F(SdlMixerOutputOnDummyDriver, AClipWithoutAFileIsRefused) {
   engine::AudioClip made;
   made.name = "made in code";
   EXPECT_EQ(out->Start(made, {}), 0u);
 }
 
-TEST_F(MixerFixture, PausedVoicesStillCountAsPlaying) {
+TEST_F(SdlMixerOutputOnDummyDriver, PausedVoicesStillCountAsPlaying) {
   out->SetPaused(true);
   const engine::VoiceId v = out->Start(*clip, {});
   ASSERT_NE(v, 0u);

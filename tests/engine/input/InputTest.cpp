@@ -12,14 +12,14 @@ using engine::Vec2;
 
 constexpr double DT = 1.0 / 60.0;
 
-struct InputFixture : ::testing::Test {
+struct InputService : ::testing::Test {
   engine::World world;
   engine::Input& input = world.Service<engine::Input>();
   engine::ScriptedInputDevice& script = input.Scripted();
   void Frame() { world.Step(DT); }
 };
 
-TEST_F(InputFixture, KeyDownAndUpAreSeenInTheFrameOfTheirEventOnly) {
+TEST_F(InputService, KeyDownAndUpAreSeenInTheFrameOfTheirEventOnly) {
   script.Press(KeyCode::Space);
   Frame();
   EXPECT_TRUE(input.GetKeyDown(KeyCode::Space));
@@ -36,7 +36,7 @@ TEST_F(InputFixture, KeyDownAndUpAreSeenInTheFrameOfTheirEventOnly) {
   EXPECT_FALSE(input.GetKeyUp(KeyCode::Space));
 }
 
-TEST_F(InputFixture, ATapBetweenTwoFramesShowsBothEdgesAndNoHold) {
+TEST_F(InputService, ATapBetweenTwoFramesShowsBothEdgesAndNoHold) {
   script.Tap(KeyCode::R);
   Frame();
   EXPECT_TRUE(input.GetKeyDown(KeyCode::R));
@@ -45,7 +45,7 @@ TEST_F(InputFixture, ATapBetweenTwoFramesShowsBothEdgesAndNoHold) {
   EXPECT_TRUE(input.GetButtonDown("Reload"));
 }
 
-TEST_F(InputFixture, ARepeatedDownWhileHeldIsNotANewPress) {
+TEST_F(InputService, ARepeatedDownWhileHeldIsNotANewPress) {
   script.Press(KeyCode::W);
   Frame();
   script.Press(KeyCode::W);
@@ -54,7 +54,7 @@ TEST_F(InputFixture, ARepeatedDownWhileHeldIsNotANewPress) {
   EXPECT_TRUE(input.GetKey(KeyCode::W));
 }
 
-TEST_F(InputFixture, DesktopButtonsAreBoundToTheirKeys) {
+TEST_F(InputService, DesktopButtonsAreBoundToTheirKeys) {
   const struct {
     const char* name;
     KeyCode key;
@@ -76,7 +76,7 @@ TEST_F(InputFixture, DesktopButtonsAreBoundToTheirKeys) {
   }
 }
 
-TEST_F(InputFixture, UndefinedNamesReadAsZeroAndFalse) {
+TEST_F(InputService, UndefinedNamesReadAsZeroAndFalse) {
   script.Press(KeyCode::Space);
   Frame();
   EXPECT_FALSE(input.HasAxis("Throttle"));
@@ -88,7 +88,7 @@ TEST_F(InputFixture, UndefinedNamesReadAsZeroAndFalse) {
   EXPECT_FALSE(input.GetKey(KeyCode::None));
 }
 
-TEST_F(InputFixture, KeyAxesSmoothTowardsTheRawValueAndFallBackWithGravity) {
+TEST_F(InputService, KeyAxesSmoothTowardsTheRawValueAndFallBackWithGravity) {
   script.Press(KeyCode::D);
   Frame();
   EXPECT_EQ(input.GetAxisRaw("Horizontal"), 1.f);
@@ -109,7 +109,7 @@ TEST_F(InputFixture, KeyAxesSmoothTowardsTheRawValueAndFallBackWithGravity) {
   EXPECT_EQ(input.GetAxis("Horizontal"), 0.f);  // below the dead zone after gravity
 }
 
-TEST_F(InputFixture, VerticalReadsWSAndArrowsAndOpposingKeysCancel) {
+TEST_F(InputService, VerticalReadsWSAndArrowsAndOpposingKeysCancel) {
   const struct {
     std::vector<KeyCode> held;
     float raw;
@@ -125,7 +125,7 @@ TEST_F(InputFixture, VerticalReadsWSAndArrowsAndOpposingKeysCancel) {
   }
 }
 
-TEST_F(InputFixture, PointerAxesReadThisFramesMotionOnly) {
+TEST_F(InputService, PointerAxesReadThisFramesMotionOnly) {
   script.MoveMouseTo({100, 50});
   Frame();
   script.MoveMouseBy({10, -4});
@@ -143,7 +143,7 @@ TEST_F(InputFixture, PointerAxesReadThisFramesMotionOnly) {
   EXPECT_EQ(input.mousePosition(), engine::Vec3(110, 46, 0));  // the pointer stays where it went
 }
 
-TEST_F(InputFixture, TouchesGoThroughTheirPhases) {
+TEST_F(InputService, TouchesGoThroughTheirPhases) {
   script.TouchBegin(77, {10, 10});
   Frame();
   ASSERT_EQ(input.touchCount(), 1);
@@ -164,7 +164,7 @@ TEST_F(InputFixture, TouchesGoThroughTheirPhases) {
   EXPECT_EQ(input.touchCount(), 0);
 }
 
-TEST_F(InputFixture, AFingerLiftedInTheFrameItTouchedEndsInTheNextFrame) {
+TEST_F(InputService, AFingerLiftedInTheFrameItTouchedEndsInTheNextFrame) {
   script.TouchBegin(5, {1, 1});
   script.TouchEnd(5, {1, 1});
   Frame();
@@ -177,7 +177,7 @@ TEST_F(InputFixture, AFingerLiftedInTheFrameItTouchedEndsInTheNextFrame) {
   EXPECT_EQ(input.touchCount(), 0);
 }
 
-TEST_F(InputFixture, FingerIdsReuseTheLowestFreeNumber) {
+TEST_F(InputService, FingerIdsReuseTheLowestFreeNumber) {
   script.TouchBegin(100, {0, 0});
   script.TouchBegin(200, {0, 0});
   Frame();
@@ -191,7 +191,7 @@ TEST_F(InputFixture, FingerIdsReuseTheLowestFreeNumber) {
   EXPECT_EQ(input.touches()[1].fingerId, 0);  // the new finger takes the freed number
 }
 
-TEST_F(InputFixture, LosingFocusLetsGoOfHeldKeysAndFingers) {
+TEST_F(InputService, LosingFocusLetsGoOfHeldKeysAndFingers) {
   script.Press(KeyCode::LeftShift);
   script.TouchBegin(1, {0, 0});
   Frame();
@@ -204,7 +204,7 @@ TEST_F(InputFixture, LosingFocusLetsGoOfHeldKeysAndFingers) {
   EXPECT_EQ(input.touches()[0].phase, TouchPhase::Canceled);
 }
 
-TEST_F(InputFixture, ScheduledEventsArriveInTheirFrame) {
+TEST_F(InputService, ScheduledEventsArriveInTheirFrame) {
   script.At(3, engine::InputEvent::KeyDown(KeyCode::Space));
   script.At(5, engine::InputEvent::KeyUp(KeyCode::Space));
   std::vector<int64_t> downFrames, upFrames;
@@ -219,7 +219,7 @@ TEST_F(InputFixture, ScheduledEventsArriveInTheirFrame) {
   EXPECT_EQ(script.pendingCount(), 0u);
 }
 
-TEST_F(InputFixture, TypedTextLastsOneFrame) {
+TEST_F(InputService, TypedTextLastsOneFrame) {
   script.Type("gg");
   script.Type(" wp");
   Frame();
@@ -228,7 +228,7 @@ TEST_F(InputFixture, TypedTextLastsOneFrame) {
   EXPECT_EQ(input.inputString(), "");
 }
 
-TEST_F(InputFixture, RedefiningAnAxisReplacesIt) {
+TEST_F(InputService, RedefiningAnAxisReplacesIt) {
   input.DefineAxis({"Horizontal", engine::AxisDefinition::Source::Keys, {KeyCode::L}, {KeyCode::J}});
   script.Press(KeyCode::D);
   script.Press(KeyCode::J);
@@ -236,7 +236,7 @@ TEST_F(InputFixture, RedefiningAnAxisReplacesIt) {
   EXPECT_EQ(input.GetAxisRaw("Horizontal"), -1.f);
 }
 
-TEST_F(InputFixture, ARemovedDeviceDeliversNothingMore) {
+TEST_F(InputService, ARemovedDeviceDeliversNothingMore) {
   auto device = std::make_shared<engine::ScriptedInputDevice>();
   input.AddDevice(device);
   device->Press(KeyCode::Q);

@@ -4,11 +4,11 @@
 
 namespace {
 
-using audiotest::AudioWorld;
+using audiotest::AudioSettingsWorld;
 using game::AudioManager;
 using game::AudioSetting;
 
-TEST_F(AudioWorld, AFreshInstallHasEveryGroupOnAtItsMaximum) {
+TEST_F(AudioSettingsWorld, AFreshInstallHasEveryGroupOnAtItsMaximum) {
   auto* m = AddManager("Audio Manager", {AudioSetting("VOICE", 0.6f)}, 0.8f);
   const struct {
     const char* id;
@@ -24,7 +24,7 @@ TEST_F(AudioWorld, AFreshInstallHasEveryGroupOnAtItsMaximum) {
   EXPECT_EQ(m->VolumeSettings.size(), 5u);
 }
 
-TEST_F(AudioWorld, TurningAGroupOffKeepsItsLevelForWhenItComesBack) {
+TEST_F(AudioSettingsWorld, TurningAGroupOffKeepsItsLevelForWhenItComesBack) {
   auto* m = AddManager();
   m->SetVolumeLevelSetting("BGM", 0.4f);
   m->SetVolumeIsOn("BGM", false);
@@ -35,7 +35,7 @@ TEST_F(AudioWorld, TurningAGroupOffKeepsItsLevelForWhenItComesBack) {
   EXPECT_FLOAT_EQ(m->GetVolumeLevel("BGM"), 0.4f);
 }
 
-TEST_F(AudioWorld, SettingsLiveUnderTheirPreferenceKeysAndAreFlushedAtOnce) {
+TEST_F(AudioSettingsWorld, SettingsLiveUnderTheirPreferenceKeysAndAreFlushedAtOnce) {
   auto* m = AddManager();
   const int before = flushes;
   m->SetVolumeIsOn("SFX", false);
@@ -48,7 +48,7 @@ TEST_F(AudioWorld, SettingsLiveUnderTheirPreferenceKeysAndAreFlushedAtOnce) {
   EXPECT_EQ(flushes, before + 3);
 }
 
-TEST_F(AudioWorld, TheStoreIsReadOnEveryQuery) {
+TEST_F(AudioSettingsWorld, TheStoreIsReadOnEveryQuery) {
   auto* m = AddManager();
   prefs.SetInt("SETTING_VOLUME_ON_MASTER", 7);  // any non-zero value is on
   prefs.SetFloat("SETTING_VOLUME_LEVEL_MASTER", 0.5f);
@@ -58,14 +58,14 @@ TEST_F(AudioWorld, TheStoreIsReadOnEveryQuery) {
   EXPECT_FLOAT_EQ(m->GetVolumeLevel("MASTER"), 0.f);
 }
 
-TEST_F(AudioWorld, TheMasterGroupDoesNotScaleTheOthers) {
+TEST_F(AudioSettingsWorld, TheMasterGroupDoesNotScaleTheOthers) {
   auto* m = AddManager();
   m->SetVolumeLevelSetting("MASTER", 0.1f);
   m->SetVolumeIsOn("MASTER", false);
   EXPECT_FLOAT_EQ(m->GetVolumeLevel("SFX"), 1.f);
 }
 
-TEST_F(AudioWorld, UnknownGroupsAreIgnoredAndReadAsOffAndSilent) {
+TEST_F(AudioSettingsWorld, UnknownGroupsAreIgnoredAndReadAsOffAndSilent) {
   auto* m = AddManager();
   m->SetVolumeIsOn("VOICE", true);
   m->SetVolumeLevelSetting("VOICE", 0.7f);
@@ -76,7 +76,7 @@ TEST_F(AudioWorld, UnknownGroupsAreIgnoredAndReadAsOffAndSilent) {
   EXPECT_EQ(m->GetVolumeLevel("VOICE"), 0.f);
 }
 
-TEST_F(AudioWorld, ALaterGroupWithTheSameIdReplacesTheEarlierOne) {
+TEST_F(AudioSettingsWorld, ALaterGroupWithTheSameIdReplacesTheEarlierOne) {
   auto* m = AddManager("Audio Manager",
                        {AudioSetting("SFX", 0.3f), AudioSetting("UI", 0.5f), AudioSetting("UI", 0.9f)});
   EXPECT_EQ(m->VolumeSettings.size(), 5u);
@@ -84,7 +84,7 @@ TEST_F(AudioWorld, ALaterGroupWithTheSameIdReplacesTheEarlierOne) {
   EXPECT_FLOAT_EQ(m->GetVolumeLevel("UI"), 0.9f);
 }
 
-TEST_F(AudioWorld, ADamagedStoredLevelStaysWithinRange) {
+TEST_F(AudioSettingsWorld, ADamagedStoredLevelStaysWithinRange) {
   auto* m = AddManager();
   prefs.SetFloat("SETTING_VOLUME_LEVEL_BGM", 40.f);
   EXPECT_FLOAT_EQ(m->GetVolumeLevelSetting("BGM"), 1.f);
@@ -94,7 +94,7 @@ TEST_F(AudioWorld, ADamagedStoredLevelStaysWithinRange) {
   EXPECT_FLOAT_EQ(m->GetVolumeLevel("BGM"), 0.f);
 }
 
-TEST_F(AudioWorld, WithoutAGraphicsDeviceEveryGroupIsSilentAndOutputPaused) {
+TEST_F(AudioSettingsWorld, WithoutAGraphicsDeviceEveryGroupIsSilentAndOutputPaused) {
   SetHeadless(true);
   auto* m = AddManager("Audio Manager", {AudioSetting("VOICE")});
   for (const char* id : {"MASTER", "BGM", "SFX", "AMBIENT", "VOICE"}) {
@@ -104,12 +104,12 @@ TEST_F(AudioWorld, WithoutAGraphicsDeviceEveryGroupIsSilentAndOutputPaused) {
   EXPECT_TRUE(world.Service<engine::Audio>().paused());
 }
 
-TEST_F(AudioWorld, WithAGraphicsDeviceTheOutputIsNotPaused) {
+TEST_F(AudioSettingsWorld, WithAGraphicsDeviceTheOutputIsNotPaused) {
   AddManager();
   EXPECT_FALSE(world.Service<engine::Audio>().paused());
 }
 
-TEST_F(AudioWorld, ASecondManagerDestroysItselfAndTheFirstKeepsServing) {
+TEST_F(AudioSettingsWorld, ASecondManagerDestroysItselfAndTheFirstKeepsServing) {
   world.RegisterScene("Menu", [this](engine::World&, std::string&) {
     AddManager("Audio Manager");
     return true;
@@ -128,7 +128,7 @@ TEST_F(AudioWorld, ASecondManagerDestroysItselfAndTheFirstKeepsServing) {
   EXPECT_FLOAT_EQ(AudioManager::Singleton()->GetVolumeLevel("SFX"), 0.5f);
 }
 
-TEST_F(AudioWorld, SoundEffectsAtAPointPlayAtTheEffectsVolume) {
+TEST_F(AudioSettingsWorld, SoundEffectsAtAPointPlayAtTheEffectsVolume) {
   auto* m = AddManager("Audio Manager", {}, 0.8f);
   m->SetVolumeLevelSetting("SFX", 0.5f);
   auto clip = Clip("hit");
@@ -139,7 +139,7 @@ TEST_F(AudioWorld, SoundEffectsAtAPointPlayAtTheEffectsVolume) {
   EXPECT_EQ(out().played()[0].position, engine::Vec3(3, 0, 4));
 }
 
-TEST_F(AudioWorld, SoundEffectsWithoutAManagerPlayAtFullVolume) {
+TEST_F(AudioSettingsWorld, SoundEffectsWithoutAManagerPlayAtFullVolume) {
   auto clip = Clip("hit");
   AudioManager::PlaySfxClipAtPoint(clip.get(), {0, 0, 0});
   auto* source = world.CreateObject("Gun")->AddComponent<engine::AudioSource>();
@@ -149,7 +149,7 @@ TEST_F(AudioWorld, SoundEffectsWithoutAManagerPlayAtFullVolume) {
   EXPECT_FLOAT_EQ(out().played()[1].volume, 1.f);
 }
 
-TEST_F(AudioWorld, SoundEffectsOnASourcePlayOnceOnIt) {
+TEST_F(AudioSettingsWorld, SoundEffectsOnASourcePlayOnceOnIt) {
   auto* m = AddManager();
   m->SetVolumeLevelSetting("SFX", 0.25f);
   auto clip = Clip("reload");
@@ -163,7 +163,7 @@ TEST_F(AudioWorld, SoundEffectsOnASourcePlayOnceOnIt) {
   EXPECT_FLOAT_EQ(out().played()[0].volume, 0.25f);
 }
 
-TEST_F(AudioWorld, HeadlessSoundEffectsArePlayedSilentlyAndPaused) {
+TEST_F(AudioSettingsWorld, HeadlessSoundEffectsArePlayedSilentlyAndPaused) {
   SetHeadless(true);
   AddManager();
   auto clip = Clip("explosion");

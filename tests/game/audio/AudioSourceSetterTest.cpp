@@ -3,12 +3,12 @@
 
 namespace {
 
-using audiotest::AudioWorld;
+using audiotest::AudioSettingsWorld;
 using game::AudioComponentSettingType;
 using game::AudioSourceSetter;
 using game::PlayMode;
 
-struct SetterWorld : AudioWorld {
+struct AudioSourceSetterWorld : AudioSettingsWorld {
   game::AudioManager* manager = AddManager();
 
   AudioSourceSetter* AddSetter(std::function<void(AudioSourceSetter&)> author,
@@ -23,7 +23,7 @@ struct SetterWorld : AudioWorld {
   }
 };
 
-TEST_F(SetterWorld, PlayOnAwakeAndPlayOnEnableTogetherPlayOnceAtCreation) {
+TEST_F(AudioSourceSetterWorld, PlayOnAwakeAndPlayOnEnableTogetherPlayOnceAtCreation) {
   auto* s = AddSetter([](AudioSourceSetter& s) {
     s.playOnAwake = true;
     s.playOnEnable = true;
@@ -35,7 +35,7 @@ TEST_F(SetterWorld, PlayOnAwakeAndPlayOnEnableTogetherPlayOnceAtCreation) {
   EXPECT_EQ(out().played().size(), 2u);  // later enablings play
 }
 
-TEST_F(SetterWorld, PlayOnEnableAloneWaitsForALaterEnabling) {
+TEST_F(AudioSourceSetterWorld, PlayOnEnableAloneWaitsForALaterEnabling) {
   auto* s = AddSetter([](AudioSourceSetter& s) {
     s.playOnAwake = false;
     s.playOnEnable = true;
@@ -46,7 +46,7 @@ TEST_F(SetterWorld, PlayOnEnableAloneWaitsForALaterEnabling) {
   EXPECT_EQ(out().played().size(), 1u);
 }
 
-TEST_F(SetterWorld, ASetterCreatedDisabledPlaysOnItsFirstEnabling) {
+TEST_F(AudioSourceSetterWorld, ASetterCreatedDisabledPlaysOnItsFirstEnabling) {
   auto* s = AddSetter([](AudioSourceSetter& s) {
     s.playOnAwake = false;
     s.playOnEnable = true;
@@ -58,7 +58,7 @@ TEST_F(SetterWorld, ASetterCreatedDisabledPlaysOnItsFirstEnabling) {
   EXPECT_EQ(out().played().size(), 1u);
 }
 
-TEST_F(SetterWorld, OnASourceItTakesOrAddsTheSourceAndStopsIt) {
+TEST_F(AudioSourceSetterWorld, OnASourceItTakesOrAddsTheSourceAndStopsIt) {
   auto* o = world.CreateObject("Radio");
   auto* existing = o->AddComponent<engine::AudioSource>();
   existing->clip = engine::AudioClipRef(Clip("song", 60));
@@ -73,7 +73,7 @@ TEST_F(SetterWorld, OnASourceItTakesOrAddsTheSourceAndStopsIt) {
   EXPECT_EQ(bare->gameObject().GetComponents<engine::AudioSource>().size(), 1u);
 }
 
-TEST_F(SetterWorld, OnASourceItPlaysAtTheGroupVolumeAndFollowsLevelChanges) {
+TEST_F(AudioSourceSetterWorld, OnASourceItPlaysAtTheGroupVolumeAndFollowsLevelChanges) {
   manager->SetVolumeLevelSetting("SFX", 0.5f);
   auto* s = AddSetter([](AudioSourceSetter&) {});
   auto* source = s->cachedSource();
@@ -90,7 +90,7 @@ TEST_F(SetterWorld, OnASourceItPlaysAtTheGroupVolumeAndFollowsLevelChanges) {
   EXPECT_FLOAT_EQ(out().VoiceVolume(source->voice()), 0.f);
 }
 
-TEST_F(SetterWorld, AtAPointItPlaysOnceWhereItsObjectIs) {
+TEST_F(AudioSourceSetterWorld, AtAPointItPlaysOnceWhereItsObjectIs) {
   auto* o = world.CreateObject("Blast");
   o->transform().SetPosition({5, 1, -2});
   manager->SetVolumeLevelSetting("SFX", 0.6f);
@@ -103,7 +103,7 @@ TEST_F(SetterWorld, AtAPointItPlaysOnceWhereItsObjectIs) {
   EXPECT_FLOAT_EQ(out().played()[0].volume, 0.6f);
 }
 
-TEST_F(SetterWorld, ClipsArePickedUniformlyFromTheRandomList) {
+TEST_F(AudioSourceSetterWorld, ClipsArePickedUniformlyFromTheRandomList) {
   auto* s = AddSetter([](AudioSourceSetter& s) {
     s.playOnAwake = false;
     s.playMode = PlayMode::PlayClipAtPoint;
@@ -117,7 +117,7 @@ TEST_F(SetterWorld, ClipsArePickedUniformlyFromTheRandomList) {
   for (auto& [clip, n] : counts) EXPECT_GT(n, 60) << clip;
 }
 
-TEST_F(SetterWorld, WithoutRandomClipsItFallsBackToTheSourcesClip) {
+TEST_F(AudioSourceSetterWorld, WithoutRandomClipsItFallsBackToTheSourcesClip) {
   auto* o = world.CreateObject("Radio");
   o->AddComponent<engine::AudioSource>()->clip = engine::AudioClipRef(Clip("jingle"));
   AddSetter([](AudioSourceSetter& s) { s.randomClips.clear(); }, o);
@@ -125,7 +125,7 @@ TEST_F(SetterWorld, WithoutRandomClipsItFallsBackToTheSourcesClip) {
   EXPECT_EQ(out().played()[0].clip, "jingle");
 }
 
-TEST_F(SetterWorld, WithNoClipAnywhereItStaysSilent) {
+TEST_F(AudioSourceSetterWorld, WithNoClipAnywhereItStaysSilent) {
   AddSetter([](AudioSourceSetter& s) { s.randomClips.clear(); });
   AddSetter([](AudioSourceSetter& s) {
     s.randomClips.clear();
@@ -134,7 +134,7 @@ TEST_F(SetterWorld, WithNoClipAnywhereItStaysSilent) {
   EXPECT_TRUE(out().played().empty());
 }
 
-TEST_F(SetterWorld, TheGroupComesFromTheTypeOrTheOtherId) {
+TEST_F(AudioSourceSetterWorld, TheGroupComesFromTheTypeOrTheOtherId) {
   manager->SetVolumeLevelSetting("BGM", 0.3f);
   auto* bgm = AddSetter([](AudioSourceSetter& s) {
     s.type = AudioComponentSettingType::Bgm;
@@ -154,7 +154,7 @@ TEST_F(SetterWorld, TheGroupComesFromTheTypeOrTheOtherId) {
   EXPECT_FLOAT_EQ(out().played().back().volume, 0.f);  // not a group of this manager
 }
 
-TEST_F(AudioWorld, WithoutAManagerTheFixedGroupsHaveNoIdAndSoundsPlayAtFullVolume) {
+TEST_F(AudioSettingsWorld, WithoutAManagerTheFixedGroupsHaveNoIdAndSoundsPlayAtFullVolume) {
   auto* o = world.CreateObject("Sound");
   engine::World::ConstructionScope build(world);
   auto* s = o->AddComponent<AudioSourceSetter>();

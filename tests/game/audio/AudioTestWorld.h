@@ -30,13 +30,13 @@ class CountingBackend : public engine::PreferencesBackend {
   int* flushes_;
 };
 
-struct AudioWorld : ::testing::Test {
+struct AudioSettingsWorld : ::testing::Test {
   engine::World world;
   engine::WorldScope scope{world};
   engine::Preferences& prefs = world.Service<engine::Preferences>();
   int flushes = 0;
 
-  AudioWorld() {
+  AudioSettingsWorld() {
     prefs.SetBackend(std::make_unique<CountingBackend>(&flushes));
     SetHeadless(false);
   }

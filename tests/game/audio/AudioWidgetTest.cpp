@@ -6,7 +6,7 @@
 
 namespace {
 
-using audiotest::AudioWorld;
+using audiotest::AudioSettingsWorld;
 using game::AudioComponentSettingType;
 
 // Stands in for a toggle or slider widget: a change event and the value it shows.
@@ -19,11 +19,11 @@ struct FakeWidget {
   }
 };
 
-struct WidgetWorld : AudioWorld {
+struct AudioWidgetWorld : AudioSettingsWorld {
   game::AudioManager* manager = AddManager();
 };
 
-TEST_F(WidgetWorld, AToggleShowsTheSwitchWhenEnabledAndWritesChanges) {
+TEST_F(AudioWidgetWorld, AToggleShowsTheSwitchWhenEnabledAndWritesChanges) {
   manager->SetVolumeIsOn("BGM", false);
   auto* toggle = world.CreateObject("Music Toggle")->AddComponent<game::AudioToggle>();
   toggle->type = AudioComponentSettingType::Bgm;
@@ -41,7 +41,7 @@ TEST_F(WidgetWorld, AToggleShowsTheSwitchWhenEnabledAndWritesChanges) {
   EXPECT_EQ(widget.shown, false);
 }
 
-TEST_F(WidgetWorld, BindingAgainNeverHandlesAChangeTwice) {
+TEST_F(AudioWidgetWorld, BindingAgainNeverHandlesAChangeTwice) {
   auto* toggle = world.CreateObject("Sfx Toggle")->AddComponent<game::AudioToggle>();
   toggle->type = AudioComponentSettingType::Sfx;
   FakeWidget<bool> widget;
@@ -53,7 +53,7 @@ TEST_F(WidgetWorld, BindingAgainNeverHandlesAChangeTwice) {
   EXPECT_EQ(flushes, before + 1);
 }
 
-TEST_F(WidgetWorld, ADestroyedToggleStopsListening) {
+TEST_F(AudioWidgetWorld, ADestroyedToggleStopsListening) {
   auto* o = world.CreateObject("Toggle");
   auto* toggle = o->AddComponent<game::AudioToggle>();
   FakeWidget<bool> widget;
@@ -65,7 +65,7 @@ TEST_F(WidgetWorld, ADestroyedToggleStopsListening) {
   EXPECT_TRUE(manager->GetVolumeIsOn("MASTER"));
 }
 
-TEST_F(WidgetWorld, ASliderRunsFromZeroToOneShowsTheLevelAndWritesChanges) {
+TEST_F(AudioWidgetWorld, ASliderRunsFromZeroToOneShowsTheLevelAndWritesChanges) {
   manager->SetVolumeLevelSetting("AMBIENT", 0.35f);
   auto* slider = world.CreateObject("Ambient Slider")->AddComponent<game::AudioSlider>();
   slider->type = AudioComponentSettingType::Ambient;
@@ -80,7 +80,7 @@ TEST_F(WidgetWorld, ASliderRunsFromZeroToOneShowsTheLevelAndWritesChanges) {
   EXPECT_FLOAT_EQ(manager->GetVolumeLevel("AMBIENT"), 0.8f);
 }
 
-TEST_F(WidgetWorld, WidgetsOfAnotherGroupUseItsId) {
+TEST_F(AudioWidgetWorld, WidgetsOfAnotherGroupUseItsId) {
   auto* slider = world.CreateObject("Voice Slider")->AddComponent<game::AudioSlider>();
   slider->type = AudioComponentSettingType::Other;
   slider->otherSettingId = "MASTER";
@@ -89,7 +89,7 @@ TEST_F(WidgetWorld, WidgetsOfAnotherGroupUseItsId) {
   EXPECT_FLOAT_EQ(slider->CurrentValue(), 0.1f);
 }
 
-TEST_F(AudioWorld, WidgetsWithoutAManagerChangeNothing) {
+TEST_F(AudioSettingsWorld, WidgetsWithoutAManagerChangeNothing) {
   auto* toggle = world.CreateObject("Toggle")->AddComponent<game::AudioToggle>();
   auto* slider = world.CreateObject("Slider")->AddComponent<game::AudioSlider>();
   toggle->OnValueChanged(false);

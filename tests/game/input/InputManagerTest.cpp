@@ -26,7 +26,7 @@ class FrameProbe : public engine::Component {
   }
 };
 
-struct InputManagerFixture : ::testing::Test {
+struct InputManagerFrames : ::testing::Test {
   engine::World world;
   engine::WorldScope scope{world};
   FrameProbe* probe = world.CreateObject("Probe")->AddComponent<FrameProbe>();
@@ -40,7 +40,7 @@ struct InputManagerFixture : ::testing::Test {
   }
 };
 
-TEST_F(InputManagerFixture, OnATouchDeviceNothingReadsBeforeAControlWrites) {
+TEST_F(InputManagerFrames, OnATouchDeviceNothingReadsBeforeAControlWrites) {
   SetMobile(true);
   RunThrough(2, [](int) {});
   EXPECT_EQ(InputManager::GetAxis("Horizontal", false), 0.f);
@@ -49,7 +49,7 @@ TEST_F(InputManagerFixture, OnATouchDeviceNothingReadsBeforeAControlWrites) {
   EXPECT_FALSE(InputManager::GetButtonUp("Fire1"));
 }
 
-TEST_F(InputManagerFixture, ASimulatedPressIsSeenAsDownInTheNextFrameOnly) {
+TEST_F(InputManagerFrames, ASimulatedPressIsSeenAsDownInTheNextFrameOnly) {
   SetMobile(true);
   std::map<int, std::pair<bool, bool>> seen;  // frame -> (down, held)
   RunThrough(12, [&](int frame) {
@@ -62,7 +62,7 @@ TEST_F(InputManagerFixture, ASimulatedPressIsSeenAsDownInTheNextFrameOnly) {
   EXPECT_EQ(seen[12], std::make_pair(false, true));
 }
 
-TEST_F(InputManagerFixture, AReaderThatRunsBeforeTheControlSeesTheSameFrame) {
+TEST_F(InputManagerFrames, AReaderThatRunsBeforeTheControlSeesTheSameFrame) {
   // The reader's component was created before the control's, so it runs first within each frame.
   SetMobile(true);
   auto* control = world.CreateObject("Control")->AddComponent<FrameProbe>();
@@ -76,7 +76,7 @@ TEST_F(InputManagerFixture, AReaderThatRunsBeforeTheControlSeesTheSameFrame) {
   EXPECT_FALSE(down[6]);
 }
 
-TEST_F(InputManagerFixture, DownAndUpInOneFrameShowBothEdgesNextFrameAndNoHold) {
+TEST_F(InputManagerFrames, DownAndUpInOneFrameShowBothEdgesNextFrameAndNoHold) {
   SetMobile(true);
   bool down = false, up = false, held = true;
   RunThrough(21, [&](int frame) {
@@ -95,7 +95,7 @@ TEST_F(InputManagerFixture, DownAndUpInOneFrameShowBothEdgesNextFrameAndNoHold) 
   EXPECT_FALSE(held);
 }
 
-TEST_F(InputManagerFixture, PressingAgainWhileHeldDoesNotRepeatTheDownEdge) {
+TEST_F(InputManagerFrames, PressingAgainWhileHeldDoesNotRepeatTheDownEdge) {
   SetMobile(true);
   std::map<int, bool> down;
   RunThrough(16, [&](int frame) {
@@ -107,7 +107,7 @@ TEST_F(InputManagerFixture, PressingAgainWhileHeldDoesNotRepeatTheDownEdge) {
   EXPECT_EQ(InputManager::CurrentState()->simulateInputs.at("Fire1").lastPressedFrame, 10);
 }
 
-TEST_F(InputManagerFixture, ReleasingAButtonThatWasNeverPressedStillReportsARelease) {
+TEST_F(InputManagerFrames, ReleasingAButtonThatWasNeverPressedStillReportsARelease) {
   SetMobile(true);
   bool up = false;
   RunThrough(3, [&](int frame) {
@@ -120,7 +120,7 @@ TEST_F(InputManagerFixture, ReleasingAButtonThatWasNeverPressedStillReportsARele
   EXPECT_EQ(entry.releasedFrame, 2);
 }
 
-TEST_F(InputManagerFixture, RawSimulatedAxesReadAsTheirSign) {
+TEST_F(InputManagerFrames, RawSimulatedAxesReadAsTheirSign) {
   SetMobile(true);
   const struct {
     float value;
@@ -133,7 +133,7 @@ TEST_F(InputManagerFixture, RawSimulatedAxesReadAsTheirSign) {
   }
 }
 
-TEST_F(InputManagerFixture, AxisShortcutsStoreOneMinusOneAndZeroUntilTheNextWrite) {
+TEST_F(InputManagerFrames, AxisShortcutsStoreOneMinusOneAndZeroUntilTheNextWrite) {
   SetMobile(true);
   InputManager::SetAxisPositive("Vertical");
   world.Step(1.0 / 60);
@@ -145,7 +145,7 @@ TEST_F(InputManagerFixture, AxisShortcutsStoreOneMinusOneAndZeroUntilTheNextWrit
   EXPECT_EQ(InputManager::CurrentState()->simulateAxis.size(), 1u);
 }
 
-TEST_F(InputManagerFixture, OnADesktopTheOverrideReadsSimulatedValuesAndIgnoresTheKeyboard) {
+TEST_F(InputManagerFrames, OnADesktopTheOverrideReadsSimulatedValuesAndIgnoresTheKeyboard) {
   SetMobile(false);
   auto& script = world.Service<engine::Input>().Scripted();
   script.Press(KeyCode::Space);
@@ -165,7 +165,7 @@ TEST_F(InputManagerFixture, OnADesktopTheOverrideReadsSimulatedValuesAndIgnoresT
   EXPECT_EQ(InputManager::GetAxis("Horizontal", true), 1.f);
 }
 
-TEST_F(InputManagerFixture, OnADesktopSimulatedWritesDoNotReachReaders) {
+TEST_F(InputManagerFrames, OnADesktopSimulatedWritesDoNotReachReaders) {
   SetMobile(false);
   InputManager::SetButtonDown("Fire1");
   InputManager::SetAxis("Horizontal", 1.f);
@@ -175,7 +175,7 @@ TEST_F(InputManagerFixture, OnADesktopSimulatedWritesDoNotReachReaders) {
   EXPECT_EQ(InputManager::GetAxis("Horizontal", false), 0.f);
 }
 
-TEST_F(InputManagerFixture, OnADesktopPlatformReadsFollowTheDevices) {
+TEST_F(InputManagerFrames, OnADesktopPlatformReadsFollowTheDevices) {
   SetMobile(false);
   auto& script = world.Service<engine::Input>().Scripted();
   script.Press(KeyCode::Mouse0);
@@ -188,10 +188,10 @@ TEST_F(InputManagerFixture, OnADesktopPlatformReadsFollowTheDevices) {
   EXPECT_FALSE(InputManager::GetButton("Undefined Button"));
 }
 
-struct BindingFixture : InputManagerFixture {
+struct InputSettingBindings : InputManagerFrames {
   game::InputSettingManager* manager = nullptr;
   engine::ScriptedInputDevice& script = world.Service<engine::Input>().Scripted();
-  BindingFixture() {
+  InputSettingBindings() {
     auto* o = world.CreateObject("Input Settings");
     engine::World::ConstructionScope build(world);
     manager = o->AddComponent<game::InputSettingManager>();
@@ -200,7 +200,7 @@ struct BindingFixture : InputManagerFixture {
   }
 };
 
-TEST_F(BindingFixture, BindingsAreGroupedByNameWithoutDuplicates) {
+TEST_F(InputSettingBindings, BindingsAreGroupedByNameWithoutDuplicates) {
   ASSERT_EQ(game::InputSettingManager::Singleton(), manager);
   EXPECT_EQ(manager->Settings.size(), 2u);
   EXPECT_EQ(manager->Settings.at("Fire1"), (std::set<KeyCode>{KeyCode::LeftControl, KeyCode::K}));
@@ -209,7 +209,7 @@ TEST_F(BindingFixture, BindingsAreGroupedByNameWithoutDuplicates) {
   EXPECT_FALSE(InputManager::HasInputSetting("Jump"));
 }
 
-TEST_F(BindingFixture, ANameBoundToTwoKeysIsHeldWhileEitherIs) {
+TEST_F(InputSettingBindings, ANameBoundToTwoKeysIsHeldWhileEitherIs) {
   SetMobile(false);
   const struct {
     std::vector<KeyCode> held;
@@ -231,7 +231,7 @@ TEST_F(BindingFixture, ANameBoundToTwoKeysIsHeldWhileEitherIs) {
   }
 }
 
-TEST_F(BindingFixture, ABoundNameTheDevicesDoNotKnowStillReads) {
+TEST_F(InputSettingBindings, ABoundNameTheDevicesDoNotKnowStillReads) {
   SetMobile(false);
   script.Press(KeyCode::E);
   world.Step(1.0 / 60);
@@ -239,14 +239,14 @@ TEST_F(BindingFixture, ABoundNameTheDevicesDoNotKnowStillReads) {
   EXPECT_TRUE(InputManager::GetButtonDown("Use"));
 }
 
-TEST_F(BindingFixture, BindingsAreIgnoredOnATouchDevice) {
+TEST_F(InputSettingBindings, BindingsAreIgnoredOnATouchDevice) {
   SetMobile(true);
   script.Press(KeyCode::K);
   world.Step(1.0 / 60);
   EXPECT_FALSE(InputManager::GetButton("Fire1"));
 }
 
-TEST_F(BindingFixture, ASecondManagerDestroysItselfAndTheFirstKeepsServing) {
+TEST_F(InputSettingBindings, ASecondManagerDestroysItselfAndTheFirstKeepsServing) {
   auto* second = world.CreateObject("Input Settings 2");
   {
     engine::World::ConstructionScope build(world);
@@ -259,7 +259,7 @@ TEST_F(BindingFixture, ASecondManagerDestroysItselfAndTheFirstKeepsServing) {
   EXPECT_FALSE(InputManager::HasInputSetting("Jump"));
 }
 
-TEST_F(BindingFixture, TheManagerSurvivesASceneLoad) {
+TEST_F(InputSettingBindings, TheManagerSurvivesASceneLoad) {
   world.RegisterScene("Next", [](engine::World&, std::string&) { return true; });
   world.LoadScene("Next");
   world.Step(1.0 / 60);
@@ -267,7 +267,7 @@ TEST_F(BindingFixture, TheManagerSurvivesASceneLoad) {
   EXPECT_TRUE(InputManager::HasInputSetting("Fire1"));
 }
 
-TEST_F(InputManagerFixture, BindingsAreAuthoredWithKeyNames) {
+TEST_F(InputManagerFrames, BindingsAreAuthoredWithKeyNames) {
   auto* o = world.CreateObject("Input Settings");
   engine::World::ConstructionScope build(world);
   auto* m = o->AddComponent<game::InputSettingManager>();

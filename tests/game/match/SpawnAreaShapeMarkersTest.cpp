@@ -10,7 +10,7 @@ namespace {
 
 using engine::Vec3;
 
-struct MarkerWorld : ::testing::Test {
+struct ShapeMarkerWorld : ::testing::Test {
   engine::World world;
   template <typename T>
   T* Marker(Vec3 position) {
@@ -20,7 +20,7 @@ struct MarkerWorld : ::testing::Test {
   }
 };
 
-TEST_F(MarkerWorld, ACubeWithEveryAxisFixedAnswersTheFixedOffsetsAndDrawsNothing) {
+TEST_F(ShapeMarkerWorld, ACubeWithEveryAxisFixedAnswersTheFixedOffsetsAndDrawsNothing) {
   auto* cube = Marker<game::SimpleCubeData>({1, 2, 3});
   cube->size = {10, 10, 10};
   cube->isFixRandomX = cube->isFixRandomY = cube->isFixRandomZ = true;
@@ -32,7 +32,7 @@ TEST_F(MarkerWorld, ACubeWithEveryAxisFixedAnswersTheFixedOffsetsAndDrawsNothing
   EXPECT_EQ(world.random().NextUInt(), reference.NextUInt());  // the sequence was left alone
 }
 
-TEST_F(MarkerWorld, ACubeDrawsEachFreeAxisWithinHalfItsSize) {
+TEST_F(ShapeMarkerWorld, ACubeDrawsEachFreeAxisWithinHalfItsSize) {
   auto* cube = Marker<game::SimpleCubeData>({0, 10, 0});
   cube->size = {2, 4, 6};
   cube->isFixRandomY = true;
@@ -52,7 +52,7 @@ TEST_F(MarkerWorld, ACubeDrawsEachFreeAxisWithinHalfItsSize) {
   EXPECT_GT(hi.z, 2.95f);
 }
 
-TEST_F(MarkerWorld, AFixedValueIsAnOffsetFromTheMarkerNotAPlaceInTheWorld) {
+TEST_F(ShapeMarkerWorld, AFixedValueIsAnOffsetFromTheMarkerNotAPlaceInTheWorld) {
   const struct {
     Vec3 position;
     Vec3 expected;
@@ -65,7 +65,7 @@ TEST_F(MarkerWorld, AFixedValueIsAnOffsetFromTheMarkerNotAPlaceInTheWorld) {
   }
 }
 
-TEST_F(MarkerWorld, ASphereAnswersPointsOfItsEnclosingCubeIncludingOutsideTheSphere) {
+TEST_F(ShapeMarkerWorld, ASphereAnswersPointsOfItsEnclosingCubeIncludingOutsideTheSphere) {
   auto* sphere = Marker<game::SimpleSphereData>({5, 5, 5});
   sphere->radius = 1;
   int outside = 0;
@@ -81,7 +81,7 @@ TEST_F(MarkerWorld, ASphereAnswersPointsOfItsEnclosingCubeIncludingOutsideTheSph
   EXPECT_LT(outside, 1400);
 }
 
-TEST_F(MarkerWorld, ASphereHonoursFixedAxes) {
+TEST_F(ShapeMarkerWorld, ASphereHonoursFixedAxes) {
   auto* sphere = Marker<game::SimpleSphereData>({0, 0, 0});
   sphere->radius = 50;
   sphere->isFixRandomY = true;
@@ -89,7 +89,7 @@ TEST_F(MarkerWorld, ASphereHonoursFixedAxes) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(sphere->GetRandomPosition().y, 1.f);
 }
 
-TEST_F(MarkerWorld, ALineWithAFixedHeightAnswersPointsAlongItAtThatHeight) {
+TEST_F(ShapeMarkerWorld, ALineWithAFixedHeightAnswersPointsAlongItAtThatHeight) {
   auto* line = Marker<game::SimpleLineData>({10, 20, 30});
   line->fromPoint = {0, 0, 0};
   line->toPoint = {10, 0, 0};
@@ -109,7 +109,7 @@ TEST_F(MarkerWorld, ALineWithAFixedHeightAnswersPointsAlongItAtThatHeight) {
   EXPECT_GT(hi, 9.95f);
 }
 
-TEST_F(MarkerWorld, OneFractionServesEveryAxisOfALine) {
+TEST_F(ShapeMarkerWorld, OneFractionServesEveryAxisOfALine) {
   auto* line = Marker<game::SimpleLineData>({0, 0, 0});
   line->fromPoint = {-2, 0, 4};
   line->toPoint = {6, 8, -4};
@@ -123,7 +123,7 @@ TEST_F(MarkerWorld, OneFractionServesEveryAxisOfALine) {
   }
 }
 
-TEST_F(MarkerWorld, ALinesEndsAreOffsetsFromTheMarker) {
+TEST_F(ShapeMarkerWorld, ALinesEndsAreOffsetsFromTheMarker) {
   auto* line = Marker<game::SimpleLineData>({1, 1, 1});
   line->fromPoint = {-5, 0, 0};
   line->toPoint = {5, 2, 0};
@@ -131,7 +131,7 @@ TEST_F(MarkerWorld, ALinesEndsAreOffsetsFromTheMarker) {
   EXPECT_EQ(line->GetToPosition(), Vec3(6, 3, 1));
 }
 
-TEST_F(MarkerWorld, AZeroSizedShapeAnswersItsPosition) {
+TEST_F(ShapeMarkerWorld, AZeroSizedShapeAnswersItsPosition) {
   auto* cube = Marker<game::SimpleCubeData>({4, 4, 4});
   cube->size = {0, 0, 0};
   auto* sphere = Marker<game::SimpleSphereData>({4, 4, 4});
@@ -144,7 +144,7 @@ TEST_F(MarkerWorld, AZeroSizedShapeAnswersItsPosition) {
   }
 }
 
-TEST_F(MarkerWorld, MarkersAnswerThroughTheirCommonBase) {
+TEST_F(ShapeMarkerWorld, MarkersAnswerThroughTheirCommonBase) {
   auto* cube = Marker<game::SimpleCubeData>({0, 0, 0});
   cube->size = {0, 0, 0};
   cube->isFixRandomZ = true;
