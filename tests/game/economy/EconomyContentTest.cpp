@@ -101,3 +101,27 @@ TEST_F(ContentWorld, PackagesArePricedInRegisteredCurrenciesAndOneContainsAnothe
   EXPECT_EQ(save.GetCurrency("GEM"), 25);
   EXPECT_TRUE(content().Find<game::InGamePackageData>("StarterPack")->IsBought());
 }
+
+// The whole game's content: every product's prices are in currencies the first scene registers, so no
+// locked item reads "N/A" or can never be bought.
+TEST(GameContent, EveryProductIsPricedInARegisteredCurrency) {
+  engine::World world;
+  engine::WorldScope scope(world);
+  std::vector<engine::ContentError> errors;
+  ASSERT_TRUE(world.Service<engine::Content>().Attach(
+      world, engine::ContentLibrary::Load(std::string(ARENA_SOURCE_DIR) + "/content"), &errors))
+      << engine::JoinContentErrors(errors);
+  ASSERT_TRUE(world.LoadScene(world.FirstScene()));
+  world.Step(0.02);
+  ASSERT_NE(MonetizationManager::Singleton(), nullptr) << "the first scene holds the monetization manager";
+  const auto* registry = MonetizationManager::Currencies();
+  int priced = 0;
+  for (auto* product : world.Service<engine::Content>().All<game::InGameProductData>()) {
+    for (const auto& [id, amount] : product->Prices()) {
+      EXPECT_TRUE(registry->Contains(id)) << product->GetId() << " is priced in unknown currency " << id;
+      EXPECT_GT(amount, 0) << product->GetId();
+      ++priced;
+    }
+  }
+  EXPECT_GT(priced, 2);
+}
