@@ -498,6 +498,7 @@ ServerStats Server::Stats() const {
     s.playersInRooms = impl_->game->PlayerCount();
   }
   s.sendFailures = impl_->core.transport.Stats().sendFailures;
+  s.datagramsDroppedByFaults = impl_->core.transport.Stats().datagramsDropped;
   return s;
 }
 

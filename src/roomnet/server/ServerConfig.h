@@ -83,6 +83,7 @@ struct ServerStats {
   uint64_t flushes = 0;
   uint64_t sendFailures = 0;     // packets ENet refused: transforms lost to the server's queues
   uint64_t registeredGameServers = 0;
+  uint64_t datagramsDroppedByFaults = 0;  // by the fault-injection switch
 };
 
 }  // namespace roomnet

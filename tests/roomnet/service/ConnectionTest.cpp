@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "roomnet/support/Cluster.h"
 
 namespace roomnet::testing {
@@ -12,6 +15,150 @@ TEST(ConnectionTest, AClientConnectsToTheMasterWithItsIdentity) {
   EXPECT_EQ(a.CurrentRegion(), "local");
   EXPECT_EQ(a.UserId(), "user-Ann");
   EXPECT_TRUE(cluster.LogsContain("user \"user-Ann\" nickname \"Ann\""));
+}
+
+TEST(ConnectionTest, AClientWithoutUserIdGetsOneFromTheServer) {
+  Cluster cluster;
+  ClientSettings s = Cluster::Settings("Bob");
+  s.userId.clear();
+  Client& b = cluster.Connected("Bob", s);
+  EXPECT_FALSE(b.UserId().empty());
+}
+
+TEST(ConnectionTest, HandshakeAcceptsTheCurrentAndLegacyProtocolsOnly) {
+  struct Case {
+    uint16_t version;
+    std::string appId;
+    std::optional<DisconnectCause> refusal;
+  };
+  const std::vector<Case> cases = {
+      {PROTOCOL_VERSION, "arena", std::nullopt},
+      {LEGACY_PROTOCOL_VERSION, "arena", std::nullopt},
+      {PROTOCOL_VERSION + 1, "arena", DisconnectCause::InvalidProtocolVersion},
+      {0, "arena", DisconnectCause::InvalidProtocolVersion},
+      {PROTOCOL_VERSION, "another-game", DisconnectCause::InvalidAuthentication},
+  };
+  Cluster cluster;
+  for (const Case& c : cases) {
+    ClientSettings s = Cluster::Settings("v" + std::to_string(c.version) + c.appId);
+    s.protocolVersion = c.version;
+    s.appId = c.appId;
+    Client& client = cluster.AddClient("p" + std::to_string(c.version) + c.appId, s);
+    ASSERT_TRUE(client.ConnectToMaster("127.0.0.1", cluster.port()));
+    Recorder& r = cluster.EventsOf(client);
+    ASSERT_TRUE(cluster.Pump([&] { return r.Has("ConnectedToMaster") || r.disconnected; }));
+    if (c.refusal) {
+      EXPECT_EQ(r.disconnected, c.refusal) << "version " << c.version << " app " << c.appId;
+      EXPECT_EQ(client.State(), ClientState::Disconnected);
+    } else {
+      EXPECT_TRUE(r.Has("ConnectedToMaster")) << "version " << c.version;
+    }
+  }
+}
+
+TEST(ConnectionTest, AnUnreachableServerEndsWithExceptionOnConnect) {
+  // A port nobody listens on: take one from a transport that is closed again.
+  uint16_t deadPort;
+  {
+    Transport t;
+    TransportOptions o;
+    o.listen = true;
+    ASSERT_TRUE(t.Open(o, nullptr));
+    deadPort = t.Port();
+  }
+  Cluster cluster;
+  ClientSettings s = Cluster::Settings("Cat");
+  s.connectTimeoutMs = 300;
+  Client& c = cluster.AddClient("Cat", s);
+  ASSERT_TRUE(c.ConnectToMaster("127.0.0.1", deadPort));
+  Recorder& r = cluster.EventsOf(c);
+  ASSERT_TRUE(cluster.Pump([&] { return r.disconnected.has_value(); }, 3000));
+  EXPECT_EQ(*r.disconnected, DisconnectCause::ExceptionOnConnect);
+}
+
+TEST(ConnectionTest, AFullServerRefusesWithServerFull) {
+  ServerConfig config = Cluster::TestConfig();
+  config.maxClients = 1;
+  Cluster cluster(config);
+  cluster.Connected("First");
+  Client& second = cluster.AddClient("Second");
+  ASSERT_TRUE(second.ConnectToMaster("127.0.0.1", cluster.port()));
+  Recorder& r = cluster.EventsOf(second);
+  ASSERT_TRUE(cluster.Pump([&] { return r.disconnected.has_value(); }));
+  EXPECT_EQ(*r.disconnected, DisconnectCause::ServerFull);
+  EXPECT_FALSE(r.Has("ConnectedToMaster"));
+}
+
+TEST(ConnectionTest, DisconnectingByRequestRaisesDisconnectByClientLogicAndTheRoomSeesTheLeave) {
+  Cluster cluster;
+  Client& a = cluster.Creator("Ann", "r");
+  Client& b = cluster.Joiner("Bob", "r");
+  const int32_t bob = b.LocalActorNumber();
+  b.Disconnect();
+  Recorder& rb = cluster.EventsOf(b);
+  ASSERT_TRUE(cluster.Pump([&] { return rb.disconnected.has_value(); }));
+  EXPECT_EQ(*rb.disconnected, DisconnectCause::DisconnectByClientLogic);
+  EXPECT_EQ(b.State(), ClientState::Disconnected);
+  EXPECT_EQ(b.CurrentRoom(), nullptr);
+  Recorder& ra = cluster.EventsOf(a);
+  ASSERT_TRUE(cluster.Pump([&] { return ra.Has("PlayerLeft " + std::to_string(bob)); }));
+  EXPECT_EQ(a.CurrentRoom()->PlayerCount(), 1);
+}
+
+TEST(ConnectionTest, ASilentClientIsDroppedAndTheOthersSeeItLeave) {
+  ServerConfig config = Cluster::TestConfig();
+  config.clientTimeoutMs = 300;
+  Cluster cluster(config);
+  Client& a = cluster.Creator("Ann", "r");
+  Client& b = cluster.Joiner("Bob", "r");
+  const int32_t bob = b.LocalActorNumber();
+  cluster.SetPaused(b, true);  // Bob's application hangs: it stops servicing
+  Recorder& ra = cluster.EventsOf(a);
+  ASSERT_TRUE(cluster.Pump([&] { return ra.Has("PlayerLeft " + std::to_string(bob)); }, 3000));
+  EXPECT_TRUE(cluster.LogsContain("ServerTimeout"));
+  cluster.SetPaused(b, false);
+  Recorder& rb = cluster.EventsOf(b);
+  ASSERT_TRUE(cluster.Pump([&] { return rb.disconnected.has_value(); }, 5000));
+  EXPECT_EQ(*rb.disconnected, DisconnectCause::ServerTimeout);
+}
+
+TEST(ConnectionTest, AClientThatHearsNothingFromTheServerTimesOut) {
+  Cluster cluster;
+  ClientSettings s = Cluster::Settings("Ann");
+  s.timeoutMs = 300;
+  Client& a = cluster.Connected("Ann", s);
+  Recorder& r = cluster.EventsOf(a);
+  // Only the client is serviced: the server has gone silent.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!r.disconnected && std::chrono::steady_clock::now() < deadline) {
+    a.Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(r.disconnected.has_value());
+  EXPECT_EQ(*r.disconnected, DisconnectCause::ClientTimeout);
+}
+
+TEST(ConnectionTest, StoppingTheServerTellsClientsServerShutdown) {
+  Cluster cluster;
+  Client& a = cluster.Connected("Ann");
+  cluster.server().Stop();
+  Recorder& r = cluster.EventsOf(a);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!r.disconnected && std::chrono::steady_clock::now() < deadline) {
+    a.Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(r.disconnected.has_value());
+  EXPECT_EQ(*r.disconnected, DisconnectCause::ServerShutdown);
+}
+
+TEST(ConnectionTest, PingMeasuresARoundTrip) {
+  ClientSettings s = Cluster::Settings("Ann");
+  s.pingIntervalMs = 20;
+  Cluster cluster;
+  Client& a = cluster.Connected("Ann", s);
+  EXPECT_TRUE(cluster.Pump([&] { return a.RoundTripMs() >= 0; }));
+  EXPECT_LT(a.RoundTripMs(), 200);
 }
 
 }  // namespace
