@@ -9,11 +9,13 @@
 #include "engine/content/Content.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/World.h"
+#include "game/GameRuntime.h"
 #include "game/economy/AesPreferencesMonetizationSave.h"
 #include "game/economy/CurrencyRegistry.h"
 #include "game/economy/EncryptionUtility.h"
 #include "game/economy/InGamePackageData.h"
 #include "game/economy/MonetizationManager.h"
+#include "game/economy/ScriptedAdProvider.h"
 #include "game/economy/TimeSystem.h"
 
 using game::MonetizationManager;
@@ -124,4 +126,35 @@ TEST(GameContent, EveryProductIsPricedInARegisteredCurrency) {
     }
   }
   EXPECT_GT(priced, 2);
+}
+
+// A client set up as the app does, with scripted ads as `arena --headless --ads finished` selects them:
+// a rewarded video in the first scene grants one of the authored rewards.
+TEST(GameContent, AClientWithScriptedAdsEarnsAnAuthoredRewardForAFinishedVideo) {
+  engine::World world;
+  engine::WorldScope scope(world);
+  game::ClientOptions options;
+  options.inMemoryPreferences = true;
+  ASSERT_TRUE(game::SetUpClient(world, options));
+  ASSERT_NE(game::UseScriptedAds(world, "finished"), nullptr);
+  ASSERT_TRUE(world.LoadScene(world.FirstScene()));
+  world.Step(0.02);
+  auto& save = *MonetizationManager::Save();
+  std::map<std::string, int> before;
+  for (const auto& [id, setting] : MonetizationManager::Currencies()->all())
+    before[id] = save.GetCurrency(id);
+  std::vector<MonetizationManager::RemakeShowResult> results;
+  MonetizationManager::ShowRewardedAd([&](MonetizationManager::RemakeShowResult r) { results.push_back(r); });
+  world.Step(0.02);
+  ASSERT_EQ(results, std::vector<MonetizationManager::RemakeShowResult>{
+                         MonetizationManager::RemakeShowResult::Finished});
+  bool matched = false;
+  for (const auto& [reward, weight] : *MonetizationManager::AdsRewards()) {
+    std::map<std::string, int> expected = before;
+    for (const auto& c : reward.currencies) expected[c.id] += c.amount;
+    std::map<std::string, int> now;
+    for (const auto& [id, amount] : before) now[id] = save.GetCurrency(id);
+    matched |= now == expected;
+  }
+  EXPECT_TRUE(matched) << "the balances grew by exactly one authored reward";
 }
