@@ -75,8 +75,9 @@ struct Builder {
     try {
       out = json::parse(text);
       return true;
-    } catch (const json::parse_error& e) {
-      // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest says where.
+    } catch (const json::exception& e) {
+      // Syntax errors, and numbers too large for any type. nlohmann prefixes its messages with
+      // "[json.exception.parse_error.101] "; the rest says where.
       std::string what = e.what();
       if (const size_t close = what.find("] ");
           what.rfind("[json.exception", 0) == 0 && close != std::string::npos)

@@ -208,6 +208,14 @@ TEST(DataAssets, SyntaxErrorsSayWhereInTheFile) {
   EXPECT_EQ(cw.content().FindAsset("X"), nullptr);
 }
 
+// Found by fuzzing: a number too large for any type used to escape the parser as an exception.
+TEST(DataAssets, ANumberTooLargeForAnyTypeIsASyntaxError) {
+  ContentWorld cw(With({{"assets/X.json", R"({"type": "CtWeapon", "fields": {"damage": 9E777777777777}})"}}));
+  ASSERT_EQ(cw.errors.size(), 1u);
+  EXPECT_EQ(cw.errors[0].file, "assets/X.json");
+  EXPECT_NE(cw.errors[0].message.find("number overflow"), std::string::npos) << cw.errors[0].message;
+}
+
 TEST(DataAssets, AFieldWithAnErrorKeepsItsDefaultAndTheOthersLoad) {
   ContentWorld cw(
       With({{"assets/X.json", R"({"type": "CtWeapon", "fields": {"damage": "lots", "price": 3}})"}}));
