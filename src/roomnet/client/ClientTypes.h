@@ -113,7 +113,7 @@ struct ClientSettings {
   std::string nickname;
   uint32_t connectTimeoutMs = 5000;  // a server that does not answer within it: ExceptionOnConnect
   uint32_t timeoutMs = 10000;        // a server silent this long: ClientTimeout
-  uint32_t pingIntervalMs = 1000;
+  uint32_t pingIntervalMs = 1000;  // keeps the client heard: keep it well below the server's timeout
   uint32_t regionPingTimeoutMs = 2000;
   uint32_t regionPingCount = 3;
   int32_t sendRate = 20;  // stream updates per second, per view

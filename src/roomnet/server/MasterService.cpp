@@ -200,9 +200,11 @@ void MasterService::HandleCreate(Connection& c, const CreateRoom& m) {
 void MasterService::HandleJoin(Connection& c, const JoinRoom& m) {
   if (!c.roomName.empty()) return core_.Refuse(c, Operation::JoinRoom, RoomError::AlreadyInRoom, "already in a room");
   auto it = directory_.find(m.name);
-  if (it == directory_.end() || it->second.reserved) {
+  if (it == directory_.end()) {
     return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomNotFound, "no room named " + m.name);
   }
+  // A room placed moments ago may not be reported yet; its game server knows whether it exists.
+  if (it->second.reserved) return Admit(c, it->second.host, Operation::JoinRoom, m.name);
   if (it->second.host == LOCAL) {
     Room* room = local_ ? local_->Find(m.name) : nullptr;
     if (!room) return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomNotFound, "no room named " + m.name);

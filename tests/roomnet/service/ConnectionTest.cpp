@@ -109,13 +109,21 @@ TEST(ConnectionTest, ASilentClientIsDroppedAndTheOthersSeeItLeave) {
   ServerConfig config = Cluster::TestConfig();
   config.clientTimeoutMs = 300;
   Cluster cluster(config);
-  Client& a = cluster.Creator("Ann", "r");
-  Client& b = cluster.Joiner("Bob", "r");
+  // Clients keep themselves heard with pings well inside the server's limit.
+  ClientSettings annSettings = Cluster::Settings("Ann"), bobSettings = Cluster::Settings("Bob");
+  annSettings.pingIntervalMs = bobSettings.pingIntervalMs = 50;
+  Client& a = cluster.Connected("Ann", annSettings);
+  a.CreateRoom("r", {});
+  ASSERT_TRUE(cluster.Pump([&] { return a.InRoom(); }));
+  Client& b = cluster.Connected("Bob", bobSettings);
+  b.JoinRoom("r");
+  ASSERT_TRUE(cluster.Pump([&] { return b.InRoom(); }));
   const int32_t bob = b.LocalActorNumber();
   cluster.SetPaused(b, true);  // Bob's application hangs: it stops servicing
   Recorder& ra = cluster.EventsOf(a);
   ASSERT_TRUE(cluster.Pump([&] { return ra.Has("PlayerLeft " + std::to_string(bob)); }, 3000));
   EXPECT_TRUE(cluster.LogsContain("ServerTimeout"));
+  EXPECT_TRUE(a.InRoom()) << "a member that keeps talking stays";
   cluster.SetPaused(b, false);
   Recorder& rb = cluster.EventsOf(b);
   ASSERT_TRUE(cluster.Pump([&] { return rb.disconnected.has_value(); }, 5000));
