@@ -79,7 +79,8 @@ struct Server::Impl {
     started = true;
     core.Log(LogLevel::Info, "listening on " + core.config.bindHost + ":" + std::to_string(core.transport.Port()) +
                                  " as" + (core.config.nameServer ? " name" : "") + (master ? " master" : "") +
-                                 (game ? " game" : "") + " server, region " + Quote(core.config.regionCode));
+                                 (game ? " game" : "") + " server" +
+                                 (master ? ", region " + Quote(core.config.regionCode) : std::string()));
     return true;
   }
 

@@ -1,0 +1,175 @@
+// arena-server: the room service. One process plays any mix of the name-server, master and
+// game-server roles on one UDP port (all three on the loopback port 5055 by default).
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "roomnet/server/RegionConfig.h"
+#include "roomnet/server/Server.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop.store(true); }
+
+void PrintLine(roomnet::LogLevel level, const std::string& line) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
+  const char* tag = level == roomnet::LogLevel::Error ? "error" : level == roomnet::LogLevel::Warning ? "warn" : "info";
+  std::printf("%s.%03d %s: %s\n", stamp, static_cast<int>(millis), tag, line.c_str());
+  std::fflush(stdout);
+}
+
+bool ReadFile(const std::string& path, std::string* out) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  *out = text.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  roomnet::ServerConfig config;
+  CLI::App app{"Arena's room service: name server, region master and game server."};
+  app.footer(
+      "Examples:\n"
+      "  arena-server                                  all roles on 127.0.0.1:5055\n"
+      "  arena-server --role name --region eu=Europe@127.0.0.1:5056 --region us=America@127.0.0.1:5057\n"
+      "  arena-server --role master --port 5056 --region-code eu     (with ARENA_GAME_SERVER_SECRET set)\n"
+      "  arena-server --role game --port 5060 --master 127.0.0.1:5056 (with the same secret)\n"
+      "The game-server secret is read from ARENA_GAME_SERVER_SECRET or --secret-file, never from the\n"
+      "command line, where other users of the machine could read it.");
+
+  std::vector<std::string> roles;
+  app.add_option("--role", roles, "roles to play: name, master, game (repeat or comma-separate; default all)")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"name", "master", "game"}));
+  app.add_option("--bind", config.bindHost, "address to listen on")->capture_default_str();
+  app.add_option("--port", config.port, "UDP port to listen on")->capture_default_str();
+  std::string publicHost;
+  app.add_option("--public-host", publicHost, "address clients are sent to for this game server (default: --bind)");
+  app.add_option("--app-id", config.appId, "application id clients must present")->capture_default_str();
+  app.add_option("--region-code", config.regionCode, "this master's region code")->capture_default_str();
+  app.add_option("--region-name", config.regionName, "this master's region name")->capture_default_str();
+  std::vector<std::string> regionValues;
+  app.add_option("--region", regionValues, "a region the name server lists: CODE=NAME@HOST:PORT (repeatable)");
+  std::string regionsFile;
+  app.add_option("--regions-file", regionsFile, "file of regions, one CODE=NAME@HOST:PORT per line")
+      ->check(CLI::ExistingFile);
+  std::string master;
+  app.add_option("--master", master, "HOST:PORT of the master a game server registers with");
+  std::string secretFile;
+  app.add_option("--secret-file", secretFile, "file holding the secret shared by a master and its game servers")
+      ->check(CLI::ExistingFile);
+  app.add_option("--max-clients", config.maxClients, "connections accepted at once")->capture_default_str();
+  app.add_option("--max-room-members", config.maxRoomMembers, "capacity limit of a room (at most 255)")
+      ->check(CLI::Range(1, 255))
+      ->capture_default_str();
+  app.add_option("--max-rooms", config.maxRooms, "rooms one game server hosts at most")->capture_default_str();
+  app.add_option("--client-timeout-ms", config.clientTimeoutMs, "drop clients silent this long")->capture_default_str();
+  app.add_option("--flush-interval-ms", config.flushIntervalMs, "coalesce outgoing messages this long (0: never wait)")
+      ->capture_default_str();
+  app.add_option("--lobby-interval-ms", config.lobbyUpdateIntervalMs, "room-list update interval")
+      ->capture_default_str();
+  app.add_option("--max-messages-per-second", config.maxMessagesPerSecond, "per-client message rate limit")
+      ->capture_default_str();
+  app.add_option("--max-bytes-per-second", config.maxBytesPerSecond, "per-client byte rate limit")
+      ->capture_default_str();
+  app.add_option("--socket-buffer-bytes", config.socketBufferBytes, "UDP socket buffer size")->capture_default_str();
+  app.add_option("--drop-rate", config.faults.dropRate, "fault injection: share of received datagrams dropped")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--delay-ms", config.faults.delayMs, "fault injection: delay added to every packet sent");
+  app.add_option("--jitter-ms", config.faults.jitterMs, "fault injection: random extra delay that reorders unreliable packets");
+  app.add_option("--fault-seed", config.faults.seed, "fault injection: random seed");
+  CLI11_PARSE(app, argc, argv);
+
+  if (!roles.empty()) {
+    config.nameServer = config.master = config.gameServer = false;
+    for (const std::string& r : roles) {
+      config.nameServer |= r == "name";
+      config.master |= r == "master";
+      config.gameServer |= r == "game";
+    }
+  }
+  config.publicHost = publicHost.empty() ? (config.bindHost == "0.0.0.0" ? "127.0.0.1" : config.bindHost) : publicHost;
+  for (const std::string& value : regionValues) {
+    std::string error;
+    auto region = roomnet::ParseRegion(value, &error);
+    if (!region) {
+      std::cerr << "arena-server: --region: " << error << '\n';
+      return 2;
+    }
+    config.regions.push_back(*region);
+  }
+  if (!regionsFile.empty()) {
+    std::string text, error;
+    if (!ReadFile(regionsFile, &text)) {
+      std::cerr << "arena-server: cannot read " << regionsFile << '\n';
+      return 2;
+    }
+    auto regions = roomnet::ParseRegionsText(text, &error);
+    if (!regions) {
+      std::cerr << "arena-server: " << regionsFile << ": " << error << '\n';
+      return 2;
+    }
+    config.regions.insert(config.regions.end(), regions->begin(), regions->end());
+  }
+  if (const char* secret = std::getenv("ARENA_GAME_SERVER_SECRET")) config.gameServerSecret = secret;
+  if (!secretFile.empty()) {
+    std::string text;
+    if (!ReadFile(secretFile, &text)) {
+      std::cerr << "arena-server: cannot read " << secretFile << '\n';
+      return 2;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    config.gameServerSecret = text;
+  }
+  if (config.gameServer && !config.master) {
+    if (master.empty() || !roomnet::ParseHostPort(master, &config.masterHost, &config.masterPort)) {
+      std::cerr << "arena-server: a game server without the master role needs --master HOST:PORT\n";
+      return 2;
+    }
+    if (config.gameServerSecret.empty()) {
+      std::cerr << "arena-server: a game server needs the secret of its master (ARENA_GAME_SERVER_SECRET)\n";
+      return 2;
+    }
+  }
+  if (!config.nameServer && !config.master && !config.gameServer) {
+    std::cerr << "arena-server: no role to play\n";
+    return 2;
+  }
+  config.log = PrintLine;
+
+  roomnet::Server server(config);
+  std::string error;
+  if (!server.Start(&error)) {
+    std::cerr << "arena-server: " << error << '\n';
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  server.Run(g_stop);
+  return 0;
+}
