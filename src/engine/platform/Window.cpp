@@ -164,6 +164,9 @@ void Window::PumpEvents() {
   if (!isOpen()) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    onPlatformEvent.Raise(e);
     WindowEvent out;
     int winW = 0, winH = 0;
     SDL_GetWindowSize(impl_->window, &winW, &winH);

@@ -11,6 +11,8 @@
 #include "engine/core/Event.h"
 #include "engine/math/Math.h"
 
+union SDL_Event;
+
 namespace engine {
 
 // Keys the engine itself reacts to (text editing, fullscreen); any other key arrives as Unknown with
@@ -82,11 +84,14 @@ class Window {
   void SetFullscreen(bool on);
   void ToggleFullscreen() { SetFullscreen(!fullscreen_); }
 
-  // Reads the platform's pending events and raises onEvent for each, in order. A Quit event (the
-  // window's close button) also sets closeRequested(). Resized events update the size first.
+  // Reads the platform's pending events and raises, for each in order, onPlatformEvent with the raw
+  // event (for input devices that read the platform's own events) and then onEvent with our form of
+  // it. A Quit event (the window's close button) also sets closeRequested(). Resized events update
+  // the size first.
   void PumpEvents();
   bool closeRequested() const { return closeRequested_; }
   Event<const WindowEvent&> onEvent;
+  Event<const SDL_Event&> onPlatformEvent;
 
   // Shows what was drawn this frame.
   void Present();

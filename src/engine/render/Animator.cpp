@@ -104,10 +104,21 @@ const AnimatorController& Animator::active() const {
 
 void Animator::Awake() { Init(); }
 
+void Animator::SetController(const AnimatorController& c) {
+  controller = c;
+  preset.clear();
+  initialised_ = false;
+  values_.clear();
+  layers_.clear();
+  Init();
+}
+
 void Animator::Init() const {
-  if (initialised_) return;
-  initialised_ = true;
   const auto& c = active();
+  // A controller edited in place to another shape starts afresh rather than index past its states.
+  if (initialised_ && layers_.size() == c.layers.size()) return;
+  initialised_ = true;
+  values_.clear();
   for (const auto& p : c.parameters) values_[p.name] = Value{p.type, p.defaultValue};
   layers_.assign(c.layers.size(), LayerRun{});
   for (size_t i = 0; i < c.layers.size(); ++i) {
@@ -247,16 +258,17 @@ bool Animator::Play(const std::string& state, int layer, float normalizedTime) {
 std::string Animator::GetCurrentStateName(int layer) const {
   if (layer < 0 || layer >= static_cast<int>(layers_.size())) return {};
   const int s = layers_[static_cast<size_t>(layer)].state;
-  if (s < 0) return {};
-  return active().layers[static_cast<size_t>(layer)].states[static_cast<size_t>(s)].name;
+  const auto& states = active().layers[static_cast<size_t>(layer)].states;
+  if (s < 0 || s >= static_cast<int>(states.size())) return {};
+  return states[static_cast<size_t>(s)].name;
 }
 
 float Animator::GetCurrentNormalizedTime(int layer) const {
   if (layer < 0 || layer >= static_cast<int>(layers_.size())) return 0;
   const auto& run = layers_[static_cast<size_t>(layer)];
-  if (run.state < 0) return 0;
-  const auto& s = active().layers[static_cast<size_t>(layer)].states[static_cast<size_t>(run.state)];
-  return run.time / std::max(1e-4f, s.length);
+  const auto& states = active().layers[static_cast<size_t>(layer)].states;
+  if (run.state < 0 || run.state >= static_cast<int>(states.size())) return 0;
+  return run.time / std::max(1e-4f, states[static_cast<size_t>(run.state)].length);
 }
 
 bool Animator::IsInTransition(int layer) const {
@@ -303,6 +315,9 @@ void Animator::Evaluate(float dt) {
   for (size_t li = 0; li < c.layers.size(); ++li) {
     const auto& layer = c.layers[li];
     LayerRun& run = layers_[li];
+    const int stateCount = static_cast<int>(layer.states.size());
+    if (run.state >= stateCount) run.state = stateCount > 0 ? 0 : -1;
+    if (run.previous >= stateCount) run.previous = -1;
     if (run.state < 0) continue;
     for (const auto& t : layer.transitions) {
       if (!Holds(t, run, layer)) continue;

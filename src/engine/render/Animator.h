@@ -43,6 +43,9 @@ class Animator : public Component {
   void Awake() override;
   void LateUpdate() override;
 
+  // Replaces the controller and starts it from its default states and parameter values.
+  void SetController(const AnimatorController& c);
+
   // Parameters. Setting or reading an unknown name, or one of another type, is logged once per name
   // and does nothing (reads answer 0 / false).
   void SetFloat(const std::string& name, float value);

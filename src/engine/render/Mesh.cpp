@@ -54,7 +54,9 @@ void AddLathe(Mesh& m, const std::vector<Vec2>& profile, const std::vector<Vec2>
   for (int r = 0; r + 1 < rings; ++r)
     for (int s = 0; s < segments; ++s) {
       const uint32_t a = base + r * stride + s, b = a + 1, c = a + stride, d = c + 1;
-      m.indices.insert(m.indices.end(), {a, b, d, a, d, c});
+      // A ring of radius 0 (a pole) makes one of the two triangles empty: leave it out.
+      if (profile[r].x > 0) m.indices.insert(m.indices.end(), {a, b, d});
+      if (profile[r + 1].x > 0) m.indices.insert(m.indices.end(), {a, d, c});
     }
 }
 
@@ -82,7 +84,8 @@ Mesh MakeSphere() {
   std::vector<Vec2> profile, normals;
   for (int i = 0; i <= stacks; ++i) {
     const float phi = -PI / 2 + PI * static_cast<float>(i) / stacks;
-    profile.emplace_back(0.5f * std::cos(phi), 0.5f * std::sin(phi));
+    const bool pole = i == 0 || i == stacks;
+    profile.emplace_back(pole ? 0.f : 0.5f * std::cos(phi), 0.5f * std::sin(phi));
     normals.emplace_back(std::cos(phi), std::sin(phi));
   }
   AddLathe(m, profile, normals, 20, 0, 1);
@@ -95,12 +98,12 @@ Mesh MakeCapsule() {
   std::vector<Vec2> profile, normals;
   for (int i = 0; i <= half; ++i) {  // bottom cap
     const float phi = -PI / 2 + (PI / 2) * static_cast<float>(i) / half;
-    profile.emplace_back(0.5f * std::cos(phi), -0.5f + 0.5f * std::sin(phi));
+    profile.emplace_back(i == 0 ? 0.f : 0.5f * std::cos(phi), -0.5f + 0.5f * std::sin(phi));
     normals.emplace_back(std::cos(phi), std::sin(phi));
   }
   for (int i = 0; i <= half; ++i) {  // top cap
     const float phi = (PI / 2) * static_cast<float>(i) / half;
-    profile.emplace_back(0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi));
+    profile.emplace_back(i == half ? 0.f : 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi));
     normals.emplace_back(std::cos(phi), std::sin(phi));
   }
   AddLathe(m, profile, normals, 20, 0, 1);

@@ -1,0 +1,146 @@
+#include "engine/ui/RectTransform.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+#include "engine/platform/Window.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+ARENA_REGISTER_COMPONENT(RectTransform);
+
+namespace {
+const Canvas* RootCanvasOn(const GameObject& o) {
+  const Canvas* c = o.GetComponent<Canvas>();
+  return c && c->isRootCanvas() ? c : nullptr;
+}
+}  // namespace
+
+void RectTransform::VisitFields(FieldVisitor& v) {
+  Component::VisitFields(v);
+  ARENA_FIELD(v, anchorMin);
+  ARENA_FIELD(v, anchorMax);
+  ARENA_FIELD(v, pivot);
+  ARENA_FIELD(v, sizeDelta);
+  ARENA_FIELD(v, anchoredPosition);
+}
+
+void RectTransform::Awake() { Sync(); }
+
+RectTransform* RectTransform::parentRect() const {
+  Transform* p = transform().parent();
+  return p ? p->gameObject().GetComponent<RectTransform>() : nullptr;
+}
+
+Vec2 RectTransform::ParentSize() const {
+  if (RectTransform* p = parentRect()) return p->size();
+  const auto& w = world().Service<Window>();
+  return {static_cast<float>(w.width()), static_cast<float>(w.height())};
+}
+
+Rect RectTransform::rect() const {
+  if (const Canvas* c = RootCanvasOn(gameObject())) {
+    const Vec2 s = c->screenSize() / c->scaleFactor();
+    return {-s.x / 2, -s.y / 2, s.x, s.y};
+  }
+  const Vec2 s = ParentSize() * (anchorMax - anchorMin) + sizeDelta;
+  return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
+  const Vec2 spread = ParentSize() * (anchorMax - anchorMin);
+  if (axis == 0)
+    sizeDelta.x = size - spread.x;
+  else
+    sizeDelta.y = size - spread.y;
+}
+
+void RectTransform::Stretch() {
+  anchorMin = Vec2(0, 0);
+  anchorMax = Vec2(1, 1);
+  sizeDelta = Vec2(0, 0);
+  anchoredPosition = Vec2(0, 0);
+}
+
+Vec3 RectTransform::ComputeLocalPosition() const {
+  Rect parent;
+  if (RectTransform* p = parentRect()) {
+    parent = p->rect();
+  } else {
+    const Vec2 s = ParentSize();
+    parent = Rect(0, 0, s.x, s.y);
+  }
+  const Vec2 anchor = glm::mix(anchorMin, anchorMax, pivot);
+  const Vec2 p = parent.min() + parent.size() * anchor + anchoredPosition;
+  return {p.x, p.y, transform().localPosition().z};
+}
+
+void RectTransform::Sync() const {
+  auto* self = const_cast<RectTransform*>(this);
+  Transform& t = self->transform();
+  if (const Canvas* c = RootCanvasOn(gameObject())) {
+    // A root canvas covers the screen: its centre at the screen's centre, scaled to the screen.
+    const Vec2 s = c->screenSize();
+    const Vec3 centre(s.x / 2, s.y / 2, 0);
+    if (t.parent())
+      t.SetPosition(centre);
+    else
+      t.SetLocalPosition(centre);
+    const float k = c->scaleFactor();
+    t.SetLocalScale(Vec3(k, k, k));
+    written_ = t.localPosition();
+    synced_ = true;
+    return;
+  }
+  const Vec3 lp = t.localPosition();
+  if (synced_ && lp != written_) self->anchoredPosition += Vec2(lp.x - written_.x, lp.y - written_.y);
+  const Vec3 np = ComputeLocalPosition();
+  t.SetLocalPosition(np);
+  written_ = np;
+  synced_ = true;
+}
+
+Mat4 RectTransform::localToWorld() const {
+  // Ancestors first: each position depends on its parent's rectangle.
+  std::vector<const RectTransform*> chain;
+  for (const RectTransform* r = this; r; r = r->parentRect()) chain.push_back(r);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Sync();
+  return transform().localToWorldMatrix();
+}
+
+void RectTransform::GetWorldCorners(Vec3 corners[4]) const {
+  const Mat4 m = localToWorld();
+  const Rect r = rect();
+  const Vec2 local[4] = {r.min(), {r.x + r.width, r.y}, r.max(), {r.x, r.y + r.height}};
+  for (int i = 0; i < 4; ++i) corners[i] = Vec3(m * Vec4(local[i], 0, 1));
+}
+
+Rect RectTransform::screenRect() const {
+  Vec3 c[4];
+  GetWorldCorners(c);
+  Vec2 lo(c[0]), hi(c[0]);
+  for (int i = 1; i < 4; ++i) {
+    lo = glm::min(lo, Vec2(c[i]));
+    hi = glm::max(hi, Vec2(c[i]));
+  }
+  return Rect::MinMax(lo, hi);
+}
+
+bool RectTransform::ScreenPointToLocalPoint(Vec2 screen, Vec2& local) const {
+  const Mat4 m = localToWorld();
+  // The UI lies in the screen's plane: invert the 2D part of the matrix.
+  const float a = m[0][0], b = m[1][0], c = m[0][1], d = m[1][1];
+  const float det = a * d - b * c;
+  if (std::abs(det) < 1e-12f) return false;
+  const Vec2 p = screen - Vec2(m[3][0], m[3][1]);
+  local = Vec2((d * p.x - b * p.y) / det, (-c * p.x + a * p.y) / det);
+  return true;
+}
+
+bool RectTransform::ContainsScreenPoint(Vec2 screen) const {
+  Vec2 local;
+  return ScreenPointToLocalPoint(screen, local) && rect().Contains(local);
+}
+
+}  // namespace engine
