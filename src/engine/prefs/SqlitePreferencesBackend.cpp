@@ -119,6 +119,8 @@ struct SqlitePreferencesBackend::Impl {
   std::string movedAside;
   sqlite3* db = nullptr;
   Statement get, set, remove, removeAll;
+  // Written since the last durability barrier: a Save with nothing new costs no disk flush.
+  bool unsynced = false;
 
   ~Impl() { Close(); }
 
@@ -182,6 +184,7 @@ struct SqlitePreferencesBackend::Impl {
   }
 
   void Step(sqlite3_stmt* s, std::string_view what, std::string_view key) {
+    unsynced = true;
     const int rc = sqlite3_step(s);
     if (rc != SQLITE_DONE)
       Log::Error("[Preferences] cannot {} \"{}\" in {}: {}", what, key, file, Message(db, rc));
@@ -292,9 +295,13 @@ void SqlitePreferencesBackend::DeleteAll() {
 }
 
 void SqlitePreferencesBackend::Flush() {
+  if (!impl_->unsynced) return;
   int logFrames = 0, done = 0;
+  // The checkpoint syncs the log, copies it into the database file and syncs that too.
   const int rc = sqlite3_wal_checkpoint_v2(impl_->db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &done);
-  if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+  if (rc == SQLITE_OK)
+    impl_->unsynced = false;
+  else if (rc != SQLITE_BUSY)
     Log::Error("[Preferences] cannot flush {}: {}", impl_->file, Message(impl_->db, rc));
 }
 
