@@ -6,25 +6,25 @@
 // hold root objects and scene settings. Both use the same object node:
 //
 //   {
-//     "name": "Player",                       // default: the template's name (or "GameObject")
-//     "template": "Character",                // optional: build this template here, then apply the rest
+//     "name": "Player",             // default: the template's name (or "GameObject")
+//     "template": "Character",      // optional: build this template here, then apply the rest
 //     "active": true, "tag": "Player", "layer": 8,
-//     "position": [0, 1, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
-//                                             // local; rotation: Euler degrees [x, y, z] or quaternion [x,
-//                                             y, z, w]
+//     "position": [0, 1, 0],        // local pose; rotation is Euler degrees [x, y, z]
+//     "rotation": [0, 90, 0],       //   or a quaternion [x, y, z, w]
+//     "scale": [1, 1, 1],
 //     "components": [ { "type": "Rigidbody", "enabled": true, "fields": { "mass": 2 } } ],
 //     "children": [ { "name": "Body" } ],
-//     "overrides": {                          // only with "template": paths inside the instance
-//       "Body/Head:MeshRenderer": { "color": "#ff0000" },   // "path:Type" → that component's fields
-//       ":CharacterEntity": { "maxHp": 150 },               // "" is the instance's root
-//       "Body/Shield": { "active": false }                  // "path" → the object's
-//       name/tag/layer/active/pose
+//     "overrides": {                // only with "template"; keys are paths inside the instance:
+//       "Body/Head:MeshRenderer": { "color": "#ff0000" },  // fields of its first MeshRenderer
+//       ":CharacterEntity": { "maxHp": 150 },              // "" is the instance's root
+//       "Body/Shield": { "active": false }                 // name, tag, layer, active, pose
 //     }
 //   }
 //
 //   scene file: { "settings": { "PhysicsSettings": { "gravity": [0, -9.81, 0] } }, "objects": [ ...nodes ] }
 //
 // Scene settings blocks are named by a registered data-asset type and read into one (SceneSettings<T>()).
+// Component types in "type" and in override keys are registered names, matched exactly.
 // Reference fields are written as text: an object by path ("Canvas/Panel/Button"), a component by path
 // and type ("Canvas/Panel:Button", or just the path for the first component of the field's type). In a
 // scene a path starts at a root object's name; inside a template it is relative to the template's root,

@@ -4,7 +4,7 @@
 // float or string); a get of a missing key, or of a key stored with another kind, answers the default.
 // With a durable backend every set is committed before the call returns, so a crash loses nothing
 // already written; Save() is a full durability barrier. Until a backend is attached the store lives
-// in memory.
+// in memory; the client attaches its profile's SQLite store (engine/prefs/ProfileStore.h).
 #include <memory>
 #include <optional>
 #include <string>
