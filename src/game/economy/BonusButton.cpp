@@ -22,6 +22,8 @@ void BonusButton::VisitFields(engine::FieldVisitor& v) {
 }
 
 void BonusButton::Start() {
+  button = GetComponent<engine::Button>();
+  if (button && !adToUnlock) click_ = button->onClick.Subscribe([this] { BuyForGold(); });
   if (TimeSystem* ts = TimeSystem::Instance()) tick_ = ts->OnTick.Subscribe([this] { Refresh(); });
   Refresh();
 }
@@ -36,6 +38,7 @@ void BonusButton::Refresh() {
   TimeSystem* ts = TimeSystem::Instance();
   const bool active = ts && *ts->Flag(bonusType);
   interactable = !active;
+  if (button) button->interactable = interactable;
 }
 
 void BonusButton::BuyForGold() {

@@ -1,9 +1,12 @@
 #pragma once
 // A menu button that buys time for one timed bonus: with "GOLD" on click, or without payment through
 // BuyForAd (the only way for a button with adToUnlock). It is clickable only while its bonus is not
-// active, refreshed on every tick of the timed bonuses.
+// active, refreshed on every tick of the timed bonuses; the Button on its object follows that and
+// delivers the clicks.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Button.h"
 #include "game/economy/BonusType.h"
 
 namespace game {
@@ -16,8 +19,9 @@ class BonusButton : public engine::Component {
   bool adToUnlock = false;
   int TimeToAdd = 0;  // seconds
   int PriceInGold = 0;
-  // Whether the button takes clicks; the screen's button widget follows it.
+  // Whether the button takes clicks; its Button follows it.
   bool interactable = true;
+  engine::Ref<engine::Button> button;
 
   void VisitFields(engine::FieldVisitor& v) override;
   void Start() override;
@@ -34,6 +38,7 @@ class BonusButton : public engine::Component {
 
  private:
   engine::Subscription tick_;
+  engine::Subscription click_;
 };
 
 }  // namespace game

@@ -1,22 +1,24 @@
 #pragma once
 // Holds the menu's four bonus time texts (on the menu camera's object); the timed bonuses write them
-// every second while the menu scene is active, and the menu's text widgets show them.
-#include <string>
-
+// every second while the menu scene is active.
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Text.h"
 #include "game/economy/BonusType.h"
 
 namespace game {
 
 class BonusTextHolder : public engine::Component {
  public:
-  std::string LaserBonusText;
-  std::string ScopeBonusText;
-  std::string HealthBonusText;
-  std::string SpeedBonusText;
+  engine::Ref<engine::Text> LaserBonusText;
+  engine::Ref<engine::Text> ScopeBonusText;
+  engine::Ref<engine::Text> HealthBonusText;
+  engine::Ref<engine::Text> SpeedBonusText;
 
-  // The text of a bonus; nullptr for None.
-  std::string* Text(BonusType type);
+  void VisitFields(engine::FieldVisitor& v) override;
+
+  // The text of a bonus; nullptr for None or when it is not set.
+  engine::Text* TextOf(BonusType type) const;
 };
 
 }  // namespace game

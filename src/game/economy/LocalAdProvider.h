@@ -2,14 +2,24 @@
 // The ad provider the game uses when nothing else is chosen: it plays a stand-in "ad" for each of its
 // configured placements. A placement becomes ready `readyDelay` seconds (game time) after the service
 // starts and again that long after each ad ends; an ad lasts `adDuration` seconds and then reports
-// `outcome`. Only one ad plays at a time, and no placement is ready while it plays.
+// `outcome`. Only one ad plays at a time, and no placement is ready while it plays. In a window the ad
+// is a full-screen panel over everything with a countdown and a skip button (which reports Skipped);
+// headless nothing is shown and only the time passes.
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Fields.h"
+#include "engine/core/Ref.h"
 #include "game/economy/AdService.h"
+
+namespace engine {
+class GameObject;
+class Text;
+class World;
+}  // namespace engine
 
 namespace game {
 
@@ -43,10 +53,16 @@ class LocalAdProvider : public AdProvider {
   // The placement being shown, if any, and the game time at which it ends.
   const std::optional<std::string>& showing() const { return showing_; }
   double showEndsAt() const { return showEndsAt_; }
+  // The on-screen ad while one plays in a window, and what its skip button does.
+  engine::GameObject* overlay() const { return overlay_.Get(); }
+  void Skip();
 
  private:
   bool Has(const std::string& placement) const;
   void MakeReadyAfterDelay();
+  void Finish(AdShowResult result);
+  void BuildOverlay(engine::World& world);
+  void UpdateCountdown();
 
   LocalAdSettings settings_;
   bool initialized_ = false;
@@ -55,6 +71,10 @@ class LocalAdProvider : public AdProvider {
   std::map<std::string, bool> announced_;
   std::optional<std::string> showing_;
   double showEndsAt_ = 0;
+  engine::World* world_ = nullptr;  // the runtime whose service owns this provider, once it ticked
+  engine::Ref<engine::GameObject> overlay_;
+  engine::Ref<engine::Text> countdown_;
+  engine::Subscription skipClick_;
 };
 
 }  // namespace game

@@ -197,7 +197,8 @@ void TimeSystem::UpdateTexts() {
   if (!InMenuScene()) return;
   BonusTextHolder* holder = texts_.Get();
   if (!holder) return;
-  for (BonusType b : BONUSES) *holder->Text(b) = FormatRemainTime(*RemainTime(b));
+  for (BonusType b : BONUSES)
+    if (engine::Text* text = holder->TextOf(b)) text->text = FormatRemainTime(*RemainTime(b));
 }
 
 void TimeSystem::OnApplicationQuit() {

@@ -18,8 +18,14 @@ std::string UIWatchAdsButton::Placement() const {
   return m ? m->rewardVideoPlacement : std::string("rewardedVideo");
 }
 
+void UIWatchAdsButton::Awake() {
+  button = GetComponent<engine::Button>();
+  if (button) click_ = button->onClick.Subscribe([this] { OnClick(); });
+}
+
 void UIWatchAdsButton::Update() {
   interactable = MonetizationManager::IsAdsReady(Placement());
+  if (button) button->interactable = interactable;
 }
 
 void UIWatchAdsButton::OnClick() {
@@ -27,7 +33,7 @@ void UIWatchAdsButton::OnClick() {
   // The handler may outlive the button (a placement keeps its last handler for the whole run).
   engine::Ref<UIWatchAdsButton> self(this);
   auto raise = [self](MonetizationManager::RemakeShowResult result) {
-    if (UIWatchAdsButton* button = self.Get()) button->onShowAdResult.Raise(result);
+    if (UIWatchAdsButton* alive = self.Get()) alive->onShowAdResult.Raise(result);
   };
   if (buttonType == WatchAdsButtonType::Custom)
     MonetizationManager::ShowAd(adsPlacement, raise);

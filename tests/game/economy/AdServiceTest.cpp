@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "game/economy/AdService.h"
 #include "game/economy/LocalAdProvider.h"
 #include "game/economy/ScriptedAdProvider.h"
@@ -142,4 +147,42 @@ TEST(ScriptedAdProvider, UnknownOutcomeWordsAreRefused) {
   EXPECT_EQ(game::UseScriptedAds(w.world, ""), nullptr);
   EXPECT_TRUE(log.Contains("unknown scripted ad outcome"));
   EXPECT_NE(dynamic_cast<LocalAdProvider*>(&w.ads.provider()), nullptr);
+}
+
+TEST(LocalAdProvider, InAWindowTheAdCoversTheScreenWithACountdownAndASkipButton) {
+  AdsWorld w;
+  w.world.Service<engine::Platform>().headless = false;
+  auto& local = dynamic_cast<LocalAdProvider&>(w.ads.provider());
+  local.Configure({{"rewardedVideo"}, 0.5, 5.0, game::LocalAdOutcome::Finished});
+  w.ads.Initialize("id", false);
+  w.world.Advance(1.0, 0.1);
+  w.ads.Show("rewardedVideo");
+  engine::GameObject* overlay = local.overlay();
+  ASSERT_NE(overlay, nullptr);
+  auto* canvas = overlay->GetComponent<engine::Canvas>();
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_GT(canvas->sortingOrder, 1000);
+  auto* countdown = overlay->transform().Find("Countdown")->gameObject().GetComponent<engine::Text>();
+  EXPECT_EQ(countdown->text, "The game resumes in 5 seconds");
+  w.world.Advance(1.0, 0.1);
+  EXPECT_EQ(countdown->text, "The game resumes in 4 seconds");
+  auto* skip = overlay->transform().Find("Skip")->gameObject().GetComponent<engine::Button>();
+  ASSERT_NE(skip, nullptr);
+  skip->Press();
+  ASSERT_EQ(w.reports.size(), 1u);
+  EXPECT_EQ(w.reports[0].result, static_cast<int>(AdShowResult::Skipped));
+  w.world.Step(0.1);
+  EXPECT_EQ(local.overlay(), nullptr);
+  EXPECT_EQ(w.world.Find("LocalAd"), nullptr) << "the panel is gone";
+}
+
+TEST(LocalAdProvider, HeadlessNothingIsShown) {
+  AdsWorld w;
+  auto& local = dynamic_cast<LocalAdProvider&>(w.ads.provider());
+  local.Configure({{"rewardedVideo"}, 0.0, 1.0, game::LocalAdOutcome::Finished});
+  w.ads.Initialize("id", false);
+  w.world.Step(0.1);
+  w.ads.Show("rewardedVideo");
+  EXPECT_EQ(local.overlay(), nullptr);
+  EXPECT_EQ(w.world.objectCount(), 0u);
 }

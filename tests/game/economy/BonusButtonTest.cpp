@@ -2,6 +2,7 @@
 
 #include "ManagerFixture.h"
 #include "TimeSystemFixture.h"
+#include "engine/ui/Button.h"
 #include "game/economy/BonusButton.h"
 
 using economy_test::BonusGame;
@@ -17,13 +18,16 @@ class Shop {
   SharedPreferences prefs;
   std::unique_ptr<BonusGame> game;
   BonusButton* button = nullptr;
+  engine::Button* widget = nullptr;
 
   explicit Shop(int gold, BonusType type = BonusType::Laser, bool adToUnlock = false) {
     game = std::make_unique<BonusGame>(prefs, economy_test::BaseTime(), [&](BonusGame& g) {
       engine::World::ConstructionScope c(g.world);
       auto* manager = g.world.Find("Systems")->AddComponent<game::MonetizationManager>();
       manager->currencies = {{"GOLD", gold, "Gold", "G"}};
-      button = g.world.CreateObject("LaserButton")->AddComponent<BonusButton>();
+      engine::GameObject* o = g.world.CreateObject("LaserButton");
+      widget = o->AddComponent<engine::Button>();
+      button = o->AddComponent<BonusButton>();
       button->bonusType = type;
       button->TimeToAdd = 600;
       button->PriceInGold = 100;
@@ -43,11 +47,15 @@ TEST(BonusButton, ClickableOnAFreshStart) {
 
 TEST(BonusButton, BuyingWithGoldAddsTimeAndLocksTheButtonUntilItRunsOut) {
   Shop shop(150);
-  shop.button->OnClick();
+  EXPECT_TRUE(shop.widget->interactable);
+  shop.widget->Press();
   EXPECT_EQ(shop.Gold(), 50);
   EXPECT_EQ(shop.game->ts().LaserBonusRemainTime, 600);
   EXPECT_TRUE(shop.game->ts().LaserBonus) << "active at once";
   EXPECT_FALSE(shop.button->interactable);
+  EXPECT_FALSE(shop.widget->interactable) << "its button follows";
+  shop.widget->Press();
+  EXPECT_EQ(shop.Gold(), 50) << "a locked button takes no clicks";
   shop.game->Seconds(600);
   EXPECT_EQ(shop.game->ts().LaserBonusRemainTime, 0);
   EXPECT_FALSE(shop.button->interactable) << "still active during the tick that ends it";
@@ -70,6 +78,7 @@ TEST(BonusButton, TooLittleGoldChangesNothing) {
 TEST(BonusButton, AdButtonsGrantTimeOnlyThroughTheAd) {
   Shop shop(1000, BonusType::Speed, true);
   shop.button->OnClick();
+  shop.widget->Press();
   EXPECT_EQ(shop.game->ts().SpeedBonusRemainTime, 0);
   EXPECT_EQ(shop.Gold(), 1000);
   shop.button->BuyForAd();

@@ -232,16 +232,23 @@ TEST(MonetizationAds, WithoutAManagerAdsAreNeverReady) {
 TEST(UIWatchAdsButton, ClickableOnlyWhileItsAdIsReady) {
   AdsRuntime rt("finished");
   rt.ads->SetOutcome("custom", game::ScriptedAdOutcome::NotReady);
-  auto* o = rt.env->world.CreateObject("Buttons");
-  auto* custom = o->AddComponent<game::UIWatchAdsButton>();
-  custom->buttonType = game::WatchAdsButtonType::Custom;
-  custom->adsPlacement = "custom";
-  auto* reward = o->AddComponent<game::UIWatchAdsButton>();
+  engine::GameObject* customObject = rt.env->world.CreateObject("Custom");
+  auto* customButton = customObject->AddComponent<engine::Button>();
+  game::UIWatchAdsButton* custom;
+  {
+    engine::World::ConstructionScope c(rt.env->world);
+    custom = customObject->AddComponent<game::UIWatchAdsButton>();
+    custom->buttonType = game::WatchAdsButtonType::Custom;
+    custom->adsPlacement = "custom";
+  }
+  auto* reward = rt.env->world.CreateObject("Reward")->AddComponent<game::UIWatchAdsButton>();
   rt.Frame();
   EXPECT_FALSE(custom->interactable);
+  EXPECT_FALSE(customButton->interactable) << "its button follows";
   EXPECT_TRUE(reward->interactable);
   EXPECT_EQ(reward->Placement(), "rewardedVideo");
   custom->OnClick();
+  customButton->Press();
   EXPECT_TRUE(rt.ads->shown().empty()) << "a button that is not clickable does nothing";
 
   rt.ads->SetOutcome("custom", game::ScriptedAdOutcome::Skipped);
@@ -249,7 +256,8 @@ TEST(UIWatchAdsButton, ClickableOnlyWhileItsAdIsReady) {
   EXPECT_TRUE(custom->interactable);
   std::vector<Result> got;
   engine::Subscription sub = custom->onShowAdResult.Subscribe([&](Result r) { got.push_back(r); });
-  custom->OnClick();
+  EXPECT_TRUE(customButton->interactable);
+  customButton->Press();
   rt.Frame();
   EXPECT_EQ(got, std::vector<Result>{Result::Skipped});
   EXPECT_EQ(rt.ads->shown(), std::vector<std::string>{"custom"});

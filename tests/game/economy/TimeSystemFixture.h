@@ -7,6 +7,7 @@
 
 #include "EconomyFixture.h"
 #include "engine/core/World.h"
+#include "engine/ui/Text.h"
 #include "game/economy/BonusTextHolder.h"
 #include "game/economy/TimeSystem.h"
 #include "game/economy/WallClock.h"
@@ -33,7 +34,15 @@ class BonusGame {
       engine::GameObject* systems = w.CreateObject("Systems");
       w.DontDestroyOnLoad(systems);
       systems->AddComponent<game::TimeSystem>();
-      w.CreateObject("Main Camera")->AddComponent<game::BonusTextHolder>();
+      engine::GameObject* camera = w.CreateObject("Main Camera");
+      auto* holder = camera->AddComponent<game::BonusTextHolder>();
+      auto label = [&](const char* name) {
+        return w.CreateObject(name, camera)->AddComponent<engine::Text>();
+      };
+      holder->LaserBonusText = label("Laser");
+      holder->ScopeBonusText = label("Scope");
+      holder->HealthBonusText = label("Health");
+      holder->SpeedBonusText = label("Speed");
       return true;
     });
     world.RegisterScene("Arena", [](engine::World& w, std::string&) {

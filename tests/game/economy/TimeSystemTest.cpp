@@ -75,8 +75,8 @@ TEST(TimeSystem, MenuTextsFollowTheRemainingTimesOnlyInTheMenu) {
   ASSERT_NE(game.ts().texts(), nullptr);
   game.ts().HealthBonusRemainTime = 3726;
   game.Seconds(1);
-  EXPECT_EQ(game.ts().texts()->HealthBonusText, "02:05");
-  EXPECT_EQ(game.ts().texts()->LaserBonusText, "00:00");
+  EXPECT_EQ(game.ts().texts()->HealthBonusText->text, "02:05");
+  EXPECT_EQ(game.ts().texts()->LaserBonusText->text, "00:00");
 
   game.Load("Arena");
   EXPECT_EQ(game.ts().texts(), nullptr) << "the menu's texts went with the menu";
@@ -84,7 +84,7 @@ TEST(TimeSystem, MenuTextsFollowTheRemainingTimesOnlyInTheMenu) {
   game.Load("Menu");
   ASSERT_NE(game.ts().texts(), nullptr);
   game.Seconds(1);
-  EXPECT_EQ(game.ts().texts()->HealthBonusText,
+  EXPECT_EQ(game.ts().texts()->HealthBonusText->text,
             TimeSystem::FormatRemainTime(game.ts().HealthBonusRemainTime));
 }
 
