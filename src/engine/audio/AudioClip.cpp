@@ -37,18 +37,18 @@ std::shared_ptr<const AudioClip> ReadAudioClip(std::string name, const std::stri
     SDL_RWclose(rw);
     return clip;
   }
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+  if (!SDL_LoadWAV(path.c_str(), &format, &data, &length)) {
     error = SDL_GetError();
     return nullptr;
   }
-  const int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-  clip->sampleRate = spec.freq;
-  clip->channels = spec.channels;
-  if (bytesPerFrame > 0 && spec.freq > 0)
-    clip->duration = static_cast<double>(length) / bytesPerFrame / static_cast<double>(spec.freq);
+  const int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(format.format) / 8) * format.channels;
+  clip->sampleRate = format.freq;
+  clip->channels = format.channels;
+  if (bytesPerFrame > 0 && format.freq > 0)
+    clip->duration = static_cast<double>(length) / bytesPerFrame / static_cast<double>(format.freq);
   SDL_FreeWAV(data);
   return clip;
 }
