@@ -3,6 +3,7 @@
 #include "AppOptions.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "game/economy/ScriptedAdProvider.h"
 
 namespace {
 constexpr double FRAME_DELTA = 1.0 / 60.0;
@@ -14,6 +15,7 @@ int RunHeadless(const AppOptions& opt) {
   game::ClientOptions client = opt.client;
   client.headless = true;
   if (!game::SetUpClient(world, client)) return 1;
+  if (!opt.ads.empty() && !game::UseScriptedAds(world, opt.ads)) return 1;
   const std::string first = world.FirstScene();
   if (first.empty() || !world.LoadScene(first)) {
     engine::Log::Error("no first scene to start");
