@@ -1,8 +1,104 @@
-// The game in a window.
+// The game in a window: a real clock, the window's events pumped every frame into the engine's input
+// and the UI, a frame drawn and shown every frame. With --screenshot FILE the run steps --frames
+// frames on a virtual clock at 60 frames a second (so the picture repeats exactly), writes what the
+// window shows as a PNG and exits.
+//
+// ARENA_START_SCENE names a scene to start with instead of the build's first one (the sandbox:
+// ARENA_START_SCENE=Sandbox).
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "AppOptions.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/SdlMixerOutput.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/input/SdlInputDevice.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/WindowPointerFeed.h"
+
+namespace {
+
+constexpr double SCREENSHOT_FRAME_DELTA = 1.0 / 60.0;
+constexpr long SCREENSHOT_DEFAULT_FRAMES = 10;
+// Exit status of a screenshot run that could not get a window or an OpenGL context.
+constexpr int NO_GRAPHICS_EXIT = 3;
+
+std::string StartScene(const engine::World& world) {
+  if (const char* s = std::getenv("ARENA_START_SCENE"); s && *s) return s;
+  return world.FirstScene();
+}
+
+}  // namespace
 
 int RunWindow(const AppOptions& opt) {
-  engine::Log::Warning("this build has no window support yet; running headless");
-  return RunHeadless(opt);
+  const bool screenshot = !opt.screenshot.empty();
+  engine::World world;
+  game::ClientOptions client = opt.client;
+  client.headless = false;
+  if (!game::SetUpClient(world, client)) return 1;
+
+  auto& window = world.Service<engine::Window>();
+  engine::WindowSettings settings;
+  settings.vsync = !screenshot;
+  std::string error;
+  if (!window.Open(settings, error)) {
+    engine::Log::Error("cannot open a window: {}", error);
+    if (screenshot) return NO_GRAPHICS_EXIT;
+    engine::Log::Warning("running headless instead");
+    return RunHeadless(opt);
+  }
+
+  // Keyboard, mouse and touches for the game's input, pointers and typing for the UI.
+  auto sdlInput = std::make_shared<engine::SdlInputDevice>(window.width(), window.height());
+  world.Service<engine::Input>().AddDevice(sdlInput);
+  auto rawEvents = window.onPlatformEvent.Subscribe([&](const SDL_Event& e) { sdlInput->HandleEvent(e); });
+  engine::WindowPointerFeed pointers(window, world.Service<engine::EventSystem>());
+  auto keys = window.onEvent.Subscribe([&](const engine::WindowEvent& e) {
+    if (e.kind == engine::WindowEvent::Kind::KeyDown && e.key == engine::Key::F11 && !e.repeat) window.ToggleFullscreen();
+    if (e.kind == engine::WindowEvent::Kind::Resized) sdlInput->SetWindowSize(e.position.x, e.position.y);
+  });
+
+  if (!screenshot) {
+    std::string audioError;
+    if (auto out = engine::OpenSdlMixerOutput(audioError))
+      world.Service<engine::Audio>().SetOutput(std::move(out));
+    else
+      engine::Log::Warning("no sound: {}", audioError);
+    world.time().UseRealTime();
+  }
+
+  const std::string first = StartScene(world);
+  if (first.empty() || !world.LoadScene(first)) {
+    engine::Log::Error("no scene \"{}\" to start", first);
+    return 1;
+  }
+  const long frames = opt.frames >= 0 ? opt.frames : screenshot ? SCREENSHOT_DEFAULT_FRAMES : -1;
+  engine::Log::Info("window run: scene {}{}", first, screenshot ? ", screenshot after " + std::to_string(frames) + " frames" : "");
+
+  for (long i = 0; (frames < 0 || i < frames) && !world.quitRequested(); ++i) {
+    window.PumpEvents();
+    if (window.closeRequested()) {
+      world.Quit();
+      break;
+    }
+    world.Step(SCREENSHOT_FRAME_DELTA);  // ignored by the real clock
+    if (screenshot && i + 1 == frames) {
+      std::vector<uint8_t> rgba;
+      if (!window.ReadPixels(rgba) ||
+          !engine::WritePngTopDown(opt.screenshot, window.width(), window.height(), rgba)) {
+        engine::Log::Error("cannot write the screenshot {}", opt.screenshot);
+        return 1;
+      }
+      engine::Log::Info("screenshot {} ({}x{}) after {} frames", opt.screenshot, window.width(), window.height(), frames);
+    }
+    window.Present();
+  }
+  if (!world.quitRequested()) world.Quit();
+  return 0;
 }

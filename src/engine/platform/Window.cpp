@@ -120,7 +120,11 @@ bool Window::Open(const WindowSettings& s, std::string& error) {
 }
 
 void Window::Close() {
-  if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+  if (impl_->context) {
+    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    onClosing.Raise();
+    SDL_GL_DeleteContext(impl_->context);
+  }
   impl_->context = nullptr;
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   impl_->window = nullptr;

@@ -70,7 +70,10 @@ class Window {
   // Opens the window and makes its GL context current; answers false with the reason when the
   // platform has no display or no OpenGL 3.3 core.
   bool Open(const WindowSettings& settings, std::string& error);
+  // Raises onClosing (while the GL context still exists, so its users can let go of what they hold
+  // on the graphics device), then closes. Destroying the Window closes it.
   void Close();
+  Event<> onClosing;
   bool isOpen() const;
 
   // Drawable size in pixels (the virtual screen while closed).

@@ -95,6 +95,7 @@ void Animator::VisitFields(FieldVisitor& v) {
   ARENA_FIELD(v, preset);
   ARENA_FIELD(v, rig);
   ARENA_FIELD(v, speed);
+  ARENA_FIELD(v, startValues);
 }
 
 const AnimatorController& Animator::active() const {
@@ -120,6 +121,13 @@ void Animator::Init() const {
   initialised_ = true;
   values_.clear();
   for (const auto& p : c.parameters) values_[p.name] = Value{p.type, p.defaultValue};
+  for (const auto& [name, value] : startValues) {
+    auto it = values_.find(name);
+    if (it == values_.end())
+      Warn(name);
+    else
+      it->second.number = value;
+  }
   layers_.assign(c.layers.size(), LayerRun{});
   for (size_t i = 0; i < c.layers.size(); ++i) {
     const auto& layer = c.layers[i];

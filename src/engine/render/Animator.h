@@ -38,6 +38,8 @@ class Animator : public Component {
   std::string preset = "Character";
   AnimatorRig rig;
   float speed = 1;
+  // Parameter values to start with instead of the controller's defaults ("MoveSpeed": 3 runs).
+  std::map<std::string, float> startValues;
 
   void VisitFields(FieldVisitor& v) override;
   void Awake() override;

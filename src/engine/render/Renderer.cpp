@@ -40,7 +40,10 @@ Color LerpColor(const Color& a, const Color& b, float t) {
 }  // namespace
 
 Renderer::Renderer() = default;
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+  windowClosing_.Unsubscribe();
+  backend_.reset();
+}
 
 bool Renderer::hasGraphics() const { return backend_ && backendHasGraphics_; }
 
@@ -56,6 +59,11 @@ RenderBackend& Renderer::Backend(World& world) {
     backend_ = MakeGLRenderBackend(world.Service<Platform>().contentDir, error);
     if (backend_) {
       backendHasGraphics_ = true;
+      // The device objects go while their context still exists.
+      windowClosing_ = window->onClosing.Subscribe([this] {
+        backend_.reset();
+        backendHasGraphics_ = false;
+      });
     } else {
       Log::Error("[Renderer] cannot draw into the window: {}", error);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/World.h"
 #include "engine/render/Painter2D.h"
 
@@ -95,6 +96,7 @@ class Renderer : public WorldSystem {
 
   World* world_ = nullptr;
   std::unique_ptr<RenderBackend> backend_;
+  Subscription windowClosing_;
   bool backendHasGraphics_ = false;
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;

@@ -1,0 +1,145 @@
+// Runs the real game in a window (under Xvfb when there is no display) on the sandbox scene, takes its
+// screenshot and checks the colours at known places of the scene's widgets and objects, so a broken
+// renderer, UI painter or layout fails here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/render/Texture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int NO_GRAPHICS_EXIT = 3;  // the window run's status when it gets no window or GL context
+constexpr int WIDTH = 1280, HEIGHT = 720;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+struct Pixel {
+  int r, g, b;
+};
+
+class SandboxScreenshot : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const fs::path binary = fs::path(ARENA_BINARY_DIR) / "apps/arena/arena";
+    ASSERT_TRUE(fs::exists(binary)) << binary << " is missing: build the arena target first";
+    dir_ = fs::temp_directory_path() / ("arena-screenshot-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    const fs::path png = dir_ / "sandbox.png", log = dir_ / "arena.log";
+    std::string wrap;
+    std::string env = "ARENA_START_SCENE=Sandbox ";
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
+      if (OnPath("xvfb-run"))
+        wrap = "xvfb-run -a -s '-screen 0 1280x720x24' ";
+      else
+        env += "SDL_VIDEODRIVER=offscreen ";  // no X server at all: render through EGL
+    }
+    const std::string cmd = env + wrap + Quote(binary.string()) + " --screenshot " + Quote(png.string()) +
+                            " --frames 10 --data-dir " + Quote((dir_ / "profile").string()) + " > " +
+                            Quote(log.string()) + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    output_ = ReadAll(log);
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (exitCode_ == 0) {
+      std::string error;
+      shot_ = engine::Texture::Load(png.string(), error);
+      loadError_ = error;
+    }
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    shot_.reset();
+  }
+
+  void SetUp() override {
+    if (exitCode_ == NO_GRAPHICS_EXIT) GTEST_SKIP() << "neither Xvfb nor an OpenGL context could be had:\n" << output_;
+    ASSERT_EQ(exitCode_, 0) << output_;
+    ASSERT_TRUE(shot_) << loadError_;
+  }
+
+  // The pixel at x from the left and y from the top, in 0..255.
+  static Pixel At(int x, int yFromTop) {
+    const engine::Color c = shot_->GetPixel(x, shot_->height() - 1 - yFromTop);
+    return {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f)};
+  }
+  static void ExpectColour(const char* what, int x, int y, unsigned rgb) {
+    const Pixel p = At(x, y);
+    const int r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
+    EXPECT_TRUE(std::abs(p.r - r) <= 3 && std::abs(p.g - g) <= 3 && std::abs(p.b - b) <= 3)
+        << what << " at (" << x << ", " << y << ") is " << p.r << "," << p.g << "," << p.b << " instead of " << r << ","
+        << g << "," << b;
+  }
+
+  static fs::path dir_;
+  static std::string output_, loadError_;
+  static int exitCode_;
+  static std::shared_ptr<engine::Texture> shot_;
+};
+
+fs::path SandboxScreenshot::dir_;
+std::string SandboxScreenshot::output_, SandboxScreenshot::loadError_;
+int SandboxScreenshot::exitCode_ = -1;
+std::shared_ptr<engine::Texture> SandboxScreenshot::shot_;
+
+}  // namespace
+
+TEST_F(SandboxScreenshot, HasTheWindowsSize) {
+  EXPECT_EQ(shot_->width(), WIDTH);
+  EXPECT_EQ(shot_->height(), HEIGHT);
+}
+
+// The panel's widgets lie where its layout puts them: 14 px padding and 10 px spacing from the top of
+// a panel at (20, 20), one row each.
+TEST_F(SandboxScreenshot, WidgetsAreDrawnInTheirColoursAtTheirPlaces) {
+  ExpectColour("panel background", 330, 650, 0x1E2430);
+  ExpectColour("button", 44, 100, 0x2F80ED);
+  ExpectColour("toggle check mark", 50, 148, 0x27AE60);
+  ExpectColour("toggle box", 37, 135, 0xF2F2F2);
+  ExpectColour("slider fill up to 60 %", 100, 186, 0xF2C94C);
+  ExpectColour("slider track past the handle", 300, 186, 0x3C4658);
+  ExpectColour("input field", 300, 226, 0xFFFFFF);
+  ExpectColour("health bar filled to 70 %", 60, 328, 0xEB5757);
+  ExpectColour("health bar's empty part", 220, 328, 0x3C4658);
+  ExpectColour("first list entry", 43, 428, 0x2A3342);
+  ExpectColour("list background between entries", 200, 448, 0x151A22);
+}
+
+TEST_F(SandboxScreenshot, TheArenaAndItsRunnerAreRenderedAndLit) {
+  ExpectColour("sky (the camera's clear colour)", 1200, 40, 0x73A6D9);
+  const Pixel floor = At(900, 600);
+  EXPECT_TRUE(floor.g > floor.r + 20 && floor.g > floor.b + 20) << "floor " << floor.r << "," << floor.g << "," << floor.b;
+  const Pixel wall = At(640, 245);
+  EXPECT_TRUE(wall.r > wall.b + 25 && wall.r > 60) << "wall " << wall.r << "," << wall.g << "," << wall.b;
+  // The camera looks at the runner's chest.
+  const Pixel chest = At(640, 360);
+  EXPECT_TRUE(chest.r > 120 && chest.r > chest.g + 60 && chest.r > chest.b + 60)
+      << "chest " << chest.r << "," << chest.g << "," << chest.b;
+  // Lit: the floor is neither black nor flat full colour.
+  EXPECT_GT(floor.g, 60);
+  EXPECT_LT(floor.g, 250);
+}
