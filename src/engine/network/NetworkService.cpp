@@ -1,0 +1,554 @@
+#include "engine/network/NetworkService.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "engine/content/Content.h"
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+namespace {
+
+roomnet::Vec3 ToWire(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+roomnet::Quat ToWire(const Quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+Vec3 FromWire(const roomnet::Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+Quat FromWire(const roomnet::Quat& q) {
+  return Quat(q.w, q.x, q.y, q.z);
+}
+
+// Settings that only a new client can take; the nickname and the send rate change on a live one.
+bool SameConnectionSettings(const roomnet::ClientSettings& a, const roomnet::ClientSettings& b) {
+  return a.appId == b.appId && a.protocolVersion == b.protocolVersion && a.userId == b.userId &&
+         a.connectTimeoutMs == b.connectTimeoutMs && a.timeoutMs == b.timeoutMs &&
+         a.pingIntervalMs == b.pingIntervalMs && a.regionPingTimeoutMs == b.regionPingTimeoutMs &&
+         a.regionPingCount == b.regionPingCount && a.holdMessagesWhileLoading == b.holdMessagesWhileLoading &&
+         a.faults.dropRate == b.faults.dropRate && a.faults.delayMs == b.faults.delayMs &&
+         a.faults.jitterMs == b.faults.jitterMs && a.faults.seed == b.faults.seed;
+}
+
+bool IsServerHandler(const std::string& method) {
+  return method.rfind("RpcServer", 0) == 0;
+}
+
+// Keeps CurrentCall() set for exactly the duration of one dispatch.
+class CallScope {
+ public:
+  CallScope(const RpcCallInfo*& slot, const RpcCallInfo* info) : slot_(slot), previous_(slot) {
+    slot_ = info;
+  }
+  ~CallScope() { slot_ = previous_; }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+ private:
+  const RpcCallInfo*& slot_;
+  const RpcCallInfo* previous_;
+};
+
+}  // namespace
+
+NetworkService& NetworkService::Get(World& world) {
+  NetworkService& service = world.Service<NetworkService>();
+  if (!service.world_) service.Bind(world);
+  return service;
+}
+
+NetworkService::NetworkService() {
+  activeSettings_ = settings_.client;
+  client_ = std::make_unique<roomnet::Client>(settings_.client);
+  client_->AddListener(this);
+}
+
+NetworkService::~NetworkService() {
+  if (client_) client_->RemoveListener(this);
+}
+
+void NetworkService::Bind(World& world) {
+  world_ = &world;
+  sceneLoadedSubscription_ =
+      world.sceneLoaded.Subscribe([this](const std::string& scene) { OnSceneLoaded(scene); });
+}
+
+void NetworkService::BeginFrame(World& world) {
+  if (!world_) Bind(world);
+  retired_.clear();
+  servicing_ = true;
+  try {
+    client_->Service();
+  } catch (const std::exception& e) {
+    Log::Error("[NetworkService] {}", e.what());
+  }
+  servicing_ = false;
+  if (std::exchange(releaseAfterService_, false)) client_->SetMessageQueueRunning(true);
+}
+
+void NetworkService::EndFrame(World& world) {
+  if (!client_->InRoom() || client_->OfflineMode()) return;
+  // The client sends the newest update per view at the send rate; anything built more often is waste.
+  const double now = world.time().unscaledTime();
+  if (now < nextStreamTime_) return;
+  nextStreamTime_ = now + 1.0 / std::max(1, settings_.client.sendRate);
+  for (auto& [viewId, ref] : views_) {
+    NetworkView* view = ref.Get();
+    if (!view || !view->IsMine() || view->gameObject().destroying()) continue;
+    NetArray data;
+    for (NetworkObserved* observed : view->gameObject().GetComponents<NetworkObserved>()) {
+      NetArray section;
+      observed->OnWriteStream(section);
+      data.emplace_back(std::move(section));
+    }
+    if (!data.empty()) client_->SendStream(viewId, data);
+  }
+}
+
+// ------------------------------------------------------------------------------------ connection
+
+void NetworkService::PrepareClient() {
+  if (client_->State() != roomnet::ClientState::Disconnected || client_->OfflineMode()) return;
+  if (SameConnectionSettings(activeSettings_, settings_.client)) return;
+  auto fresh = std::make_unique<roomnet::Client>(settings_.client);
+  for (auto& apply : customTypes_) apply(fresh->CustomTypes());
+  fresh->SetBestRegion(client_->BestRegion());
+  fresh->SetSendRate(settings_.client.sendRate);
+  fresh->SetNickname(settings_.client.nickname);
+  fresh->AddListener(this);
+  client_->RemoveListener(this);
+  // A client must not be destroyed while it raises an event.
+  if (servicing_) retired_.push_back(std::move(client_));
+  client_ = std::move(fresh);
+  activeSettings_ = settings_.client;
+}
+
+void NetworkService::SetNickname(const std::string& nickname) {
+  settings_.client.nickname = nickname;
+  client_->SetNickname(nickname);
+}
+
+bool NetworkService::ConnectToMaster(const std::string& host, uint16_t port) {
+  PrepareClient();
+  return client_->ConnectToMaster(host, port);
+}
+
+bool NetworkService::ConnectToNameServer() {
+  PrepareClient();
+  return client_->ConnectToNameServer(settings_.nameServerHost, settings_.nameServerPort);
+}
+
+bool NetworkService::ConnectToBestRegion() {
+  PrepareClient();
+  return client_->ConnectToBestRegion(settings_.nameServerHost, settings_.nameServerPort);
+}
+
+bool NetworkService::ConnectToRegion(const std::string& regionCode) {
+  PrepareClient();
+  return client_->ConnectToRegion(settings_.nameServerHost, settings_.nameServerPort, regionCode);
+}
+
+void NetworkService::Disconnect() {
+  client_->Disconnect();
+}
+
+bool NetworkService::SetOfflineMode(bool on) {
+  if (on == client_->OfflineMode()) return true;
+  if (on && client_->State() != roomnet::ClientState::Disconnected) {
+    Log::Error("[NetworkService] offline mode needs a disconnected client (state {})",
+               roomnet::StateName(client_->State()));
+    return false;
+  }
+  if (on) PrepareClient();
+  return client_->SetOfflineMode(on);
+}
+
+void NetworkService::SetSendRate(int32_t perSecond) {
+  settings_.client.sendRate = std::max(1, perSecond);
+  client_->SetSendRate(settings_.client.sendRate);
+}
+
+// ----------------------------------------------------------------------------------------- views
+
+NetworkView* NetworkService::FindView(int32_t viewId) const {
+  auto it = views_.find(viewId);
+  return it == views_.end() ? nullptr : it->second.Get();
+}
+
+std::vector<int32_t> NetworkService::ViewIds() const {
+  std::vector<int32_t> ids;
+  for (const auto& [id, ref] : views_) {
+    if (ref) ids.push_back(id);
+  }
+  return ids;
+}
+
+void NetworkService::RegisterView(NetworkView& view) {
+  const int32_t id = view.viewId;
+  if (id == 0) return;
+  auto it = views_.find(id);
+  if (it != views_.end() && it->second && it->second.Get() != &view) {
+    Log::Error("[NetworkView] view id {} of \"{}\" is already used by \"{}\"", id, view.gameObject().name(),
+               it->second->gameObject().name());
+    return;
+  }
+  views_[id] = Ref<NetworkView>(&view);
+  view.registeredId_ = id;
+}
+
+void NetworkService::UnregisterView(NetworkView& view) {
+  if (view.registeredId_ == 0) return;
+  auto it = views_.find(view.registeredId_);
+  if (it != views_.end() && (!it->second || it->second.Get() == &view)) views_.erase(it);
+  view.registeredId_ = 0;
+}
+
+// --------------------------------------------------------------------------------- instantiation
+
+void NetworkService::RegisterTemplate(const std::string& name, std::function<GameObject*(World&)> build) {
+  codeTemplates_[name] = std::move(build);
+}
+
+bool NetworkService::HasTemplate(std::string_view name) const {
+  if (codeTemplates_.count(name)) return true;
+  const Content* content = world_ ? world_->FindService<Content>() : nullptr;
+  return content && content->HasTemplate(name);
+}
+
+GameObject* NetworkService::BuildTemplate(const std::string& name, const Vec3& position,
+                                          const Quat& rotation) {
+  auto it = codeTemplates_.find(name);
+  if (it == codeTemplates_.end()) return world_->InstantiateTemplate(name, position, rotation);
+  GameObject* object = it->second(*world_);
+  if (object) object->transform().SetPositionAndRotation(position, rotation);
+  return object;
+}
+
+GameObject* NetworkService::Spawn(const roomnet::NetworkObject& o) {
+  // The view gets its identity before any Awake of the new object runs, so Awake can ask IsMine.
+  World::ConstructionScope scope(*world_);
+  GameObject* object = BuildTemplate(o.templateName, FromWire(o.position), FromWire(o.rotation));
+  if (!object) return nullptr;
+  NetworkView* view = object->GetComponent<NetworkView>();
+  if (!view) view = object->AddComponent<NetworkView>();
+  view->Unregister();
+  view->viewId = o.viewId;
+  view->ownerActor_ = o.ownerActor;
+  view->instantiated_ = true;
+  view->templateName_ = o.templateName;
+  view->data_ = o.data;
+  return object;
+}
+
+GameObject* NetworkService::InstantiateObject(const std::string& templateName, const Vec3& position,
+                                              const Quat& rotation, const NetArray& data, bool roomObject) {
+  if (!world_) return nullptr;
+  if (!client_->InRoom()) {
+    Log::Error("[NetworkService] cannot instantiate \"{}\": not in a room", templateName);
+    return nullptr;
+  }
+  if (!HasTemplate(templateName)) {
+    Log::Error("[NetworkService] cannot instantiate \"{}\": no template of that name", templateName);
+    return nullptr;
+  }
+  if (roomObject && !client_->IsMasterClient()) {
+    Log::Error("[NetworkService] cannot instantiate room object \"{}\": only the master client may",
+               templateName);
+    return nullptr;
+  }
+  std::optional<int32_t> viewId =
+      client_->Instantiate(templateName, ToWire(position), ToWire(rotation), data, roomObject);
+  if (!viewId) {
+    Log::Error(
+        "[NetworkService] cannot instantiate \"{}\": the service refused (no free view id, or too large)",
+        templateName);
+    return nullptr;
+  }
+  roomnet::NetworkObject o;
+  o.viewId = *viewId;
+  o.ownerActor = roomObject ? 0 : client_->LocalActorNumber();
+  o.templateName = templateName;
+  o.position = ToWire(position);
+  o.rotation = ToWire(rotation);
+  o.data = data;
+  GameObject* object = Spawn(o);
+  if (!object) client_->Destroy(*viewId);
+  return object;
+}
+
+GameObject* NetworkService::Instantiate(const std::string& templateName, const Vec3& position,
+                                        const Quat& rotation, const NetArray& data) {
+  return InstantiateObject(templateName, position, rotation, data, false);
+}
+
+GameObject* NetworkService::InstantiateRoomObject(const std::string& templateName, const Vec3& position,
+                                                  const Quat& rotation, const NetArray& data) {
+  return InstantiateObject(templateName, position, rotation, data, true);
+}
+
+bool NetworkService::Destroy(GameObject* object) {
+  if (!object || !world_) return false;
+  NetworkView* view = object->GetComponent<NetworkView>();
+  if (!view || !view->IsInstantiated()) {
+    Log::Error("[NetworkService] cannot destroy \"{}\" over the network: it was not instantiated over it",
+               object->name());
+    return false;
+  }
+  if (client_->InRoom()) {
+    if (!view->IsMine()) {
+      Log::Error("[NetworkService] cannot destroy view {}: actor {} controls it", view->ViewId(),
+                 view->ControllerActor());
+      return false;
+    }
+    client_->Destroy(view->ViewId());
+  }
+  UnregisterView(*view);
+  world_->Destroy(object);
+  return true;
+}
+
+void NetworkService::DestroyInstantiatedObjects() {
+  std::vector<Ref<NetworkView>> doomed;
+  for (auto& [id, ref] : views_) {
+    if (ref && ref->IsInstantiated()) doomed.push_back(ref);
+  }
+  for (auto& ref : doomed) {
+    if (NetworkView* view = ref.Get()) {
+      UnregisterView(*view);
+      world_->Destroy(&view->gameObject());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------- remote calls
+
+bool NetworkService::SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
+                             const NetArray& args, int32_t targetActor) {
+  if (!client_->SendRpc(viewId, method, target, args, targetActor)) {
+    Log::Error("[NetworkService] remote call {} on view {} not sent (not in a room, or too large)", method,
+               viewId);
+    return false;
+  }
+  return true;
+}
+
+const NetworkPlayer* NetworkService::CurrentSender() const {
+  return currentCall_ ? client_->FindPlayer(currentCall_->senderActor) : nullptr;
+}
+
+void NetworkService::DispatchCall(const roomnet::RemoteCall& call) {
+  NetworkView* view = FindView(call.viewId);
+  if (!view || view->gameObject().destroying()) {
+    Log::Error("[NetworkService] remote call {} from actor {} dropped: no view {}", call.method,
+               call.senderActor, call.viewId);
+    return;
+  }
+  const std::vector<const RpcHandler*>* handlers = RpcRegistry::Find(call.method);
+  if (!handlers) {
+    Log::Error("[NetworkService] remote call {} from actor {} on view {} dropped: no handler of that name",
+               call.method, call.senderActor, call.viewId);
+    return;
+  }
+  if (IsServerHandler(call.method) && view->ControllerActor() != call.senderActor) {
+    Log::Warning(
+        "[NetworkService] remote call {} from actor {} on view {} ignored: actor {} controls that view",
+        call.method, call.senderActor, call.viewId, view->ControllerActor());
+    return;
+  }
+  RpcCallInfo info{call.senderActor, call.viewId, &call.method};
+  CallScope scope(currentCall_, &info);
+  std::vector<Ref<Component>> components;
+  for (const auto& c : view->gameObject().components()) components.emplace_back(c.get());
+  bool handled = false;
+  for (auto& ref : components) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    const RpcHandler* chosen = nullptr;
+    for (const RpcHandler* h : *handlers) {
+      if (h->IsExactType(*c)) {
+        chosen = h;
+        break;
+      }
+      if (!chosen && h->Accepts(*c)) chosen = h;
+    }
+    if (!chosen) continue;
+    handled = true;
+    std::string error;
+    try {
+      if (!chosen->Invoke(*c, call.args, CustomTypes(), error)) {
+        Log::Error("[NetworkService] remote call {} from actor {} on view {} dropped: {}", call.method,
+                   call.senderActor, call.viewId, error);
+      }
+    } catch (const std::exception& e) {
+      Log::Error("[NetworkService] remote call {} on view {} failed: {}", call.method, call.viewId, e.what());
+    }
+  }
+  if (!handled) {
+    Log::Error(
+        "[NetworkService] remote call {} from actor {} dropped: \"{}\" (view {}) has no component with it",
+        call.method, call.senderActor, view->gameObject().name(), call.viewId);
+  }
+}
+
+// ---------------------------------------------------------------------------------------- levels
+
+bool NetworkService::LoadLevel(const std::string& sceneName) {
+  if (!client_->LoadLevel(sceneName)) {
+    Log::Error(
+        "[NetworkService] cannot load level \"{}\" for the room: not in a room or not the master client",
+        sceneName);
+    return false;
+  }
+  levelLoading_ = true;
+  loadingLevel_ = sceneName;
+  return true;
+}
+
+void NetworkService::OnLoadLevel(const std::string& level) {
+  if (!automaticallySyncScene || !world_) {
+    levelLoading_ = false;
+    releaseAfterService_ = true;
+    return;
+  }
+  if (!world_->HasScene(level)) {
+    Log::Error("[NetworkService] the room's level \"{}\" is not in the build", level);
+    levelLoading_ = false;
+    releaseAfterService_ = true;
+    return;
+  }
+  releaseAfterService_ = false;
+  levelLoading_ = true;
+  loadingLevel_ = level;
+  world_->LoadScene(level);
+}
+
+void NetworkService::OnSceneLoaded(const std::string& scene) {
+  if (!levelLoading_ || scene != loadingLevel_) return;
+  levelLoading_ = false;
+  loadingLevel_.clear();
+  client_->SetMessageQueueRunning(true);
+}
+
+// ------------------------------------------------------------------------------------- listeners
+
+template <typename F>
+void NetworkService::ForEachCallbacks(F&& f) {
+  if (!world_) return;
+  std::vector<Ref<NetworkCallbacks>> targets;
+  for (NetworkCallbacks* c : world_->FindObjectsOfType<NetworkCallbacks>()) targets.emplace_back(c);
+  for (auto& ref : targets) {
+    NetworkCallbacks* c = ref.Get();
+    if (!c || !c->isActiveAndEnabled()) continue;
+    try {
+      f(*c);
+    } catch (const std::exception& e) {
+      Log::Error("[NetworkService] a network callback of {} failed: {}", c->TypeName(), e.what());
+    }
+  }
+}
+
+void NetworkService::OnConnectedToNameServer() {
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnConnectedToNameServer(); });
+}
+void NetworkService::OnRegionListReceived(const std::vector<roomnet::RegionInfo>& regions) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnRegionListReceived(regions); });
+}
+void NetworkService::OnConnectedToMaster() {
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnConnectedToMaster(); });
+}
+void NetworkService::OnDisconnected(roomnet::DisconnectCause cause) {
+  DestroyInstantiatedObjects();
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnDisconnected(cause); });
+}
+void NetworkService::OnJoinedLobby() {
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnJoinedLobby(); });
+}
+void NetworkService::OnLeftLobby() {
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnLeftLobby(); });
+}
+void NetworkService::OnRoomListUpdate(const std::vector<roomnet::RoomInfo>& rooms) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnRoomListUpdate(rooms); });
+}
+void NetworkService::OnCreatedRoom() {
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnCreatedRoom(); });
+}
+void NetworkService::OnCreateRoomFailed(uint16_t code, const std::string& message) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnCreateRoomFailed(code, message); });
+}
+void NetworkService::OnJoinedRoom() {
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnJoinedRoom(); });
+}
+void NetworkService::OnJoinRoomFailed(uint16_t code, const std::string& message) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(code, message); });
+}
+void NetworkService::OnJoinRandomFailed(uint16_t code, const std::string& message) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnJoinRandomFailed(code, message); });
+}
+void NetworkService::OnLeftRoom() {
+  DestroyInstantiatedObjects();
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnLeftRoom(); });
+}
+void NetworkService::OnPlayerEnteredRoom(const roomnet::Player& player) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnPlayerEnteredRoom(player); });
+}
+void NetworkService::OnPlayerLeftRoom(const roomnet::Player& player) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnPlayerLeftRoom(player); });
+}
+void NetworkService::OnRoomPropertiesUpdate(const roomnet::Table& changed) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnRoomPropertiesUpdate(changed); });
+}
+void NetworkService::OnPlayerPropertiesUpdate(const roomnet::Player& player, const roomnet::Table& changed) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnPlayerPropertiesUpdate(player, changed); });
+}
+void NetworkService::OnMasterClientSwitched(const roomnet::Player& master) {
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnMasterClientSwitched(master); });
+}
+void NetworkService::OnRoomSettingsChanged() {
+  ForEachCallbacks([](NetworkCallbacks& c) { c.OnRoomSettingsChanged(); });
+}
+void NetworkService::OnOperationRefused(roomnet::Operation op, uint16_t code, const std::string& message,
+                                        int32_t subject) {
+  Log::Warning("[NetworkService] the service refused {} ({}): {}", roomnet::OperationName(op), code, message);
+  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnOperationRefused(op, code, message, subject); });
+}
+
+void NetworkService::OnRemoteCall(const roomnet::RemoteCall& call) {
+  DispatchCall(call);
+}
+
+void NetworkService::OnInstantiate(const roomnet::NetworkObject& object) {
+  if (!world_) return;
+  if (NetworkView* stale = FindView(object.viewId)) {
+    // A view id is reused only after its object was destroyed; whatever still holds it is left over.
+    UnregisterView(*stale);
+    world_->Destroy(&stale->gameObject());
+  }
+  if (!HasTemplate(object.templateName) || !Spawn(object)) {
+    Log::Error("[NetworkService] cannot create view {} of actor {}: no template \"{}\"", object.viewId,
+               object.ownerActor, object.templateName);
+  }
+}
+
+void NetworkService::OnDestroy(int32_t viewId) {
+  NetworkView* view = FindView(viewId);
+  if (!view || !world_) return;
+  UnregisterView(*view);
+  world_->Destroy(&view->gameObject());
+}
+
+void NetworkService::OnStream(int32_t viewId, const roomnet::Array& data) {
+  NetworkView* view = FindView(viewId);
+  if (!view || view->IsMine() || view->gameObject().destroying()) return;
+  size_t index = 0;
+  for (NetworkObserved* observed : view->gameObject().GetComponents<NetworkObserved>()) {
+    if (index >= data.size()) break;
+    if (const NetArray* section = data[index].GetArray()) observed->OnReadStream(*section);
+    ++index;
+  }
+}
+
+}  // namespace engine

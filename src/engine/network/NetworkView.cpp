@@ -1,0 +1,52 @@
+#include "engine/network/NetworkView.h"
+
+#include "engine/core/Fields.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/network/NetworkService.h"
+
+namespace engine {
+
+void NetworkView::VisitFields(FieldVisitor& v) {
+  Component::VisitFields(v);
+  ARENA_FIELD(v, viewId);
+}
+
+void NetworkView::Awake() {
+  Register();
+}
+
+void NetworkView::OnDestroy() {
+  Unregister();
+}
+
+void NetworkView::Register() {
+  if (viewId != 0) NetworkService::Get(world()).RegisterView(*this);
+}
+
+void NetworkView::Unregister() {
+  if (auto* service = world().FindService<NetworkService>()) service->UnregisterView(*this);
+}
+
+void NetworkView::SetViewId(int32_t id) {
+  Unregister();
+  viewId = id;
+  Register();
+}
+
+int32_t NetworkView::ControllerActor() const {
+  const auto* service = world().FindService<NetworkService>();
+  if (!service || !service->client().InRoom()) return 0;
+  if (instantiated_ && ownerActor_ != 0) return ownerActor_;
+  const roomnet::JoinedRoom* room = service->client().CurrentRoom();
+  return room ? room->masterClientActor : 0;
+}
+
+bool NetworkView::IsMine() const {
+  const auto* service = world().FindService<NetworkService>();
+  if (!service || !service->client().InRoom()) return true;
+  return ControllerActor() == service->client().LocalActorNumber();
+}
+
+ARENA_REGISTER_COMPONENT(NetworkView);
+
+}  // namespace engine

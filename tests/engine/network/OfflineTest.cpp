@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "NetTestTypes.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/network/NetworkService.h"
+
+using namespace nettest;
+
+namespace {
+
+TEST(NetworkOffline, TheOfflineRoomRaisesTheSameEventsWithoutSockets) {
+  engine::World w;
+  auto& net = engine::NetworkService::Get(w);
+  auto* events = w.CreateObject("Events")->AddComponent<NtEvents>();
+  net.RegisterTemplate("NtSolo", [](engine::World& world) {
+    engine::GameObject* o = world.CreateObject("Solo");
+    o->AddComponent<engine::NetworkView>();
+    o->AddComponent<NtReceiver>();
+    return o;
+  });
+
+  ASSERT_TRUE(net.SetOfflineMode(true));
+  w.Step(0.02);
+  ASSERT_TRUE(net.client().JoinRandomRoom());
+  w.Step(0.02);
+  EXPECT_EQ(events->events, (std::vector<std::string>{"ConnectedToMaster", "CreatedRoom", "JoinedRoom"}));
+  EXPECT_TRUE(net.client().IsMasterClient());
+  EXPECT_EQ(net.client().CurrentRoom()->PlayerCount(), 1);
+
+  engine::GameObject* solo = net.Instantiate("NtSolo", {1, 0, 0}, engine::Quat(1, 0, 0, 0));
+  ASSERT_NE(solo, nullptr);
+  auto* view = solo->GetComponent<engine::NetworkView>();
+  EXPECT_TRUE(view->IsMine());
+  ASSERT_TRUE(net.SendRpc(*view, &NtReceiver::RpcServerHit, engine::RpcTarget::MasterClient, 0, 3));
+  w.Step(0.02);
+  EXPECT_EQ(solo->GetComponent<NtReceiver>()->Count("ServerHit"), 1);
+
+  ASSERT_TRUE(net.client().SetRoomProperties({{"k", roomnet::Value(int32_t{1})}}));
+  w.Step(0.02);
+  EXPECT_TRUE(events->Has("RoomProperties {\"k\": 1}")) << ::testing::PrintToString(events->events);
+
+  net.Disconnect();
+  w.Step(0.02);
+  EXPECT_TRUE(events->Has("Disconnected DisconnectByClientLogic"));
+  EXPECT_FALSE(net.OfflineMode());
+  EXPECT_EQ(net.client().Traffic().packetsSent, 0u);
+  w.Step(0.02);
+  EXPECT_EQ(net.FindView(view->ViewId()), nullptr) << "the room's objects went with it";
+}
+
+TEST(NetworkOffline, NeedsADisconnectedClient) {
+  engine::World w;
+  auto& net = engine::NetworkService::Get(w);
+  // A connection attempt that goes nowhere is enough to leave the disconnected state.
+  net.settings().client.connectTimeoutMs = 100;
+  ASSERT_TRUE(net.ConnectToMaster("127.0.0.1", 9));
+  engine::LogCapture log;
+  EXPECT_FALSE(net.SetOfflineMode(true));
+  EXPECT_TRUE(log.Contains("offline mode needs a disconnected client"));
+}
+
+TEST(NetworkOffline, DisabledCallbacksHearNothing) {
+  engine::World w;
+  auto& net = engine::NetworkService::Get(w);
+  auto* on = w.CreateObject("On")->AddComponent<NtEvents>();
+  auto* off = w.CreateObject("Off")->AddComponent<NtEvents>();
+  off->SetEnabled(false);
+  ASSERT_TRUE(net.SetOfflineMode(true));
+  w.Step(0.02);
+  EXPECT_EQ(on->events.size(), 1u);
+  EXPECT_TRUE(off->events.empty());
+}
+
+TEST(NetworkOffline, NewConnectionSettingsRebuildTheClientAndKeepItsTypes) {
+  engine::World w;
+  auto& net = engine::NetworkService::Get(w);
+  ASSERT_TRUE(net.RegisterCustomType<NtPoint>(NtPoint::CODE, NtPoint::Encode, NtPoint::Decode));
+  net.SetSendRate(7);
+  const roomnet::Client* before = &net.client();
+  net.SetUserId("someone-else");
+  net.SetProtocolVersion(roomnet::LEGACY_PROTOCOL_VERSION);
+  ASSERT_TRUE(net.SetOfflineMode(true));
+  EXPECT_NE(&net.client(), before);
+  EXPECT_EQ(net.client().UserId(), "someone-else");
+  EXPECT_TRUE(net.client().CustomTypes().IsRegistered(NtPoint::CODE));
+  EXPECT_EQ(net.SendRate(), 7);
+}
+
+}  // namespace
