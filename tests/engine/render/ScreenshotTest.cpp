@@ -108,14 +108,13 @@ std::shared_ptr<engine::Texture> SandboxScreenshot::shot_;
 
 }  // namespace
 
-TEST_F(SandboxScreenshot, HasTheWindowsSize) {
-  EXPECT_EQ(shot_->width(), WIDTH);
-  EXPECT_EQ(shot_->height(), HEIGHT);
-}
+// One run of the game serves every check (each test case of a suite would start it again).
+TEST_F(SandboxScreenshot, ShowsTheWidgetsAndTheLitArenaWhereTheSceneAndLayoutPutThem) {
+  ASSERT_EQ(shot_->width(), WIDTH);
+  ASSERT_EQ(shot_->height(), HEIGHT);
 
-// The panel's widgets lie where its layout puts them: 14 px padding and 10 px spacing from the top of
-// a panel at (20, 20), one row each.
-TEST_F(SandboxScreenshot, WidgetsAreDrawnInTheirColoursAtTheirPlaces) {
+  // The panel's widgets: 14 px padding and 10 px spacing from the top of a panel at (20, 20), one row
+  // each.
   ExpectColour("panel background", 330, 650, 0x1E2430);
   ExpectColour("button", 44, 100, 0x2F80ED);
   ExpectColour("toggle check mark", 50, 148, 0x27AE60);
@@ -127,19 +126,18 @@ TEST_F(SandboxScreenshot, WidgetsAreDrawnInTheirColoursAtTheirPlaces) {
   ExpectColour("health bar's empty part", 220, 328, 0x3C4658);
   ExpectColour("first list entry", 43, 428, 0x2A3342);
   ExpectColour("list background between entries", 200, 448, 0x151A22);
-}
 
-TEST_F(SandboxScreenshot, TheArenaAndItsRunnerAreRenderedAndLit) {
+  // The arena behind the panel.
   ExpectColour("sky (the camera's clear colour)", 1200, 40, 0x73A6D9);
   const Pixel floor = At(900, 600);
   EXPECT_TRUE(floor.g > floor.r + 20 && floor.g > floor.b + 20) << "floor " << floor.r << "," << floor.g << "," << floor.b;
+  // Lit: neither black nor the flat authored colour at full strength.
+  EXPECT_GT(floor.g, 60);
+  EXPECT_LT(floor.g, 250);
   const Pixel wall = At(640, 245);
   EXPECT_TRUE(wall.r > wall.b + 25 && wall.r > 60) << "wall " << wall.r << "," << wall.g << "," << wall.b;
   // The camera looks at the runner's chest.
   const Pixel chest = At(640, 360);
   EXPECT_TRUE(chest.r > 120 && chest.r > chest.g + 60 && chest.r > chest.b + 60)
       << "chest " << chest.r << "," << chest.g << "," << chest.b;
-  // Lit: the floor is neither black nor flat full colour.
-  EXPECT_GT(floor.g, 60);
-  EXPECT_LT(floor.g, 250);
 }
