@@ -75,7 +75,8 @@ struct Scene {
 };
 
 void Frame(benchmark::State& state, bool graphics) {
-  if (graphics && (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  if (graphics && (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")))
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
   Scene scene(graphics);
   if (!scene.ok) {
     state.SkipWithError(("no scene to draw: " + scene.error).c_str());
@@ -93,8 +94,12 @@ void Frame(benchmark::State& state, bool graphics) {
   state.counters["uiTriangles"] = stats.triangles2D;
 }
 
-void BM_SandboxFrameDrawn(benchmark::State& state) { Frame(state, true); }
-void BM_SandboxFrameHeadless(benchmark::State& state) { Frame(state, false); }
+void BM_SandboxFrameDrawn(benchmark::State& state) {
+  Frame(state, true);
+}
+void BM_SandboxFrameHeadless(benchmark::State& state) {
+  Frame(state, false);
+}
 
 BENCHMARK(BM_SandboxFrameDrawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SandboxFrameHeadless)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -109,8 +114,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatio() const {
     auto drawn = times_.find("BM_SandboxFrameDrawn"), headless = times_.find("BM_SandboxFrameHeadless");
     if (drawn == times_.end() || headless == times_.end() || headless->second <= 0) return;
-    std::printf("\nsandbox frame, drawn / headless: %.1fx (%.2f ms / %.2f ms)\n", drawn->second / headless->second,
-                drawn->second, headless->second);
+    std::printf("\nsandbox frame, drawn / headless: %.1fx (%.2f ms / %.2f ms)\n",
+                drawn->second / headless->second, drawn->second, headless->second);
   }
 
  private:

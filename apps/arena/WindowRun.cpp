@@ -60,8 +60,8 @@ int RunWindow(const AppOptions& opt) {
   auto rawEvents = window.onPlatformEvent.Subscribe([&](const SDL_Event& e) { sdlInput->HandleEvent(e); });
   engine::WindowPointerFeed pointers(window, world.Service<engine::EventSystem>());
   auto keys = window.onEvent.Subscribe([&](const engine::WindowEvent& e) {
-    if (e.kind == engine::WindowEvent::Kind::KeyDown && e.key == engine::Key::F11 && !e.repeat) window.ToggleFullscreen();
-    if (e.kind == engine::WindowEvent::Kind::Resized) sdlInput->SetWindowSize(e.position.x, e.position.y);
+    if (e.kind == engine::WindowEvent::Kind::KeyDown && e.key == engine::Key::F11 && !e.repeat)
+      window.ToggleFullscreen();
   });
 
   if (!screenshot) {
@@ -79,7 +79,8 @@ int RunWindow(const AppOptions& opt) {
     return 1;
   }
   const long frames = opt.frames >= 0 ? opt.frames : screenshot ? SCREENSHOT_DEFAULT_FRAMES : -1;
-  engine::Log::Info("window run: scene {}{}", first, screenshot ? ", screenshot after " + std::to_string(frames) + " frames" : "");
+  engine::Log::Info("window run: scene {}{}", first,
+                    screenshot ? ", screenshot after " + std::to_string(frames) + " frames" : "");
 
   for (long i = 0; (frames < 0 || i < frames) && !world.quitRequested(); ++i) {
     window.PumpEvents();
@@ -95,7 +96,8 @@ int RunWindow(const AppOptions& opt) {
         engine::Log::Error("cannot write the screenshot {}", opt.screenshot);
         return 1;
       }
-      engine::Log::Info("screenshot {} ({}x{}) after {} frames", opt.screenshot, window.width(), window.height(), frames);
+      engine::Log::Info("screenshot {} ({}x{}) after {} frames", opt.screenshot, window.width(),
+                        window.height(), frames);
     }
     window.Present();
   }

@@ -14,29 +14,46 @@ namespace {
 
 Key MapKey(SDL_Keycode k) {
   switch (k) {
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_DELETE: return Key::Delete;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_DELETE:
+      return Key::Delete;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_F11: return Key::F11;
-    default: return Key::Unknown;
+    case SDLK_KP_ENTER:
+      return Key::Return;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_F11:
+      return Key::F11;
+    default:
+      return Key::Unknown;
   }
 }
 
 int MapButton(uint8_t b) {
   switch (b) {
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return 0;
   }
 }
 
@@ -66,9 +83,13 @@ struct Window::Impl {
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
-Window::~Window() { Close(); }
+Window::~Window() {
+  Close();
+}
 
-bool Window::isOpen() const { return impl_->window != nullptr; }
+bool Window::isOpen() const {
+  return impl_->window != nullptr;
+}
 
 bool Window::Open(const WindowSettings& s, std::string& error) {
   if (isOpen()) return true;
@@ -224,8 +245,9 @@ void Window::PumpEvents() {
         const bool down = e.type == SDL_FINGERDOWN;
         const int index = impl_->FingerIndex(e.tfinger.fingerId, down);
         if (index < 0) continue;
-        out.kind = down ? WindowEvent::Kind::TouchDown
-                        : e.type == SDL_FINGERUP ? WindowEvent::Kind::TouchUp : WindowEvent::Kind::TouchMove;
+        out.kind = down                     ? WindowEvent::Kind::TouchDown
+                   : e.type == SDL_FINGERUP ? WindowEvent::Kind::TouchUp
+                                            : WindowEvent::Kind::TouchMove;
         out.fingerIndex = index;
         out.position = Vec2(e.tfinger.x * width_, (1.f - e.tfinger.y) * height_);
         out.delta = Vec2(e.tfinger.dx * width_, -e.tfinger.dy * height_);

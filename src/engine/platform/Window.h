@@ -17,7 +17,22 @@ namespace engine {
 
 // Keys the engine itself reacts to (text editing, fullscreen); any other key arrives as Unknown with
 // its name.
-enum class Key { Unknown, Backspace, Delete, Return, Escape, Tab, Left, Right, Up, Down, Home, End, Space, F11 };
+enum class Key {
+  Unknown,
+  Backspace,
+  Delete,
+  Return,
+  Escape,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  Space,
+  F11
+};
 
 struct WindowEvent {
   enum class Kind {
@@ -79,7 +94,9 @@ class Window {
   // Drawable size in pixels (the virtual screen while closed).
   int width() const { return width_; }
   int height() const { return height_; }
-  float aspect() const { return height_ > 0 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.f; }
+  float aspect() const {
+    return height_ > 0 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.f;
+  }
   // Resizes the window, or the virtual screen while closed; sizes below 1 are refused.
   void SetSize(int width, int height);
 

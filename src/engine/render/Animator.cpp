@@ -14,9 +14,12 @@ ARENA_REGISTER_COMPONENT(Animator);
 
 namespace {
 
-AnimatorCondition Cond(const char* p, AnimatorConditionMode m, float threshold = 0) { return {p, m, threshold}; }
+AnimatorCondition Cond(const char* p, AnimatorConditionMode m, float threshold = 0) {
+  return {p, m, threshold};
+}
 
-AnimatorTransition Tr(const char* from, const char* to, std::vector<AnimatorCondition> c, float duration = 0.1f) {
+AnimatorTransition Tr(const char* from, const char* to, std::vector<AnimatorCondition> c,
+                      float duration = 0.1f) {
   AnimatorTransition t;
   t.from = from;
   t.to = to;
@@ -38,14 +41,15 @@ AnimatorController MakeCharacter() {
   using M = AnimatorConditionMode;
   using T = AnimatorParameterType;
   AnimatorController c;
-  c.parameters = {{"IsDead", T::Bool, 0},      {"JumpSpeed", T::Float, 0}, {"MoveSpeed", T::Float, 0},
-                  {"IsGround", T::Bool, 1},    {"IsDash", T::Bool, 0},     {"WeaponAnimId", T::Int, 0},
-                  {"IsIdle", T::Bool, 1},      {"DoAction", T::Bool, 0},   {"ActionID", T::Int, 0}};
+  c.parameters = {{"IsDead", T::Bool, 0},   {"JumpSpeed", T::Float, 0}, {"MoveSpeed", T::Float, 0},
+                  {"IsGround", T::Bool, 1}, {"IsDash", T::Bool, 0},     {"WeaponAnimId", T::Int, 0},
+                  {"IsIdle", T::Bool, 1},   {"DoAction", T::Bool, 0},   {"ActionID", T::Int, 0}};
   AnimatorLayer base;
   base.name = "Base Layer";
   base.defaultState = "Idle";
-  base.states = {St("Idle", PoseKind::Idle, 2.f), St("Run", PoseKind::Run, 0.7f), St("Jump", PoseKind::Jump, 0.6f, false),
-                 St("Dash", PoseKind::Dash, 0.4f, false), St("Dead", PoseKind::Dead, 0.6f, false)};
+  base.states = {St("Idle", PoseKind::Idle, 2.f), St("Run", PoseKind::Run, 0.7f),
+                 St("Jump", PoseKind::Jump, 0.6f, false), St("Dash", PoseKind::Dash, 0.4f, false),
+                 St("Dead", PoseKind::Dead, 0.6f, false)};
   base.transitions = {
       Tr("", "Dead", {Cond("IsDead", M::If)}, 0.1f),
       Tr("Dead", "Idle", {Cond("IsDead", M::IfNot)}, 0.2f),
@@ -61,7 +65,8 @@ AnimatorController MakeCharacter() {
   action.defaultState = "Empty";
   action.mask = {Bone::Body, Bone::LeftArm, Bone::RightArm};
   action.states = {St("Empty", PoseKind::None, 1.f), St("Attack", PoseKind::AttackSwing, 0.6f),
-                   St("Atk-Shoot", PoseKind::AttackShoot, 0.4f), St("Atk-Sword", PoseKind::AttackSwing, 0.5f, false)};
+                   St("Atk-Shoot", PoseKind::AttackShoot, 0.4f),
+                   St("Atk-Sword", PoseKind::AttackSwing, 0.5f, false)};
   AnimatorTransition swordDone;
   swordDone.from = "Atk-Sword";
   swordDone.to = "Empty";
@@ -79,7 +84,9 @@ AnimatorController MakeCharacter() {
   return c;
 }
 
-bool Truthy(float v) { return v != 0; }
+bool Truthy(float v) {
+  return v != 0;
+}
 
 }  // namespace
 
@@ -103,7 +110,9 @@ const AnimatorController& Animator::active() const {
   return controller;
 }
 
-void Animator::Awake() { Init(); }
+void Animator::Awake() {
+  Init();
+}
 
 void Animator::SetController(const AnimatorController& c) {
   controller = c;
@@ -146,17 +155,20 @@ void Animator::Warn(const std::string& name) const {
 Animator::Value* Animator::Find(const std::string& name, AnimatorParameterType type, bool triggerOk) {
   Init();
   auto it = values_.find(name);
-  if (it == values_.end() || (it->second.type != type && !(triggerOk && it->second.type == AnimatorParameterType::Trigger))) {
+  if (it == values_.end() ||
+      (it->second.type != type && !(triggerOk && it->second.type == AnimatorParameterType::Trigger))) {
     Warn(name);
     return nullptr;
   }
   return &it->second;
 }
 
-const Animator::Value* Animator::Find(const std::string& name, AnimatorParameterType type, bool triggerOk) const {
+const Animator::Value* Animator::Find(const std::string& name, AnimatorParameterType type,
+                                      bool triggerOk) const {
   Init();
   auto it = values_.find(name);
-  if (it == values_.end() || (it->second.type != type && !(triggerOk && it->second.type == AnimatorParameterType::Trigger))) {
+  if (it == values_.end() ||
+      (it->second.type != type && !(triggerOk && it->second.type == AnimatorParameterType::Trigger))) {
     Warn(name);
     return nullptr;
   }
@@ -205,7 +217,9 @@ int Animator::StateIndex(int layer, const std::string& state) const {
   return -1;
 }
 
-bool Animator::HasState(int layer, const std::string& state) const { return StateIndex(layer, state) >= 0; }
+bool Animator::HasState(int layer, const std::string& state) const {
+  return StateIndex(layer, state) >= 0;
+}
 
 int Animator::GetLayerIndex(const std::string& name) const {
   const auto& layers = active().layers;
@@ -221,7 +235,8 @@ float Animator::GetLayerWeight(int layer) const {
 
 void Animator::SetLayerWeight(int layer, float weight) {
   Init();
-  if (layer > 0 && layer < static_cast<int>(layers_.size())) layers_[static_cast<size_t>(layer)].weight = Clamp01(weight);
+  if (layer > 0 && layer < static_cast<int>(layers_.size()))
+    layers_[static_cast<size_t>(layer)].weight = Clamp01(weight);
 }
 
 bool Animator::CrossFade(const std::string& state, float duration, int layer) {
@@ -258,7 +273,8 @@ bool Animator::Play(const std::string& state, int layer, float normalizedTime) {
         layer = i;
         break;
       }
-  const auto& s = active().layers[static_cast<size_t>(layer)].states[static_cast<size_t>(StateIndex(layer, state))];
+  const auto& s =
+      active().layers[static_cast<size_t>(layer)].states[static_cast<size_t>(StateIndex(layer, state))];
   layers_[static_cast<size_t>(layer)].time = std::max(0.f, normalizedTime) * std::max(1e-4f, s.length);
   return true;
 }
@@ -304,12 +320,24 @@ bool Animator::Holds(const AnimatorTransition& t, const LayerRun& run, const Ani
     const float v = it->second.number;
     bool ok = false;
     switch (c.mode) {
-      case AnimatorConditionMode::If: ok = Truthy(v); break;
-      case AnimatorConditionMode::IfNot: ok = !Truthy(v); break;
-      case AnimatorConditionMode::Greater: ok = v > c.threshold; break;
-      case AnimatorConditionMode::Less: ok = v < c.threshold; break;
-      case AnimatorConditionMode::Equals: ok = std::lround(v) == std::lround(c.threshold); break;
-      case AnimatorConditionMode::NotEqual: ok = std::lround(v) != std::lround(c.threshold); break;
+      case AnimatorConditionMode::If:
+        ok = Truthy(v);
+        break;
+      case AnimatorConditionMode::IfNot:
+        ok = !Truthy(v);
+        break;
+      case AnimatorConditionMode::Greater:
+        ok = v > c.threshold;
+        break;
+      case AnimatorConditionMode::Less:
+        ok = v < c.threshold;
+        break;
+      case AnimatorConditionMode::Equals:
+        ok = std::lround(v) == std::lround(c.threshold);
+        break;
+      case AnimatorConditionMode::NotEqual:
+        ok = std::lround(v) != std::lround(c.threshold);
+        break;
     }
     if (!ok) return false;
   }
@@ -369,7 +397,8 @@ Pose Animator::LayerPose(int li) const {
 }
 
 void Animator::BindBones() {
-  const std::string* paths[BONE_COUNT] = {&rig.body, &rig.head, &rig.leftArm, &rig.rightArm, &rig.leftLeg, &rig.rightLeg};
+  const std::string* paths[BONE_COUNT] = {&rig.body,     &rig.head,    &rig.leftArm,
+                                          &rig.rightArm, &rig.leftLeg, &rig.rightLeg};
   for (int i = 0; i < BONE_COUNT; ++i) {
     BoneBind& b = bones_[static_cast<size_t>(i)];
     if (b.object || paths[i]->empty()) continue;
@@ -411,6 +440,8 @@ void Animator::ApplyPose() {
   }
 }
 
-void Animator::LateUpdate() { Evaluate(static_cast<float>(world().time().deltaTime())); }
+void Animator::LateUpdate() {
+  Evaluate(static_cast<float>(world().time().deltaTime()));
+}
 
 }  // namespace engine

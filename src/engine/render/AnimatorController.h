@@ -74,7 +74,7 @@ struct AnimatorState {
 struct AnimatorLayer {
   std::string name;
   float weight = 1;
-  std::vector<Bone> mask;  // bones this layer moves; empty = all
+  std::vector<Bone> mask;    // bones this layer moves; empty = all
   std::string defaultState;  // "" = the first state
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;  // checked in order; the first that holds is taken

@@ -27,8 +27,12 @@ void Camera::VisitFields(FieldVisitor& v) {
   ARENA_FIELD(v, cullingMask);
 }
 
-void Camera::OnEnable() { world().Service<Renderer>().Add(this); }
-void Camera::OnDisable() { world().Service<Renderer>().Remove(this); }
+void Camera::OnEnable() {
+  world().Service<Renderer>().Add(this);
+}
+void Camera::OnDisable() {
+  world().Service<Renderer>().Remove(this);
+}
 
 Camera* Camera::Main(World& world) {
   for (Camera* c : world.Service<Renderer>().cameras())
@@ -37,7 +41,8 @@ Camera* Camera::Main(World& world) {
 }
 
 Vec2 Camera::targetSize() const {
-  if (targetTexture) return {static_cast<float>(targetTexture->width()), static_cast<float>(targetTexture->height())};
+  if (targetTexture)
+    return {static_cast<float>(targetTexture->width()), static_cast<float>(targetTexture->height())};
   auto& window = world().Service<Window>();
   return {static_cast<float>(window.width()), static_cast<float>(window.height())};
 }
@@ -95,9 +100,13 @@ Vec3 Camera::ScreenToViewportPoint(const Vec3& s) const {
   return {r.width > 0 ? (s.x - r.x) / r.width : 0.f, r.height > 0 ? (s.y - r.y) / r.height : 0.f, s.z};
 }
 
-Vec3 Camera::WorldToScreenPoint(const Vec3& world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+  return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
 
-Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
+  return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
 
 ViewRay Camera::ViewportPointToRay(const Vec2& viewport) const {
   const Mat4 inv = glm::inverse(projectionMatrix() * worldToCameraMatrix());

@@ -1,8 +1,8 @@
 // The OpenGL 3.3 core backend: lit primitive meshes, alpha-blended lines and particles, render
 // targets, and the UI's 2D painting through Dear ImGui's draw lists and its OpenGL 3 renderer.
+#include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <cfloat>
 #include <cmath>
@@ -383,11 +383,13 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
     list_->PopClipRect();
   }
 
-  void Triangles(const Vec2* points, const Vec2* uvs, size_t count, Color color, const Texture* texture) override {
+  void Triangles(const Vec2* points, const Vec2* uvs, size_t count, Color color,
+                 const Texture* texture) override {
     if (!list_ || count < 3 || color.a <= 0) return;
     count -= count % 3;
     const ImU32 col = ToImColor(color);
-    if (texture) list_->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(TextureId(*texture))));
+    if (texture)
+      list_->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(TextureId(*texture))));
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     list_->PrimReserve(static_cast<int>(count), static_cast<int>(count));
     for (size_t i = 0; i < count; ++i) {
@@ -454,11 +456,14 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
         const auto& last = line.segments.back();
         size_t end = last.text.find_last_not_of(' ');
         std::string trimmed = end == std::string::npos ? std::string() : last.text.substr(0, end + 1);
-        width -= last.width - last.font->CalcTextSizeA(size, FLT_MAX, 0, trimmed.c_str(), trimmed.c_str() + trimmed.size()).x;
+        width -=
+            last.width -
+            last.font->CalcTextSizeA(size, FLT_MAX, 0, trimmed.c_str(), trimmed.c_str() + trimmed.size()).x;
       }
       float x = column == 0 ? r.x : column == 1 ? r.x + (r.width - width) / 2 : r.x + r.width - width;
       for (const auto& seg : line.segments) {
-        list_->AddText(seg.font, size, Flip(Vec2(x, top)), seg.color, seg.text.c_str(), seg.text.c_str() + seg.text.size());
+        list_->AddText(seg.font, size, Flip(Vec2(x, top)), seg.color, seg.text.c_str(),
+                       seg.text.c_str() + seg.text.size());
         x += seg.width;
       }
       top -= lineHeight;
@@ -488,7 +493,8 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
     ImFontConfig cfg;
     cfg.FontDataOwnedByAtlas = false;
     cfg.OversampleH = 2;
-    static const ImWchar ranges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0};
+    static const ImWchar ranges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF,
+                                     0x2000, 0x206F, 0x20A0, 0x20CF, 0};
     ImFont* f = ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data->data(), static_cast<int>(data->size()),
                                                            FONT_RASTER_SIZE, &cfg, ranges);
     fonts_[name] = f;
@@ -586,7 +592,8 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
       glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                             reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
       glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+      glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                            reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
       glBindVertexArray(0);
       m->count = static_cast<GLsizei>(mesh.indices.size());
     }
@@ -610,8 +617,9 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
     if (rt.depthBits() > 0) {
       glGenRenderbuffers(1, &t->depth);
       glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
-      glRenderbufferStorage(GL_RENDERBUFFER, rt.depthBits() <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
-                            t->width, t->height);
+      glRenderbufferStorage(GL_RENDERBUFFER,
+                            rt.depthBits() <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24, t->width,
+                            t->height);
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t->depth);
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)

@@ -14,7 +14,11 @@ void Light::VisitFields(FieldVisitor& v) {
   ARENA_FIELD(v, intensity);
 }
 
-void Light::OnEnable() { world().Service<Renderer>().Add(this); }
-void Light::OnDisable() { world().Service<Renderer>().Remove(this); }
+void Light::OnEnable() {
+  world().Service<Renderer>().Add(this);
+}
+void Light::OnDisable() {
+  world().Service<Renderer>().Remove(this);
+}
 
 }  // namespace engine

@@ -19,8 +19,12 @@ void LineRenderer::VisitFields(FieldVisitor& v) {
   ARENA_FIELD(v, endColor);
 }
 
-void LineRenderer::OnEnable() { world().Service<Renderer>().Add(this); }
-void LineRenderer::OnDisable() { world().Service<Renderer>().Remove(this); }
+void LineRenderer::OnEnable() {
+  world().Service<Renderer>().Add(this);
+}
+void LineRenderer::OnDisable() {
+  world().Service<Renderer>().Remove(this);
+}
 
 std::vector<Vec3> LineRenderer::WorldPositions() const {
   if (useWorldSpace) return positions;

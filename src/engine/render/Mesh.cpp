@@ -66,7 +66,8 @@ void AddDisc(Mesh& m, float y, float radius, bool up, int segments) {
   m.vertices.push_back({{0, y, 0}, n, {0.5f, 0.5f}});
   for (int s = 0; s <= segments; ++s) {
     const float a = 2 * PI * static_cast<float>(s) / segments;
-    m.vertices.push_back({{radius * std::sin(a), y, radius * std::cos(a)}, n,
+    m.vertices.push_back({{radius * std::sin(a), y, radius * std::cos(a)},
+                          n,
                           {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}});
   }
   for (int s = 0; s < segments; ++s) {

@@ -14,7 +14,11 @@ void MeshRenderer::VisitFields(FieldVisitor& v) {
   ARENA_FIELD(v, material);
 }
 
-void MeshRenderer::OnEnable() { world().Service<Renderer>().Add(this); }
-void MeshRenderer::OnDisable() { world().Service<Renderer>().Remove(this); }
+void MeshRenderer::OnEnable() {
+  world().Service<Renderer>().Add(this);
+}
+void MeshRenderer::OnDisable() {
+  world().Service<Renderer>().Remove(this);
+}
 
 }  // namespace engine

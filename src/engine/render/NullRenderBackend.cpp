@@ -26,6 +26,8 @@ class NullRenderBackend : public RenderBackend {
 
 }  // namespace
 
-std::unique_ptr<RenderBackend> MakeNullRenderBackend() { return std::make_unique<NullRenderBackend>(); }
+std::unique_ptr<RenderBackend> MakeNullRenderBackend() {
+  return std::make_unique<NullRenderBackend>();
+}
 
 }  // namespace engine

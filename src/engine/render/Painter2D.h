@@ -40,7 +40,8 @@ class Painter2D {
   virtual void PushClip(const Rect& rect) = 0;
   virtual void PopClip() = 0;
   // Triangles (3 points each); `uvs` may be null for untextured ones; `texture` null draws the colour.
-  virtual void Triangles(const Vec2* points, const Vec2* uvs, size_t count, Color color, const Texture* texture) = 0;
+  virtual void Triangles(const Vec2* points, const Vec2* uvs, size_t count, Color color,
+                         const Texture* texture) = 0;
   virtual void Text(const TextBlock& block) = 0;
   // Width and height of one line of plain text.
   virtual Vec2 MeasureText(const std::string& text, const std::string& font, float fontSize) = 0;

@@ -39,8 +39,12 @@ void ParticleSystem::Awake() {
   if (playOnAwake) Play();
 }
 
-void ParticleSystem::OnEnable() { world().Service<Renderer>().Add(this); }
-void ParticleSystem::OnDisable() { world().Service<Renderer>().Remove(this); }
+void ParticleSystem::OnEnable() {
+  world().Service<Renderer>().Add(this);
+}
+void ParticleSystem::OnDisable() {
+  world().Service<Renderer>().Remove(this);
+}
 
 void ParticleSystem::Play() {
   playing_ = true;
@@ -93,8 +97,8 @@ float ParticleSystem::SizeOf(const Particle& p) const {
 
 Color ParticleSystem::ColorOf(const Particle& p) const {
   const float t = p.lifetime > 0 ? Clamp01(p.age / p.lifetime) : 1.f;
-  return {Lerp(startColor.r, endColor.r, t), Lerp(startColor.g, endColor.g, t), Lerp(startColor.b, endColor.b, t),
-          Lerp(startColor.a, endColor.a, t)};
+  return {Lerp(startColor.r, endColor.r, t), Lerp(startColor.g, endColor.g, t),
+          Lerp(startColor.b, endColor.b, t), Lerp(startColor.a, endColor.a, t)};
 }
 
 }  // namespace engine

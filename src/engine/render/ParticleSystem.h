@@ -20,8 +20,8 @@ class ParticleSystem : public Component {
   };
 
   bool playOnAwake = false;
-  bool loop = false;       // burst again every `duration` seconds until Stop()
-  float duration = 1;      // seconds between bursts when looping
+  bool loop = false;   // burst again every `duration` seconds until Stop()
+  float duration = 1;  // seconds between bursts when looping
   int burstCount = 20;
   int maxParticles = 500;
   float startLifetime = 1;

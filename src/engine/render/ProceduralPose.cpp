@@ -24,7 +24,9 @@ Pose AllBones() {
   return p;
 }
 
-void SetX(Pose& p, int bone, float x) { p[static_cast<size_t>(bone)].euler.x = x; }
+void SetX(Pose& p, int bone, float x) {
+  p[static_cast<size_t>(bone)].euler.x = x;
+}
 
 }  // namespace
 
@@ -95,10 +97,12 @@ Pose SamplePose(PoseKind kind, float t) {
       // Wind up overhead, strike down across the body, recover.
       p[RIGHT_ARM].weight = p[BODY].weight = p[LEFT_ARM].weight = 1;
       const float tt = t - std::floor(t);
-      const float strike = tt < 0.35f ? -160 * Smooth(tt / 0.35f)
-                                      : Lerp(-160.f, 15.f, Smooth((tt - 0.35f) / 0.3f)) * (1 - Smooth((tt - 0.75f) / 0.25f));
+      const float strike =
+          tt < 0.35f ? -160 * Smooth(tt / 0.35f)
+                     : Lerp(-160.f, 15.f, Smooth((tt - 0.35f) / 0.3f)) * (1 - Smooth((tt - 0.75f) / 0.25f));
       SetX(p, RIGHT_ARM, strike);
-      p[BODY].euler.y = tt < 0.35f ? -20 * Smooth(tt / 0.35f) : Lerp(-20.f, 25.f, Smooth((tt - 0.35f) / 0.3f));
+      p[BODY].euler.y =
+          tt < 0.35f ? -20 * Smooth(tt / 0.35f) : Lerp(-20.f, 25.f, Smooth((tt - 0.35f) / 0.3f));
       SetX(p, LEFT_ARM, -20);
       return p;
     }

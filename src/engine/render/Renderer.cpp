@@ -45,7 +45,9 @@ Renderer::~Renderer() {
   backend_.reset();
 }
 
-bool Renderer::hasGraphics() const { return backend_ && backendHasGraphics_; }
+bool Renderer::hasGraphics() const {
+  return backend_ && backendHasGraphics_;
+}
 
 RenderBackend& Renderer::Backend(World& world) {
   world_ = &world;
@@ -110,8 +112,8 @@ void Renderer::DrawCamera(World&, Camera& camera) {
   for (Light* l : lights_) {
     if (!l->isActiveAndEnabled() || pass.lights.size() >= MAX_LIGHTS) continue;
     const Color c = l->color;
-    pass.lights.push_back({l->transform().forward(),
-                           {c.r * l->intensity, c.g * l->intensity, c.b * l->intensity, 1}});
+    pass.lights.push_back(
+        {l->transform().forward(), {c.r * l->intensity, c.g * l->intensity, c.b * l->intensity, 1}});
   }
   if (lights_.empty()) pass.lights.push_back({glm::normalize(Vec3(0.3f, -1.f, 0.5f)), {0.8f, 0.8f, 0.8f, 1}});
 
@@ -121,9 +123,9 @@ void Renderer::DrawCamera(World&, Camera& camera) {
     d.mesh = m->sharedMesh().get();
     d.model = m->transform().localToWorldMatrix();
     d.color = m->material.color;
-    d.texture = m->material.textureOverride ? m->material.textureOverride.get()
-                : m->material.texture.empty()  ? nullptr
-                                               : LoadTexture(m->material.texture).get();
+    d.texture = m->material.textureOverride   ? m->material.textureOverride.get()
+                : m->material.texture.empty() ? nullptr
+                                              : LoadTexture(m->material.texture).get();
     d.tiling = m->material.tiling;
     d.unlit = m->material.unlit;
     pass.meshes.push_back(d);
@@ -144,9 +146,12 @@ void Renderer::DrawCamera(World&, Camera& camera) {
       Vec3 side = glm::cross(dir, camPos - pts[i]);
       if (glm::length(side) < 1e-6f) side = camRight;
       side = glm::normalize(side);
-      const float w0 = Lerp(l->startWidth, l->endWidth, t0) / 2, w1 = Lerp(l->startWidth, l->endWidth, t1) / 2;
-      const Vec3 c[4] = {pts[i] - side * w0, pts[i] + side * w0, pts[i + 1] + side * w1, pts[i + 1] - side * w1};
-      const Color c0 = LerpColor(l->startColor, l->endColor, t0), c1 = LerpColor(l->startColor, l->endColor, t1);
+      const float w0 = Lerp(l->startWidth, l->endWidth, t0) / 2,
+                  w1 = Lerp(l->startWidth, l->endWidth, t1) / 2;
+      const Vec3 c[4] = {pts[i] - side * w0, pts[i] + side * w0, pts[i + 1] + side * w1,
+                         pts[i + 1] - side * w1};
+      const Color c0 = LerpColor(l->startColor, l->endColor, t0),
+                  c1 = LerpColor(l->startColor, l->endColor, t1);
       const Color cols[4] = {c0, c0, c1, c1};
       // Lines sample the dot's opaque middle only.
       const size_t first = pass.effects.size();

@@ -26,8 +26,8 @@ class Texture;
 class RenderBackend;
 
 struct RenderStats {
-  int cameras = 0;    // cameras drawn last frame
-  int meshes = 0;     // mesh draws last frame (summed over cameras)
+  int cameras = 0;  // cameras drawn last frame
+  int meshes = 0;   // mesh draws last frame (summed over cameras)
   int lines = 0;
   int particles = 0;
   int triangles2D = 0;  // UI triangles painted last frame

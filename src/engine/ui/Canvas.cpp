@@ -24,8 +24,12 @@ void Canvas::Awake() {
   if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
 
-void Canvas::OnEnable() { world().Service<UISystem>().Add(this); }
-void Canvas::OnDisable() { world().Service<UISystem>().Remove(this); }
+void Canvas::OnEnable() {
+  world().Service<UISystem>().Add(this);
+}
+void Canvas::OnDisable() {
+  world().Service<UISystem>().Remove(this);
+}
 
 bool Canvas::isRootCanvas() const {
   for (Transform* p = transform().parent(); p; p = p->parent())
@@ -35,7 +39,8 @@ bool Canvas::isRootCanvas() const {
 
 Canvas* Canvas::RootOf(const GameObject& object) {
   Canvas* found = nullptr;
-  for (const GameObject* o = &object; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
+  for (const GameObject* o = &object; o;
+       o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
     if (auto* c = o->GetComponent<Canvas>()) found = c;
   return found;
 }

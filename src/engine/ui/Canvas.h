@@ -12,7 +12,7 @@ namespace engine {
 class Canvas : public Component {
  public:
   int sortingOrder = 0;
-  Vec2 referenceResolution{0, 0};  // 0: no scaling
+  Vec2 referenceResolution{0, 0};   // 0: no scaling
   float matchWidthOrHeight = 0.5f;  // 0 matches the width, 1 the height
 
   void VisitFields(FieldVisitor& v) override;

@@ -18,7 +18,8 @@ void CanvasGroup::VisitFields(FieldVisitor& v) {
 namespace {
 template <typename Fn>
 void ForEachGroup(const GameObject& object, Fn fn) {
-  for (const GameObject* o = &object; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
+  for (const GameObject* o = &object; o;
+       o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
     bool stop = false;
     for (auto* g : o->GetComponents<CanvasGroup>()) {
       if (!g->enabled()) continue;

@@ -37,10 +37,16 @@ void Dropdown::OnDisable() {
   Hide();
 }
 
-void Dropdown::OnDestroy() { Hide(); }
+void Dropdown::OnDestroy() {
+  Hide();
+}
 
-void Dropdown::SetValue(int v) { Set(v, true); }
-void Dropdown::SetValueWithoutNotify(int v) { Set(v, false); }
+void Dropdown::SetValue(int v) {
+  Set(v, true);
+}
+void Dropdown::SetValueWithoutNotify(int v) {
+  Set(v, false);
+}
 
 void Dropdown::Set(int v, bool notify) {
   const int n = options.empty() ? 0 : Clamp(v, 0, static_cast<int>(options.size()) - 1);
@@ -63,7 +69,9 @@ void Dropdown::ClearOptions() {
 
 void Dropdown::RefreshShownValue() {
   if (Text* t = captionText.Get())
-    t->text = value >= 0 && value < static_cast<int>(options.size()) ? options[static_cast<size_t>(value)].text : "";
+    t->text = value >= 0 && value < static_cast<int>(options.size())
+                  ? options[static_cast<size_t>(value)].text
+                  : "";
 }
 
 void Dropdown::OnPointerClick(PointerEventData& e) {

@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void EventSystem::BeginFrame(World& world) { ProcessPending(world); }
+void EventSystem::BeginFrame(World& world) {
+  ProcessPending(world);
+}
 
 void EventSystem::SceneUnloading(World&, const std::string&) {
   // Presses and hovers point into the old scene; the pointers themselves stay where they are.
@@ -95,7 +97,8 @@ void EventSystem::SetSelectedGameObject(GameObject* object) {
   selected_ = object;
   if (old) ExecuteOn<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
   // The deselect handler may itself have moved the selection.
-  if (object && selected_.Get() == object) ExecuteOn<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
+  if (object && selected_.Get() == object)
+    ExecuteOn<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
   UpdateTextInput();
 }
 
@@ -103,7 +106,8 @@ bool EventSystem::isEditingText() const {
   GameObject* s = selected_.Get();
   if (!s || !s->activeInHierarchy()) return false;
   for (auto& c : s->components())
-    if (auto* h = dynamic_cast<ITextInputHandler*>(c.get()); h && c->isActiveAndEnabled() && h->IsEditing()) return true;
+    if (auto* h = dynamic_cast<ITextInputHandler*>(c.get()); h && c->isActiveAndEnabled() && h->IsEditing())
+      return true;
   return false;
 }
 
@@ -157,7 +161,9 @@ void EventSystem::Handle(World&, const PointerInput& in) {
 }
 
 namespace {
-GameObject* ParentOf(GameObject* o) { return o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr; }
+GameObject* ParentOf(GameObject* o) {
+  return o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr;
+}
 bool IsSelfOrAncestor(GameObject* maybeAncestor, GameObject* o) {
   for (; o; o = ParentOf(o))
     if (o == maybeAncestor) return true;
@@ -172,7 +178,8 @@ void EventSystem::UpdateHover(PointerEventData& p, GameObject* over) {
   std::vector<GameObject*> left, entered;
   for (GameObject* o = old; o && !IsSelfOrAncestor(o, over); o = ParentOf(o)) left.push_back(o);
   for (GameObject* o = over; o && !IsSelfOrAncestor(o, old); o = ParentOf(o)) entered.push_back(o);
-  std::vector<Ref<GameObject>> leftRefs(left.begin(), left.end()), enteredRefs(entered.begin(), entered.end());
+  std::vector<Ref<GameObject>> leftRefs(left.begin(), left.end()),
+      enteredRefs(entered.begin(), entered.end());
   p.pointerEnter = over;
   for (auto& r : leftRefs)
     ExecuteOn<IPointerExitHandler>(r.Get(), [&](IPointerExitHandler& h) { h.OnPointerExit(p); });
@@ -196,7 +203,8 @@ void EventSystem::Down(PointerEventData& p) {
   GameObject* selectable = FindHandler<ISelectHandler>(over);
   if (selectable != selected_.Get()) SetSelectedGameObject(selectable);
 
-  GameObject* press = ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+  GameObject* press =
+      ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
   if (!press) press = FindHandler<IPointerClickHandler>(over);
   p.pointerPress = press;
   p.rawPointerPress = over;
@@ -204,9 +212,8 @@ void EventSystem::Down(PointerEventData& p) {
   GameObject* drag = FindHandler<IDragHandler>(over);
   p.pointerDrag = drag;
   if (drag)
-    ExecuteOn<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) {
-      h.OnInitializePotentialDrag(p);
-    });
+    ExecuteOn<IInitializePotentialDragHandler>(
+        drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void EventSystem::Move(PointerEventData& p) {
@@ -229,7 +236,8 @@ void EventSystem::Move(PointerEventData& p) {
       p.rawPointerPress = drag;
     }
   }
-  if (p.dragging && p.pointerDrag) ExecuteOn<IDragHandler>(p.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(p); });
+  if (p.dragging && p.pointerDrag)
+    ExecuteOn<IDragHandler>(p.pointerDrag.Get(), [&](IDragHandler& h) { h.OnDrag(p); });
 }
 
 void EventSystem::Up(PointerEventData& p, bool cancelled) {
@@ -237,7 +245,8 @@ void EventSystem::Up(PointerEventData& p, bool cancelled) {
   if (press) ExecuteOn<IPointerUpHandler>(press, [&](IPointerUpHandler& h) { h.OnPointerUp(p); });
   if (!cancelled && press && p.eligibleForClick) {
     GameObject* clickUnder = FindHandler<IPointerClickHandler>(p.pointerCurrentRaycast.gameObject);
-    if (clickUnder == press) ExecuteOn<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
+    if (clickUnder == press)
+      ExecuteOn<IPointerClickHandler>(press, [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
   }
   if (p.dragging && p.pointerDrag)
     ExecuteOn<IEndDragHandler>(p.pointerDrag.Get(), [&](IEndDragHandler& h) { h.OnEndDrag(p); });

@@ -21,7 +21,9 @@ RectTransform& Graphic::rectTransform() const {
   return *rt;
 }
 
-bool Graphic::HitTest(Vec2 screen) const { return rectTransform().ContainsScreenPoint(screen); }
+bool Graphic::HitTest(Vec2 screen) const {
+  return rectTransform().ContainsScreenPoint(screen);
+}
 
 Color Graphic::FinalColor(const PaintContext& context) const {
   return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a * context.alpha};

@@ -44,9 +44,7 @@ Vec2 SquareEdge(float degrees) {
 
 std::vector<Vec2> Image::FillTriangles() const {
   std::vector<Vec2> out;
-  auto quad = [&](Vec2 lo, Vec2 hi) {
-    out.insert(out.end(), {lo, {hi.x, lo.y}, hi, lo, hi, {lo.x, hi.y}});
-  };
+  auto quad = [&](Vec2 lo, Vec2 hi) { out.insert(out.end(), {lo, {hi.x, lo.y}, hi, lo, hi, {lo.x, hi.y}}); };
   const float f = Clamp01(fillAmount);
   if (type == ImageType::Simple) {
     quad({0, 0}, {1, 1});
@@ -78,9 +76,8 @@ std::vector<Vec2> Image::FillTriangles() const {
         const float rel = (corner - start) * (fillClockwise ? 1.f : -1.f);
         if (rel > 0 && rel < std::abs(sweep)) angles.push_back(corner);
       }
-      std::sort(angles.begin() + 1, angles.end(), [&](float a, float b) {
-        return fillClockwise ? a < b : a > b;
-      });
+      std::sort(angles.begin() + 1, angles.end(),
+                [&](float a, float b) { return fillClockwise ? a < b : a > b; });
       angles.push_back(start + sweep);
       const Vec2 centre(0.5f, 0.5f);
       for (size_t i = 0; i + 1 < angles.size(); ++i) {

@@ -60,17 +60,21 @@ std::string Encode(char32_t cp) {
   return out;
 }
 
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
 bool InputField::Accepts(InputContentType type, const std::string& current, char32_t c) {
-  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;  // one line, no controls
+  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+    return false;  // one line, no controls
   switch (type) {
     case InputContentType::IntegerNumber:
       return IsDigit(c) || (c == '-' && current.empty());
     case InputContentType::DecimalNumber:
-      return IsDigit(c) || (c == '-' && current.empty()) || (c == '.' && current.find('.') == std::string::npos);
+      return IsDigit(c) || (c == '-' && current.empty()) ||
+             (c == '.' && current.find('.') == std::string::npos);
     case InputContentType::Alphanumeric:
       return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     case InputContentType::Standard:
@@ -115,7 +119,9 @@ void InputField::OnDisable() {
   if (focused_) EndEdit(false);
 }
 
-void InputField::SetText(const std::string& value) { Apply(Filter(contentType, characterLimit, value), true); }
+void InputField::SetText(const std::string& value) {
+  Apply(Filter(contentType, characterLimit, value), true);
+}
 void InputField::SetTextWithoutNotify(const std::string& value) {
   Apply(Filter(contentType, characterLimit, value), false);
 }
@@ -235,7 +241,9 @@ void InputField::LateUpdate() {
   const Rect area = t->rectTransform().rect();
   const float width = world().Service<Renderer>().MeasureText(t->text, t->font, t->fontSize).x;
   const int column = static_cast<int>(t->alignment) % 3;
-  const float x = column == 0 ? area.x + width : column == 1 ? area.x + (area.width + width) / 2 : area.x + area.width;
+  const float x = column == 0   ? area.x + width
+                  : column == 1 ? area.x + (area.width + width) / 2
+                                : area.x + area.width;
   rt.anchorMin = rt.anchorMax = Vec2(0.5f, 0.5f);
   rt.pivot = Vec2(0, 0.5f);
   rt.sizeDelta = Vec2(2, t->fontSize * 1.1f);

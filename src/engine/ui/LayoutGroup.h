@@ -15,7 +15,8 @@ class LayoutGroup : public Component {
   LayoutDirection direction = LayoutDirection::Vertical;
   float spacing = 0;
   Vec4 padding{0, 0, 0, 0};  // left, right, top, bottom
-  bool controlChildWidth = true;  // vertical: children as wide as the element (minus padding); horizontal: as high
+  bool controlChildWidth =
+      true;  // vertical: children as wide as the element (minus padding); horizontal: as high
   bool fitContent = false;
 
   void VisitFields(FieldVisitor& v) override;

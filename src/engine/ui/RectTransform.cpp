@@ -26,7 +26,9 @@ void RectTransform::VisitFields(FieldVisitor& v) {
   ARENA_FIELD(v, anchoredPosition);
 }
 
-void RectTransform::Awake() { Sync(); }
+void RectTransform::Awake() {
+  Sync();
+}
 
 RectTransform* RectTransform::parentRect() const {
   Transform* p = transform().parent();

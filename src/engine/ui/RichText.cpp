@@ -12,11 +12,12 @@ struct NamedColor {
   uint32_t rgb;
 };
 constexpr NamedColor NAMED[] = {
-    {"aqua", 0x00ffff},  {"black", 0x000000},     {"blue", 0x0000ff},   {"brown", 0xa52a2a},  {"cyan", 0x00ffff},
-    {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff}, {"green", 0x008000}, {"grey", 0x808080},   {"gray", 0x808080},
-    {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},   {"magenta", 0xff00ff}, {"maroon", 0x800000}, {"navy", 0x000080},
-    {"olive", 0x808000}, {"orange", 0xffa500},    {"purple", 0x800080}, {"red", 0xff0000},    {"silver", 0xc0c0c0},
-    {"teal", 0x008080},  {"white", 0xffffff},     {"yellow", 0xffff00},
+    {"aqua", 0x00ffff},    {"black", 0x000000},    {"blue", 0x0000ff},      {"brown", 0xa52a2a},
+    {"cyan", 0x00ffff},    {"darkblue", 0x0000a0}, {"fuchsia", 0xff00ff},   {"green", 0x008000},
+    {"grey", 0x808080},    {"gray", 0x808080},     {"lightblue", 0xadd8e6}, {"lime", 0x00ff00},
+    {"magenta", 0xff00ff}, {"maroon", 0x800000},   {"navy", 0x000080},      {"olive", 0x808000},
+    {"orange", 0xffa500},  {"purple", 0x800080},   {"red", 0xff0000},       {"silver", 0xc0c0c0},
+    {"teal", 0x008080},    {"white", 0xffffff},    {"yellow", 0xffff00},
 };
 
 int Hex(char c) {
@@ -42,9 +43,12 @@ Tag ReadTag(std::string_view body) {
     return out;
   };
   const std::string b = lower(body);
-  if (b == "b") t.kind = TagKind::BoldOpen;
-  else if (b == "/b") t.kind = TagKind::BoldClose;
-  else if (b == "/color") t.kind = TagKind::ColorClose;
+  if (b == "b")
+    t.kind = TagKind::BoldOpen;
+  else if (b == "/b")
+    t.kind = TagKind::BoldClose;
+  else if (b == "/color")
+    t.kind = TagKind::ColorClose;
   else if (b == "i" || b == "/i" || b == "/size") {
     t.kind = b[0] == '/' ? TagKind::IgnoredClose : TagKind::IgnoredOpen;
     t.name = b[0] == '/' ? b.substr(1) : b;

@@ -30,7 +30,8 @@ bool ScrollRect::Bounds(Rect& contentRect, Rect& viewRect) const {
   Vec3 corners[4];
   c->GetWorldCorners(corners);
   Vec2 lo, hi;
-  if (!v->ScreenPointToLocalPoint(Vec2(corners[0]), lo) || !v->ScreenPointToLocalPoint(Vec2(corners[2]), hi)) return false;
+  if (!v->ScreenPointToLocalPoint(Vec2(corners[0]), lo) || !v->ScreenPointToLocalPoint(Vec2(corners[2]), hi))
+    return false;
   contentRect = Rect::MinMax(glm::min(lo, hi), glm::max(lo, hi));
   viewRect = v->rect();
   return true;
@@ -91,7 +92,9 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   MoveContent(target - c->anchoredPosition);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+  dragging_ = false;
+}
 
 void ScrollRect::OnScroll(PointerEventData& e) {
   // Turning the wheel away from the player shows what lies above.

@@ -3,8 +3,8 @@
 // viewport when dragged or scrolled, kept from leaving empty space when clamped. Give the viewport a
 // RectMask so that entries outside it are neither drawn nor hit. Presses on entries still reach them;
 // once a press turns into a drag, the list takes it and no click follows.
-#include "engine/core/Event.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Fields.h"
 #include "engine/render/Rect.h"
 #include "engine/ui/PointerEvents.h"

@@ -31,9 +31,13 @@ void Selectable::OnDisable() {
   UpdateVisualState();
 }
 
-void Selectable::LateUpdate() { UpdateVisualState(); }
+void Selectable::LateUpdate() {
+  UpdateVisualState();
+}
 
-bool Selectable::IsInteractable() const { return interactable && CanvasGroup::Interactable(gameObject()); }
+bool Selectable::IsInteractable() const {
+  return interactable && CanvasGroup::Interactable(gameObject());
+}
 
 void Selectable::UpdateVisualState() {
   Graphic* g = targetGraphic.Get();
@@ -68,7 +72,11 @@ void Selectable::OnPointerUp(PointerEventData& e) {
   pressed_.erase(e.pointerId);
   UpdateVisualState();
 }
-void Selectable::OnSelect() { selected_ = true; }
-void Selectable::OnDeselect() { selected_ = false; }
+void Selectable::OnSelect() {
+  selected_ = true;
+}
+void Selectable::OnDeselect() {
+  selected_ = false;
+}
 
 }  // namespace engine

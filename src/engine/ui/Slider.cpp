@@ -27,15 +27,21 @@ void Slider::Awake() {
   UpdateVisuals();
 }
 
-void Slider::OnEnable() { UpdateVisuals(); }
+void Slider::OnEnable() {
+  UpdateVisuals();
+}
 
 float Slider::normalizedValue() const {
   if (Approximately(minValue, maxValue)) return 0;
   return Clamp01(InverseLerp(minValue, maxValue, value));
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+  Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+  Set(v, false);
+}
 
 void Slider::SetRange(float min, float max) {
   minValue = min;
@@ -58,7 +64,8 @@ void Slider::Set(float v, bool notify) {
 
 void Slider::UpdateVisuals() {
   const float n = normalizedValue();
-  const bool horizontal = direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
+  const bool horizontal =
+      direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
   const bool reverse = direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
   const int axis = horizontal ? 0 : 1;
   if (RectTransform* fill = fillRect.Get()) {
@@ -92,7 +99,8 @@ void Slider::SetFromPointer(const PointerEventData& e) {
   Vec2 local;
   if (!area->ScreenPointToLocalPoint(e.position, local)) return;
   const Rect r = area->rect();
-  const bool horizontal = direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
+  const bool horizontal =
+      direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
   const bool reverse = direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
   const float extent = horizontal ? r.width : r.height;
   if (extent <= 0) return;
@@ -108,7 +116,9 @@ void Slider::OnPointerDown(PointerEventData& e) {
   SetFromPointer(e);
 }
 
-void Slider::OnInitializePotentialDrag(PointerEventData& e) { e.useDragThreshold = false; }
+void Slider::OnInitializePotentialDrag(PointerEventData& e) {
+  e.useDragThreshold = false;
+}
 
 void Slider::OnDrag(PointerEventData& e) {
   if (e.button() > 0 || !IsInteractable()) return;

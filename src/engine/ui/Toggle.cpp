@@ -42,8 +42,12 @@ void Toggle::OnPointerClick(PointerEventData& e) {
   SetIsOn(!isOn);
 }
 
-void Toggle::SetIsOn(bool on) { Set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+void Toggle::SetIsOn(bool on) {
+  Set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+  Set(on, false);
+}
 
 void Toggle::Set(bool on, bool notify) {
   if (on == isOn) return;
@@ -67,7 +71,9 @@ void ToggleGroup::Register(Toggle* t) {
   if (std::find(toggles_.begin(), toggles_.end(), t) == toggles_.end()) toggles_.push_back(t);
 }
 
-void ToggleGroup::Unregister(Toggle* t) { std::erase(toggles_, t); }
+void ToggleGroup::Unregister(Toggle* t) {
+  std::erase(toggles_, t);
+}
 
 void ToggleGroup::NotifyToggleOn(Toggle* on) {
   for (Toggle* t : std::vector<Toggle*>(toggles_))

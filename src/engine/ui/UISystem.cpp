@@ -59,13 +59,16 @@ void UISystem::Add(Canvas* c) {
   if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
 }
 
-void UISystem::Remove(Canvas* c) { std::erase(canvases_, c); }
+void UISystem::Remove(Canvas* c) {
+  std::erase(canvases_, c);
+}
 
 std::vector<Canvas*> UISystem::SortedCanvases() const {
   std::vector<Canvas*> out;
   for (Canvas* c : canvases_)
     if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }
 
@@ -103,7 +106,8 @@ std::vector<RaycastResult> UISystem::RaycastAll(Vec2 screen) {
 void UISystem::Paint(Painter2D& painter) {
   for (Canvas* c : SortedCanvases()) {
     // Clips are pushed on entering a masked element and popped after its tree.
-    std::function<void(GameObject&, const WalkState&)> paintTree = [&](GameObject& o, const WalkState& above) {
+    std::function<void(GameObject&, const WalkState&)> paintTree = [&](GameObject& o,
+                                                                       const WalkState& above) {
       if (!o.activeInHierarchy() || o.destroying()) return;
       const WalkState s = Enter(o, above);
       const bool pushes = s.clipped && (!above.clipped || !(s.clip == above.clip));

@@ -23,11 +23,7 @@ engine::GameObject& UIBase::Root() {
 IUIExtension* UIBase::UIExtension() {
   if (!findUIExtension_) {
     findUIExtension_ = true;
-    for (auto& c : gameObject().components())
-      if (dynamic_cast<IUIExtension*>(c.get()) && !gameObject().destroying()) {
-        uiExtension_ = c.get();
-        break;
-      }
+    uiExtension_ = dynamic_cast<engine::Component*>(gameObject().GetComponent<IUIExtension>());
   }
   return dynamic_cast<IUIExtension*>(uiExtension_.Get());
 }
@@ -65,6 +61,8 @@ void UIBase::Hide() {
   r.SetActive(false);
 }
 
-bool UIBase::IsVisible() { return Root().activeSelf(); }
+bool UIBase::IsVisible() {
+  return Root().activeSelf();
+}
 
 }  // namespace game

@@ -50,9 +50,10 @@ TEST(Animator, CharacterParametersDriveTheBaseLayer) {
     const char* state;
   };
   const Step steps[] = {
-      {"MoveSpeed", 3.f, "Run"},  {"MoveSpeed", 0.f, "Idle"}, {"IsGround", 0, "Jump"}, {"IsGround", 1, "Idle"},
-      {"IsDash", 1, "Dash"},      {"IsDash", 0, "Idle"},      {"IsDead", 1, "Dead"},   {"MoveSpeed", 5.f, "Dead"},
-      {"MoveSpeed", 0.f, "Dead"}, {"IsDead", 0, "Idle"},
+      {"MoveSpeed", 3.f, "Run"}, {"MoveSpeed", 0.f, "Idle"}, {"IsGround", 0, "Jump"},
+      {"IsGround", 1, "Idle"},   {"IsDash", 1, "Dash"},      {"IsDash", 0, "Idle"},
+      {"IsDead", 1, "Dead"},     {"MoveSpeed", 5.f, "Dead"}, {"MoveSpeed", 0.f, "Dead"},
+      {"IsDead", 0, "Idle"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(std::string(s.param) + " -> " + s.state);
@@ -85,7 +86,8 @@ TEST(Animator, RunMovesTheLegsAndTheAttackLayerOnlyTheArms) {
   EXPECT_EQ(a->GetCurrentStateName(1), "Atk-Sword");
   const auto& pose = a->currentPose();
   EXPECT_LT(pose[static_cast<size_t>(Bone::RightArm)].euler.x, -90.f);  // winding up over the head
-  const float runLeg = engine::SamplePose(engine::PoseKind::Run, a->GetCurrentNormalizedTime(0)).at(4).euler.x;
+  const float runLeg =
+      engine::SamplePose(engine::PoseKind::Run, a->GetCurrentNormalizedTime(0)).at(4).euler.x;
   EXPECT_NEAR(pose[static_cast<size_t>(Bone::LeftLeg)].euler.x, runLeg, 1e-3f);
   // The bone keeps its rest position plus the pose's offset.
   EXPECT_NEAR(m.rightArm->transform().localPosition().x, 0.4f, 1e-4f);

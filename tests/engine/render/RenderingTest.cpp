@@ -41,7 +41,8 @@ TEST(Mesh, PrimitivesHaveTheirUnitSizesAndOutwardTriangles) {
     int inward = 0;
     for (size_t i = 0; i < mesh->indices.size(); i += 3) {
       for (int k = 0; k < 3; ++k) ASSERT_LT(mesh->indices[i + k], mesh->vertices.size());
-      const Vec3 a = mesh->vertices[mesh->indices[i]].position, b = mesh->vertices[mesh->indices[i + 1]].position,
+      const Vec3 a = mesh->vertices[mesh->indices[i]].position,
+                 b = mesh->vertices[mesh->indices[i + 1]].position,
                  d = mesh->vertices[mesh->indices[i + 2]].position;
       const Vec3 n = glm::cross(b - a, d - a);
       if (glm::length(n) < 1e-9f) continue;
@@ -98,7 +99,8 @@ TEST(ParticleSystem, SeededBurstsRepeatAndCanDestroyTheirObject) {
     ps->Emit(5);
     std::vector<Vec3> v;
     for (auto& p : ps->particles()) v.push_back(p.velocity);
-    for (auto& d : v) EXPECT_GT(glm::dot(glm::normalize(d), Vec3(0, 0, 1)), std::cos(30 * engine::DEG2RAD) - 1e-4f);
+    for (auto& d : v)
+      EXPECT_GT(glm::dot(glm::normalize(d), Vec3(0, 0, 1)), std::cos(30 * engine::DEG2RAD) - 1e-4f);
     return v;
   };
   EXPECT_EQ(run(7), run(7));
@@ -155,7 +157,7 @@ TEST(Renderer, HeadlessDrawsNothingAndRenderTexturesReadBackTheirClearColour) {
 
 TEST(Texture, PngRoundTripKeepsPixelsAndOrientation) {
   engine::Texture t(4, 3, engine::Color(0, 0, 1, 1));
-  t.SetPixel(0, 0, engine::Color(1, 0, 0, 1));  // bottom-left
+  t.SetPixel(0, 0, engine::Color(1, 0, 0, 1));     // bottom-left
   t.SetPixel(3, 2, engine::Color(0, 1, 0, 0.5f));  // top-right
   const auto path = (std::filesystem::temp_directory_path() / "arena_texture_test.png").string();
   ASSERT_TRUE(t.WritePng(path));

@@ -77,7 +77,8 @@ class SandboxScreenshot : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (exitCode_ == NO_GRAPHICS_EXIT) GTEST_SKIP() << "neither Xvfb nor an OpenGL context could be had:\n" << output_;
+    if (exitCode_ == NO_GRAPHICS_EXIT)
+      GTEST_SKIP() << "neither Xvfb nor an OpenGL context could be had:\n" << output_;
     ASSERT_EQ(exitCode_, 0) << output_;
     ASSERT_TRUE(shot_) << loadError_;
   }
@@ -85,14 +86,15 @@ class SandboxScreenshot : public ::testing::Test {
   // The pixel at x from the left and y from the top, in 0..255.
   static Pixel At(int x, int yFromTop) {
     const engine::Color c = shot_->GetPixel(x, shot_->height() - 1 - yFromTop);
-    return {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f)};
+    return {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+            static_cast<int>(c.b * 255 + 0.5f)};
   }
   static void ExpectColour(const char* what, int x, int y, unsigned rgb) {
     const Pixel p = At(x, y);
     const int r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
     EXPECT_TRUE(std::abs(p.r - r) <= 3 && std::abs(p.g - g) <= 3 && std::abs(p.b - b) <= 3)
-        << what << " at (" << x << ", " << y << ") is " << p.r << "," << p.g << "," << p.b << " instead of " << r << ","
-        << g << "," << b;
+        << what << " at (" << x << ", " << y << ") is " << p.r << "," << p.g << "," << p.b << " instead of "
+        << r << "," << g << "," << b;
   }
 
   static fs::path dir_;
@@ -130,7 +132,8 @@ TEST_F(SandboxScreenshot, ShowsTheWidgetsAndTheLitArenaWhereTheSceneAndLayoutPut
   // The arena behind the panel.
   ExpectColour("sky (the camera's clear colour)", 1200, 40, 0x73A6D9);
   const Pixel floor = At(900, 600);
-  EXPECT_TRUE(floor.g > floor.r + 20 && floor.g > floor.b + 20) << "floor " << floor.r << "," << floor.g << "," << floor.b;
+  EXPECT_TRUE(floor.g > floor.r + 20 && floor.g > floor.b + 20)
+      << "floor " << floor.r << "," << floor.g << "," << floor.b;
   // Lit: neither black nor the flat authored colour at full strength.
   EXPECT_GT(floor.g, 60);
   EXPECT_LT(floor.g, 250);

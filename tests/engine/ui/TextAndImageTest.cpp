@@ -74,10 +74,13 @@ float Area(const std::vector<engine::Vec2>& tris) {
 }
 
 bool Covers(const std::vector<engine::Vec2>& tris, engine::Vec2 p) {
-  auto sign = [](engine::Vec2 a, engine::Vec2 b, engine::Vec2 c) { return (a.x - c.x) * (b.y - c.y) - (b.x - c.x) * (a.y - c.y); };
+  auto sign = [](engine::Vec2 a, engine::Vec2 b, engine::Vec2 c) {
+    return (a.x - c.x) * (b.y - c.y) - (b.x - c.x) * (a.y - c.y);
+  };
   for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-    const float d1 = sign(p, tris[i], tris[i + 1]), d2 = sign(p, tris[i + 1], tris[i + 2]), d3 = sign(p, tris[i + 2], tris[i]);
-    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    const float d1 = sign(p, tris[i], tris[i + 1]), d2 = sign(p, tris[i + 1], tris[i + 2]),
+                d3 = sign(p, tris[i + 2], tris[i]);
+    const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     if (!(neg && pos)) return true;
   }
   return false;

@@ -51,7 +51,8 @@ struct UIWorld {
     return Element(name, centre, size, parent)->AddComponent<engine::Image>();
   }
   template <typename T>
-  T* Widget(const std::string& name, engine::Vec2 centre, engine::Vec2 size, engine::GameObject* parent = nullptr) {
+  T* Widget(const std::string& name, engine::Vec2 centre, engine::Vec2 size,
+            engine::GameObject* parent = nullptr) {
     engine::GameObject* o = Element(name, centre, size, parent);
     o->AddComponent<engine::Image>();
     return o->AddComponent<T>();

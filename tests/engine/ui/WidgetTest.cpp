@@ -34,7 +34,9 @@ struct SliderRig {
     fill->Stretch();
     auto* handleArea = ui.Element("Handle Slide Area", {0, 0}, {0, 0}, root);
     handleArea->GetComponent<engine::RectTransform>()->Stretch();
-    handle = ui.ImageAt("Handle", {0, 0}, {20, 20}, handleArea)->gameObject().GetComponent<engine::RectTransform>();
+    handle = ui.ImageAt("Handle", {0, 0}, {20, 20}, handleArea)
+                 ->gameObject()
+                 .GetComponent<engine::RectTransform>();
     root->AddComponent<engine::Image>();
     slider = root->AddComponent<engine::Slider>();
     slider->fillRect = fill;
@@ -156,9 +158,12 @@ TEST(InputField, FilterTableOfContentTypes) {
     const char* out;
   };
   const Case cases[] = {
-      {T::IntegerNumber, 0, "12-3", "123"},   {T::IntegerNumber, 0, "--5", "-5"},
-      {T::IntegerNumber, 3, "123456", "123"}, {T::DecimalNumber, 0, "-1.5.2", "-1.52"},
-      {T::Alphanumeric, 0, "ab_c 9!", "abc9"}, {T::Standard, 0, "line\nbreak\ttab", "linebreaktab"},
+      {T::IntegerNumber, 0, "12-3", "123"},
+      {T::IntegerNumber, 0, "--5", "-5"},
+      {T::IntegerNumber, 3, "123456", "123"},
+      {T::DecimalNumber, 0, "-1.5.2", "-1.52"},
+      {T::Alphanumeric, 0, "ab_c 9!", "abc9"},
+      {T::Standard, 0, "line\nbreak\ttab", "linebreaktab"},
       {T::Standard, 2, "\xC3\xA9t\xC3\xA9", "\xC3\xA9t"},  // two characters, not two bytes
       {T::Standard, 0, "bad\xFF\xFEutf8", "badutf8"},
   };
