@@ -111,8 +111,16 @@ std::vector<TextRun> ParseRichText(std::string_view text, Color base, bool bold)
       runs.push_back(run);
     current.clear();
   };
+  constexpr std::string_view NOPARSE = "<noparse>", END_NOPARSE = "</noparse>";
   size_t i = 0;
   while (i < text.size()) {
+    if (text.compare(i, NOPARSE.size(), NOPARSE) == 0) {
+      const size_t end = text.find(END_NOPARSE, i + NOPARSE.size());
+      const size_t stop = end == std::string_view::npos ? text.size() : end;
+      current.append(text.substr(i + NOPARSE.size(), stop - i - NOPARSE.size()));
+      i = end == std::string_view::npos ? text.size() : end + END_NOPARSE.size();
+      continue;
+    }
     if (text[i] == '<') {
       const size_t close = text.find('>', i + 1);
       if (close != std::string_view::npos) {
@@ -167,6 +175,25 @@ std::vector<TextRun> ParseRichText(std::string_view text, Color base, bool bold)
   }
   flush();
   return runs;
+}
+
+std::string EscapeRichText(std::string_view text) {
+  // A closing noparse inside would end the protection early: split it so it never forms.
+  std::string out = "<noparse>";
+  constexpr std::string_view END_NOPARSE = "</noparse>";
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t hit = text.find(END_NOPARSE, i);
+    if (hit == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    // "</noparse>" itself is written as "<" outside the block, then the rest inside a new block.
+    out.append(text.substr(i, hit - i));
+    out += "</noparse><<noparse>/noparse>";
+    i = hit + END_NOPARSE.size();
+  }
+  return out + "</noparse>";
 }
 
 std::string StripRichText(std::string_view text) {

@@ -47,6 +47,31 @@ TEST(RichText, ColourAndBoldTagsSplitTheTextIntoRuns) {
   EXPECT_EQ(engine::StripRichText("<b>Hi</b> <color=red>there</color>"), "Hi there");
 }
 
+TEST(RichText, EscapedTextFromPlayersShowsExactlyAsWritten) {
+  const Color base(1, 1, 1, 1);
+  for (const char* name :
+       {"<color=red>Admin</color>", "a</noparse><b>bold</b>", "<noparse>x", "plain", "", "<<>>"}) {
+    SCOPED_TRACE(name);
+    const std::string shown = "Killed by <color=#FF0000>" + engine::EscapeRichText(name) + "</color>!";
+    const auto runs = engine::ParseRichText(shown, base);
+    std::string all;
+    for (const auto& r : runs) {
+      all += r.text;
+      EXPECT_FALSE(r.bold);
+    }
+    EXPECT_EQ(all, std::string("Killed by ") + name + "!");
+    // The name keeps the colour it was put in, and nothing after it changes colour.
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().text.back(), '!');
+    EXPECT_EQ(runs.back().color, base);
+    if (*name) {
+      ASSERT_EQ(runs.size(), 3u);
+      EXPECT_EQ(runs[1].text, name);
+      EXPECT_EQ(runs[1].color, Color(1, 0, 0, 1));
+    }
+  }
+}
+
 TEST(Text, RunsCarryTheLabelsColourAndOpacity) {
   uitest::UIWorld ui;
   auto* label = ui.Element("Label", {100, 100}, {100, 20})->AddComponent<engine::Text>();
