@@ -13,6 +13,9 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 
 namespace {
 
@@ -90,4 +93,48 @@ TEST_F(GLWorld, TheWindowShowsWhatTheMainCameraDrawsInItsViewport) {
   world.Service<engine::Window>().Close();  // the renderer lets go of its device objects first
   world.Step(1.0 / 60);
   EXPECT_FALSE(world.Service<engine::Renderer>().hasGraphics());
+}
+
+TEST_F(GLWorld, TexturesShowOnMeshesAndOnUIImages) {
+  auto* cam = world.CreateObject("Camera")->AddComponent<engine::Camera>();
+  cam->transform().SetPosition({0, 0, -3});
+  cam->backgroundColor = engine::Color(0, 0, 0, 1);
+  // A picture with a red left half and a green right half on an unlit quad facing the camera; wide
+  // enough that filtering blends only around its middle.
+  auto picture = std::make_shared<engine::Texture>(16, 1);
+  for (int x = 0; x < 16; ++x)
+    picture->SetPixel(x, 0, x < 8 ? engine::Color(1, 0, 0, 1) : engine::Color(0, 1, 0, 1));
+  auto* quad = world.CreateObject("Quad")->AddComponent<engine::MeshRenderer>();
+  quad->primitive = engine::PrimitiveType::Quad;
+  quad->transform().SetLocalScale({4, 4, 1});
+  quad->material.unlit = true;
+  quad->material.textureOverride = picture;
+  // The same picture in the UI, in the top-left corner of the screen.
+  auto* canvas = world.CreateObject("Canvas");
+  canvas->AddComponent<engine::Canvas>();
+  auto* icon = world.CreateObject("Icon", canvas);
+  auto* rt = icon->AddComponent<engine::RectTransform>();
+  rt->anchorMin = rt->anchorMax = rt->pivot = engine::Vec2(0, 1);
+  rt->sizeDelta = engine::Vec2(40, 20);
+  auto* image = icon->AddComponent<engine::Image>();
+  image->SetTexture(picture);
+  world.Step(1.0 / 60);
+
+  std::vector<uint8_t> rgba;
+  auto& window = world.Service<engine::Window>();
+  ASSERT_TRUE(window.ReadPixels(rgba));
+  auto at = [&](int x, int yFromTop) {
+    const size_t i = (static_cast<size_t>(yFromTop) * window.width() + x) * 4;
+    return std::array<int, 3>{rgba[i], rgba[i + 1], rgba[i + 2]};
+  };
+  // The quad faces -Z, towards the camera: the texture's right is on the screen's right.
+  EXPECT_EQ(at(120, 120), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(at(200, 120), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(at(5, 10), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(at(35, 10), (std::array<int, 3>{0, 255, 0}));
+  // Changing the picture shows at the next frame.
+  for (int x = 0; x < 8; ++x) picture->SetPixel(x, 0, engine::Color(0, 0, 1, 1));
+  world.Step(1.0 / 60);
+  ASSERT_TRUE(window.ReadPixels(rgba));
+  EXPECT_EQ(at(5, 10), (std::array<int, 3>{0, 0, 255}));
 }
