@@ -5,6 +5,7 @@
 //
 // ARENA_START_SCENE names a scene to start with instead of the build's first one (the sandbox:
 // ARENA_START_SCENE=Sandbox).
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -78,7 +79,9 @@ int RunWindow(const AppOptions& opt) {
     engine::Log::Error("no scene \"{}\" to start", first);
     return 1;
   }
-  const long frames = opt.frames >= 0 ? opt.frames : screenshot ? SCREENSHOT_DEFAULT_FRAMES : -1;
+  // A screenshot needs at least one drawn frame.
+  const long frames =
+      screenshot ? (opt.frames < 0 ? SCREENSHOT_DEFAULT_FRAMES : std::max(1L, opt.frames)) : opt.frames;
   engine::Log::Info("window run: scene {}{}", first,
                     screenshot ? ", screenshot after " + std::to_string(frames) + " frames" : "");
 
