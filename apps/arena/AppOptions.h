@@ -11,7 +11,15 @@ struct AppOptions {
   std::string screenshot;       // write a PNG of the window after `frames` frames
   std::string ads;              // scripted ad outcome: finished, skipped, failed, notready
   bool validateContent = false;
+  std::string scene;            // start with this scene instead of the build's first
 };
+
+namespace engine {
+class World;
+}
+
+// The scene to start with: --scene, else ARENA_START_SCENE, else the build's first scene.
+std::string StartScene(const engine::World& world, const AppOptions& options);
 
 int RunHeadless(const AppOptions& options);
 // Exit code 0 when every asset, template and scene loads cleanly, 1 otherwise (problems on stdout).

@@ -16,9 +16,9 @@ int RunHeadless(const AppOptions& opt) {
   client.headless = true;
   if (!game::SetUpClient(world, client)) return 1;
   if (!opt.ads.empty() && !game::UseScriptedAds(world, opt.ads)) return 1;
-  const std::string first = world.FirstScene();
+  const std::string first = StartScene(world, opt);
   if (first.empty() || !world.LoadScene(first)) {
-    engine::Log::Error("no first scene to start");
+    engine::Log::Error("no scene to start with (\"{}\")", first);
     return 1;
   }
   const long frames = opt.frames < 0 ? DEFAULT_FRAMES : opt.frames;

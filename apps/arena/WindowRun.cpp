@@ -3,8 +3,8 @@
 // frames on a virtual clock at 60 frames a second (so the picture repeats exactly), writes what the
 // window shows as a PNG and exits.
 //
-// ARENA_START_SCENE names a scene to start with instead of the build's first one (the sandbox:
-// ARENA_START_SCENE=Sandbox).
+// --scene (or ARENA_START_SCENE) names a scene to start with instead of the build's first one, e.g.
+// --scene Sandbox.
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -29,11 +29,6 @@ constexpr double SCREENSHOT_FRAME_DELTA = 1.0 / 60.0;
 constexpr long SCREENSHOT_DEFAULT_FRAMES = 10;
 // Exit status of a screenshot run that could not get a window or an OpenGL context.
 constexpr int NO_GRAPHICS_EXIT = 3;
-
-std::string StartScene(const engine::World& world) {
-  if (const char* s = std::getenv("ARENA_START_SCENE"); s && *s) return s;
-  return world.FirstScene();
-}
 
 }  // namespace
 
@@ -74,7 +69,7 @@ int RunWindow(const AppOptions& opt) {
     world.time().UseRealTime();
   }
 
-  const std::string first = StartScene(world);
+  const std::string first = StartScene(world, opt);
   if (first.empty() || !world.LoadScene(first)) {
     engine::Log::Error("no scene \"{}\" to start", first);
     return 1;

@@ -3,9 +3,17 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "AppOptions.h"
+#include "engine/core/World.h"
+
+std::string StartScene(const engine::World& world, const AppOptions& options) {
+  if (!options.scene.empty()) return options.scene;
+  if (const char* s = std::getenv("ARENA_START_SCENE"); s && *s) return s;
+  return world.FirstScene();
+}
 
 int main(int argc, char** argv) {
   CLI::App app{"Arena: an online arena action game"};
@@ -24,6 +32,7 @@ int main(int argc, char** argv) {
       });
   app.add_option("--data-dir", opt.client.dataDir, "Directory of the stored profile (overrides --profile)");
   app.add_option("--content", opt.client.contentDir, "Directory of authored content")->check(CLI::ExistingDirectory);
+  app.add_option("--scene", opt.scene, "Start with this scene instead of the first of the build");
   app.add_flag("--validate-content", opt.validateContent, "Load all content, report every problem, exit 0 when clean");
   app.add_option("--screenshot", opt.screenshot, "Write a PNG of the window after --frames frames");
   app.add_option("--ads", opt.ads, "Scripted ad outcome")
