@@ -405,10 +405,20 @@ bool NetworkService::LoadLevel(const std::string& sceneName) {
   }
   levelLoading_ = true;
   loadingLevel_ = sceneName;
+  if (inRoomReadyCallbacks_ && !client_->OfflineMode()) {
+    repeatedLevel_ = sceneName;
+    repeatedLevelSeen_ = 0;
+  }
   return true;
 }
 
 void NetworkService::OnLoadLevel(const std::string& level) {
+  if (!repeatedLevel_.empty() && level == repeatedLevel_ && ++repeatedLevelSeen_ == 2) {
+    // The same load announced again after it completed: keep the scene and let messages flow.
+    repeatedLevel_.clear();
+    releaseAfterService_ = true;
+    return;
+  }
   if (!automaticallySyncScene || !world_) {
     levelLoading_ = false;
     releaseAfterService_ = true;
@@ -461,6 +471,7 @@ void NetworkService::OnConnectedToMaster() {
   ForEachCallbacks([](NetworkCallbacks& c) { c.OnConnectedToMaster(); });
 }
 void NetworkService::OnDisconnected(roomnet::DisconnectCause cause) {
+  repeatedLevel_.clear();
   DestroyInstantiatedObjects();
   ForEachCallbacks([&](NetworkCallbacks& c) { c.OnDisconnected(cause); });
 }
@@ -474,13 +485,17 @@ void NetworkService::OnRoomListUpdate(const std::vector<roomnet::RoomInfo>& room
   ForEachCallbacks([&](NetworkCallbacks& c) { c.OnRoomListUpdate(rooms); });
 }
 void NetworkService::OnCreatedRoom() {
+  inRoomReadyCallbacks_ = true;
   ForEachCallbacks([](NetworkCallbacks& c) { c.OnCreatedRoom(); });
+  inRoomReadyCallbacks_ = false;
 }
 void NetworkService::OnCreateRoomFailed(uint16_t code, const std::string& message) {
   ForEachCallbacks([&](NetworkCallbacks& c) { c.OnCreateRoomFailed(code, message); });
 }
 void NetworkService::OnJoinedRoom() {
+  inRoomReadyCallbacks_ = true;
   ForEachCallbacks([](NetworkCallbacks& c) { c.OnJoinedRoom(); });
+  inRoomReadyCallbacks_ = false;
 }
 void NetworkService::OnJoinRoomFailed(uint16_t code, const std::string& message) {
   ForEachCallbacks([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(code, message); });
@@ -489,6 +504,7 @@ void NetworkService::OnJoinRandomFailed(uint16_t code, const std::string& messag
   ForEachCallbacks([&](NetworkCallbacks& c) { c.OnJoinRandomFailed(code, message); });
 }
 void NetworkService::OnLeftRoom() {
+  repeatedLevel_.clear();
   DestroyInstantiatedObjects();
   ForEachCallbacks([](NetworkCallbacks& c) { c.OnLeftRoom(); });
 }

@@ -238,6 +238,11 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
   bool levelLoading_ = false;
   // The client holds its queue after raising OnLoadLevel; a release decided inside it waits for that.
   bool releaseAfterService_ = false;
+  // A level loaded from OnCreatedRoom/OnJoinedRoom is announced twice by the client (once as the
+  // room's level when the join completes, once for the load itself); the second is not a new load.
+  bool inRoomReadyCallbacks_ = false;
+  std::string repeatedLevel_;
+  int repeatedLevelSeen_ = 0;
   double nextStreamTime_ = 0;
   std::string loadingLevel_;
   Subscription sceneLoadedSubscription_;

@@ -4,6 +4,7 @@
 #include "NetTestTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/network/NetworkCallbacks.h"
 
 using namespace nettest;
 using engine::RpcTarget;
@@ -118,6 +119,40 @@ TEST_F(RoomLevels, AnUnknownLevelDoesNotHoldMessagesForever) {
   ASSERT_TRUE(cluster.StepUntil([&] { return log.Contains("not in the build"); }));
   cluster.Steps(3);
   EXPECT_TRUE(NetCluster::Net(c).IsMessageQueueRunning());
+}
+
+// Loads the level the moment its room exists, as a room started at creation does.
+class NtLoadOnCreate : public engine::NetworkCallbacks {
+ public:
+  void OnCreatedRoom() override { engine::NetworkService::Get(world()).LoadLevel("Arena"); }
+};
+
+TEST(NetworkLevels, ALevelLoadedWhenTheRoomIsCreatedIsBuiltOnce) {
+  NetCluster cluster;
+  engine::World& a = cluster.Connected("A");
+  int builds = 0;
+  a.RegisterScene("Arena", [&builds](engine::World& world, std::string&) {
+    ++builds;
+    engine::GameObject* o = world.CreateObject("ArenaBoard");
+    o->AddComponent<engine::NetworkView>()->viewId = ARENA_VIEW;
+    o->AddComponent<NtReceiver>();
+    return true;
+  });
+  engine::GameObject* keeper = a.CreateObject("Loader");
+  keeper->AddComponent<NtLoadOnCreate>();
+  a.DontDestroyOnLoad(keeper);
+  auto& net = NetCluster::Net(a);
+  ASSERT_TRUE(net.client().CreateRoom("soon", {}));
+  ASSERT_TRUE(cluster.StepUntil([&] { return builds > 0 && net.IsMessageQueueRunning(); }));
+  cluster.Steps(10);
+  EXPECT_EQ(builds, 1);
+  ASSERT_TRUE(net.SendRpc(*net.FindView(ARENA_VIEW), &NtReceiver::RpcPing, RpcTarget::All, 0));
+  ASSERT_TRUE(cluster.StepUntil([&] { return Board(a)->Count("Ping") == 1; }));
+  // The next load of the same level is a real one.
+  ASSERT_TRUE(net.LoadLevel("Arena"));
+  ASSERT_TRUE(cluster.StepUntil([&] { return builds == 2; }));
+  cluster.Steps(5);
+  EXPECT_EQ(builds, 2);
 }
 
 }  // namespace
