@@ -1,0 +1,297 @@
+#pragma once
+// SimpleNetworkManager: the game's single gateway to the room service. It connects (best region, a
+// chosen region through the best one, the saved region, a self-hosted master, or offline), keeps the
+// list of joinable rooms, creates and joins rooms, runs matchmaking, starts the game by loading the
+// match scene for every member, and lets each member spawn once the match scene has loaded: the member
+// sends RpcPlayerSceneChanged(its user id) to the master client on view 999, which answers that member
+// alone with RpcAddPlayer. It also hands master-client authority on when the master's app is paused and
+// brings the client back to the offline scene when it leaves a room or loses the connection.
+//
+// The room-property layer: typed reads, room writes the master client sends at most once per
+// updateRoomPropertyInterval, player properties, ready states, teams and bot teams ("BT").
+//
+// One instance per World (a duplicate destroys itself); it survives scene loads. Its events and the
+// room and region lists are the World's (Shared), so screens may subscribe before the manager exists.
+// Everything runs on the main thread: service events arrive at the start of a frame, the queued room
+// properties and the matchmaking timer are handled in Update, the scene routines resume once a frame.
+//
+// Room passwords are checked by the server: roomPassword goes to the service as the room's password and
+// "RP" only says whether there is one (ROOM_PASSWORD_MARKER or ""); a refused password raises
+// onRoomConnectError with the service's WrongPassword code and onWrongRoomPassword.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/content/TemplateRef.h"
+#include "engine/core/Event.h"
+#include "engine/network/NetworkCallbacks.h"
+#include "engine/network/NetworkService.h"
+#include "game/data/GameInstance.h"
+#include "game/network/NetworkDiscoveryData.h"
+#include "game/network/RoomData.h"
+#include "game/network/RoomState.h"
+
+namespace game {
+
+class SimpleStartPoint;
+
+// The kinds room and player properties hold.
+template <typename T>
+inline constexpr bool IS_PROPERTY_KIND =
+    std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int32_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, std::string> || std::is_same_v<T, engine::Vec3>;
+
+// What the manager shares with every screen of its World.
+struct SimpleNetworkManagerShared {
+  std::map<std::string, NetworkDiscoveryData> Rooms;            // joinable rooms by service name
+  std::map<std::string, engine::NetworkRegion> EnabledRegions;  // by region code
+
+  engine::Event<> onConnectingToMaster;
+  engine::Event<> onConnectedToMaster;
+  engine::Event<> onJoiningLobby;
+  engine::Event<> onJoinedLobby;
+  engine::Event<const std::vector<NetworkDiscoveryData>&> onReceivedRoomListUpdate;
+  engine::Event<> onJoiningRoom;
+  engine::Event<> onJoinedRoom;
+  engine::Event<> onLeftRoom;
+  engine::Event<> onDisconnected;
+  engine::Event<engine::DisconnectCause> onConnectionError;
+  engine::Event<uint16_t, const std::string&> onRoomConnectError;
+  // A room refused the password given to JoinRoom (after onRoomConnectError).
+  engine::Event<> onWrongRoomPassword;
+  engine::Event<> onMatchMakingStarted;
+  engine::Event<> onMatchMakingStopped;
+  engine::Event<const engine::NetworkPlayer&> onPlayerConnected;
+  engine::Event<const engine::NetworkPlayer&> onPlayerDisconnected;
+  engine::Event<const engine::NetworkPlayer&, const roomnet::Table&> onPlayerPropertiesChanged;
+  engine::Event<const engine::NetworkPlayer&> onMasterClientSwitched;
+  engine::Event<const roomnet::Table&> onCustomRoomPropertiesChanged;
+  engine::Event<const std::vector<engine::NetworkRegion>&> onRegionListReceived;
+};
+
+class SimpleNetworkManager : public engine::NetworkCallbacks {
+ public:
+  static constexpr const char* OFFLINE_USER_ID = "OFFLINE_USER";
+  static constexpr int32_t UNIQUE_VIEW_ID = 999;
+  static constexpr const char* CUSTOM_ROOM_ROOM_NAME = "R";
+  static constexpr const char* CUSTOM_ROOM_ROOM_PASSWORD = "RP";
+  static constexpr const char* CUSTOM_ROOM_PLAYER_ID = "Id";
+  static constexpr const char* CUSTOM_ROOM_PLAYER_NAME = "P";
+  static constexpr const char* CUSTOM_ROOM_SCENE_NAME = "S";
+  static constexpr const char* CUSTOM_ROOM_MATCH_MAKE = "MM";
+  static constexpr const char* CUSTOM_ROOM_STATE = "St";
+  static constexpr const char* CUSTOM_ROOM_BOTS_TEAMS = "BT";
+  static constexpr const char* CUSTOM_PLAYER_STATE = "St";
+  static constexpr const char* CUSTOM_PLAYER_TEAM = "T";
+  // What "RP" holds for a room with a password; the password itself stays with the server.
+  static constexpr const char* ROOM_PASSWORD_MARKER = "*";
+
+  // --- Settings ---
+  bool isLog = false;
+  SceneNameField offlineScene;
+  SceneNameField onlineScene;
+  engine::TemplateRef<> characterTemplate;
+  std::string saveSelectedRegionKey = "SAVE_SELECTED_REGION";
+  std::string masterAddress = "localhost";
+  int32_t masterPort = 5055;
+  std::string region;
+  int32_t sendRate = 20;
+  uint8_t maxConnections = 10;
+  uint8_t matchMakingConnections = 2;
+  float maxMatchMakingTime = 60;
+  float updateRoomPropertyInterval = 1;
+  bool randomAlphaNumericName = true;
+  int32_t alphaNumericNameLength = 8;
+  std::string roomName;
+  std::string roomPassword;
+
+  // --- State ---
+  std::vector<engine::Ref<SimpleStartPoint>> StartPoints;
+  bool isConnectOffline = false;
+  bool isMatchMaking = false;
+  double startMatchMakingTime = 0;  // unscaled seconds
+  bool startGameOnRoomCreated = false;
+  roomnet::Table tempMatchMakingFilters;
+  bool isConnectingToBestRegion = false;
+  bool isConnectedToBestRegion = false;
+  bool isConnectingToSelectedRegion = false;
+  bool isQuitting = false;
+  bool onlineSceneLoaded = false;
+  std::map<std::string, RoomData> roomData;
+  std::map<int32_t, uint8_t> botsTeams;
+
+  static SimpleNetworkManager* Singleton();
+  static SimpleNetworkManagerShared& Shared(engine::World& world);
+  SimpleNetworkManagerShared& shared() const { return Shared(world()); }
+  engine::NetworkService& net() const { return engine::NetworkService::Get(world()); }
+  roomnet::Client& client() const { return net().client(); }
+  engine::NetworkView* networkView() const { return networkView_.Get(); }
+
+  void VisitFields(engine::FieldVisitor& v) override;
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+  // --- Connection ---
+  virtual void ConnectToMaster();
+  virtual void ConnectToBestCloudServer();
+  virtual void ConnectToRegion();
+  virtual void ConnectToSavedCloudServer();
+  virtual void PlayOffline();
+  virtual void Disconnect();
+
+  // --- Rooms ---
+  void CreateRoom();
+  void CreateWaitingRoom();
+  virtual void JoinRoom(const std::string& serviceRoomName, const std::string& password = {});
+  void JoinRandomRoom() { JoinRandomRoom(roomnet::Table{}); }
+  virtual void JoinRandomRoom(const roomnet::Table& filter);
+  void StartMatchMaking() { StartMatchMaking(roomnet::Table{}); }
+  virtual void StartMatchMaking(const roomnet::Table& filters);
+  void StopMatchMaking();
+  virtual void LeaveRoom();
+  void StartGame();
+  void SetRoomName(const std::string& name);
+  void SetRoomPassword(const std::string& password);
+  void SetMaxConnections(uint8_t count);
+  void SetRoomOnlineScene(const std::string& sceneName);
+  virtual std::vector<std::string> GetCustomRoomPropertiesForLobby() const;
+  virtual bool CanAddRoom(const engine::NetworkRoomInfo& room, NetworkDiscoveryData& data);
+  // A room name for CreateRoom: empty (the service names the room) or random digits 0 to 8.
+  std::string GenerateName();
+  // The pose of a random start point; the origin, no rotation and false when there is none.
+  bool RandomStartPoint(engine::Vec3& position, engine::Quat& rotation);
+
+  // --- Match start handshake (remote calls on view 999) ---
+  virtual void OnOnlineSceneChanged();
+  virtual void RpcAddPlayer();
+  virtual void RpcPlayerSceneChanged(std::string id);
+
+  // --- Room properties ---
+  // Queues the value; with updateImmediately, the master client in a room sends it at once.
+  template <typename T>
+  void SetRoomProperty(const std::string& key, const T& value, bool updateImmediately = false) {
+    static_assert(IS_PROPERTY_KIND<T>, "room properties are bool, byte, int, float, text or vector");
+    SetRoomPropertyValue(key, *engine::ToNetValue(value, net().CustomTypes()), updateImmediately);
+  }
+  void SetRoomProperty(const std::string& key, const char* value, bool updateImmediately = false) {
+    SetRoomPropertyValue(key, roomnet::Value(std::string(value)), updateImmediately);
+  }
+  void SetRoomPropertyValue(const std::string& key, const roomnet::Value& value,
+                            bool updateImmediately = false);
+  // The master client reads back what it wrote last; others read the room's value. Nothing outside a
+  // room (the read fails, and callers use their own copy).
+  template <typename T>
+  std::optional<T> TryGetRoomProperty(const std::string& key, const T& defaultValue) const {
+    static_assert(IS_PROPERTY_KIND<T>, "room properties are bool, byte, int, float, text or vector");
+    const roomnet::Value* v = FindRoomProperty(key);
+    if (!v) {
+      if (!client().InRoom()) return std::nullopt;
+      return defaultValue;
+    }
+    if (auto typed = engine::FromNetValue<T>(*v, net().CustomTypes())) return *typed;
+    LogWrongKind("room", key, *v);
+    return defaultValue;
+  }
+  template <typename T>
+  T GetRoomProperty(const std::string& key, const T& defaultValue) const {
+    return TryGetRoomProperty<T>(key, defaultValue).value_or(defaultValue);
+  }
+  RoomState GetRoomState() const;
+
+  // --- Player properties ---
+  template <typename T>
+  T GetRoomPlayerProperty(const std::string& key, const engine::NetworkPlayer& player,
+                          const T& defaultValue) const {
+    static_assert(IS_PROPERTY_KIND<T>, "player properties are byte or text");
+    const roomnet::Value* v = FindPlayerProperty(key, player);
+    if (!v) return defaultValue;
+    if (auto typed = engine::FromNetValue<T>(*v, net().CustomTypes())) return *typed;
+    LogWrongKind("player", key, *v);
+    return defaultValue;
+  }
+  // Known here at once, and sent to every member.
+  template <typename T>
+  void SetRoomPlayerProperty(const std::string& key, const engine::NetworkPlayer& player, const T& value) {
+    static_assert(IS_PROPERTY_KIND<T>, "player properties are byte or text");
+    SetRoomPlayerPropertyValue(key, player.actorNumber, *engine::ToNetValue(value, net().CustomTypes()));
+  }
+  void SetRoomPlayerPropertyValue(const std::string& key, int32_t actor, const roomnet::Value& value);
+
+  // --- Ready states ---
+  void SetPlayerState(PlayerState state);
+  void TogglePlayerState();
+  int CountPlayerWithState(PlayerState state) const;
+  const engine::NetworkPlayer* GetPlayerById(const std::string& id) const;
+
+  // --- Teams ---
+  uint8_t GetTeam(const engine::NetworkPlayer& player) const;
+  void SetTeam(const engine::NetworkPlayer& player, uint8_t team);
+  void LeaveTeam(const engine::NetworkPlayer& player) { SetTeam(player, TEAM_NONE); }
+  uint8_t GetBotTeam(int32_t viewId) const;
+  void SetBotTeam(int32_t viewId, uint8_t team);
+  void SetBotsTeams(const std::map<int32_t, uint8_t>& teams);
+  std::map<int32_t, uint8_t> GetBotsTeams() const;
+  // Players and live bots in team A and team B.
+  void CountTeamPlayers(int& countA, int& countB) const;
+  // "1003:1;1004:2;" and back; pieces that are not "id:team" are skipped.
+  static std::string EncodeBotsTeams(const std::map<int32_t, uint8_t>& teams);
+  static std::map<int32_t, uint8_t> DecodeBotsTeams(const std::string& text);
+
+  // --- Service events ---
+  void OnConnectedToMaster() override;
+  void OnDisconnected(engine::DisconnectCause cause) override;
+  void OnRegionListReceived(const std::vector<engine::NetworkRegion>& regions) override;
+  void OnJoinedLobby() override;
+  void OnLeftLobby() override;
+  void OnRoomListUpdate(const std::vector<engine::NetworkRoomInfo>& rooms) override;
+  void OnCreatedRoom() override;
+  void OnCreateRoomFailed(uint16_t code, const std::string& message) override;
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(uint16_t code, const std::string& message) override;
+  void OnJoinRandomFailed(uint16_t code, const std::string& message) override;
+  void OnLeftRoom() override;
+  void OnPlayerEnteredRoom(const engine::NetworkPlayer& player) override;
+  void OnPlayerLeftRoom(const engine::NetworkPlayer& player) override;
+  void OnRoomPropertiesUpdate(const roomnet::Table& changed) override;
+  void OnPlayerPropertiesUpdate(const engine::NetworkPlayer& player, const roomnet::Table& changed) override;
+  void OnMasterClientSwitched(const engine::NetworkPlayer& master) override;
+  void OnOperationRefused(roomnet::Operation op, uint16_t code, const std::string& message,
+                          int32_t subject) override;
+
+ protected:
+  // The room properties written when this client has created a room.
+  virtual roomnet::Table CreatedRoomProperties();
+  void LogLine(const std::string& line) const;
+  void LoadOfflineScene();
+  void EndMatchMaking();
+  void ClearRoomState();
+  void CollectStartPoints();
+
+ private:
+  void CreateRoomWith(bool startGame, const char* refusal);
+  void CreateServiceRoom();
+  void StartOfflineGame();
+  void SendQueuedRoomProperties();
+  void PrepareOnlineConnection(uint16_t protocol);
+  void OnSceneLoaded(const std::string& scene);
+  engine::Routine LoadOnlineSceneRoutine();
+  engine::Routine SceneLoadedRoutine(std::string scene);
+  const roomnet::Value* FindRoomProperty(const std::string& key) const;
+  const roomnet::Value* FindPlayerProperty(const std::string& key, const engine::NetworkPlayer& player) const;
+  void LogWrongKind(const char* table, const std::string& key, const roomnet::Value& v) const;
+  double Now() const;
+
+  engine::Ref<engine::NetworkView> networkView_;
+  engine::Subscription sceneLoadedSubscription_;
+  // Player property writes not yet confirmed by the service, so reads see them at once.
+  std::map<int32_t, roomnet::Table> localPlayerProperties_;
+  std::map<std::pair<int32_t, std::string>, int> pendingPlayerWrites_;
+};
+
+}  // namespace game
