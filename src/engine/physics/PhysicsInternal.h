@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -41,6 +42,7 @@ struct ColliderProxy {
   BodyState* body = nullptr;  // the body it moves with, if any
   bool isBodyShape = false;   // it is that body's collision shape (else it has its own object)
   bool alive = true;
+  bool settled = false;  // has entered the Bullet world (registration is settled lazily)
   // What the physics currently uses (compared with the component every step).
   ColliderShape shape;
   Vec3 scale{1, 1, 1};
@@ -60,10 +62,13 @@ struct BodyState {
   Rigidbody* rb = nullptr;
   PhysicsWorld::Impl* owner = nullptr;
   size_t index = 0;
+  uint32_t id = 0;  // registration order
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btEmptyShape> empty;
   ColliderProxy* shapeProxy = nullptr;
+  std::vector<ColliderProxy*> attached;  // every collider moving with it
   bool inWorld = false;
+  bool settled = false;
   // Settings in force.
   float mass = 1, drag = 0, angularDrag = 0, dampingStep = 0;
   bool kinematic = false, gravity = true, freezeX = false, freezeY = false, freezeZ = false;
@@ -130,9 +135,19 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;
   std::vector<std::unique_ptr<detail::BodyState>> bodies;
   std::vector<std::unique_ptr<detail::ColliderProxy>> graveyard;  // freed once no delivery runs
-  std::vector<detail::PairRecord> pairs;                          // touching after the last step, by key
+  std::vector<detail::ColliderProxy*> pendingColliders;           // registered, not yet in Bullet
+  std::vector<detail::BodyState*> pendingBodies;
+  std::unordered_map<const GameObject*, std::vector<detail::ColliderProxy*>> collidersOf;
+  std::unordered_map<const GameObject*, detail::BodyState*> bodyOf;
+  std::vector<detail::PairRecord> pairs;  // touching after the last step, by key
   uint32_t ignore[LAYER_COUNT] = {};
   uint32_t nextId = 1;
+  uint32_t nextBodyId = 1;
+  // The last drag conversions, as most bodies share their drag values.
+  struct DampingMemo {
+    float drag[2] = {-1, -1}, dt[2] = {-1, -1}, value[2] = {0, 0};
+    float For(float d, float step);
+  } damping;
   int delivering = 0;
   float fixedDelta = 0.02f;
   Vec3 gravity{0, -9.81f, 0};
@@ -141,9 +156,16 @@ struct PhysicsWorld::Impl {
   std::vector<detail::Touch> touches;
   std::vector<detail::ContactEvent> events;
   std::vector<ContactPoint> contacts;
+  std::vector<std::unique_ptr<Collision>> collisionPool;
+  size_t sideDepth = 0;
 
   Impl();
   ~Impl();
+
+  // Flags packed into a Bullet object's user index for the broadphase filter (-1: not ours).
+  static constexpr int PACK_LAYER = 31, PACK_TRIGGER = 1 << 5, PACK_ATTACHED = 1 << 6,
+                       PACK_DYNAMIC_SHAPE = 1 << 7;
+  static int Pack(const detail::ColliderProxy& p);
 
   bool Ignored(int a, int b) const { return (ignore[a & 31] >> (b & 31)) & 1u; }
   bool ShouldPair(const detail::ColliderProxy& a, const detail::ColliderProxy& b) const;
@@ -163,7 +185,16 @@ struct PhysicsWorld::Impl {
   void AddBodyToWorld(detail::BodyState& b);
   void RemoveBodyFromWorld(detail::BodyState& b);
   void PlaceBodyAtObject(detail::BodyState& b, bool keepVelocity);
-  void ReattachSubtree(GameObject& root);
+  // Moves the colliders under `root` to the body they now belong to (rebuilding the bodies they left
+  // or joined, except `adding`, which the caller builds).
+  // Puts what registered since the last call into the Bullet world.
+  void Flush();
+  void SetBody(detail::ColliderProxy& p, detail::BodyState* b);
+  void DetachShape(detail::BodyState& b);
+  template <typename Fn>
+  void ForEachColliderUnder(const GameObject& root, Fn&& fn);
+  // The component goes with its object (deactivated or destroyed) rather than on its own.
+  static bool Leaving(const Component& c);
 
   // Every step: fields and poses of components into the physics; body poses back to objects.
   void Sync();

@@ -62,7 +62,25 @@ float DampingFor(float drag, float dt) {
   return 1.f - std::pow(1.f / (1.f + dt * drag), 1.f / dt);
 }
 
+// Bodies enter Bullet in registration order whatever their addresses, so runs repeat exactly.
+void SortById(std::vector<BodyState*>& list) {
+  std::sort(list.begin(), list.end(), [](const BodyState* x, const BodyState* y) { return x->id < y->id; });
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
 }  // namespace
+
+float PhysicsWorld::Impl::DampingMemo::For(float d, float step) {
+  for (int i = 0; i < 2; ++i)
+    if (drag[i] == d && dt[i] == step) return value[i];
+  drag[1] = drag[0];
+  dt[1] = dt[0];
+  value[1] = value[0];
+  drag[0] = d;
+  dt[0] = step;
+  value[0] = DampingFor(d, step);
+  return value[0];
+}
 
 btCollisionObject* detail::ColliderProxy::object() const {
   if (isBodyShape) return body ? body->body.get() : nullptr;
@@ -78,11 +96,28 @@ Transform* RaycastHit::transform() const {
 
 // ------------------------------------------------------------------------------------ the World
 
+// The broadphase asks for every overlapping pair of boxes each step, so the answer comes from flags
+// packed into the Bullet objects (see Pack) rather than from our proxies; it matches ShouldPair.
 bool PhysicsWorld::Impl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
                                                                 btBroadphaseProxy* p1) const {
-  const ColliderProxy* a = ProxyOf(p0);
-  const ColliderProxy* b = ProxyOf(p1);
-  return a && b && impl->ShouldPair(*a, *b);
+  const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+  const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+  const int fa = a->getUserIndex(), fb = b->getUserIndex();
+  if (fa < 0 || fb < 0) return false;
+  const int bodyA = a->getUserIndex2();
+  if (bodyA > 0 && bodyA == b->getUserIndex2()) return false;
+  if (impl->Ignored(fa & PACK_LAYER, fb & PACK_LAYER)) return false;
+  if (!((fa | fb) & PACK_ATTACHED)) return false;
+  if ((fa | fb) & PACK_TRIGGER) return true;
+  return ((fa | fb) & PACK_DYNAMIC_SHAPE) != 0;
+}
+
+int PhysicsWorld::Impl::Pack(const ColliderProxy& p) {
+  int flags = p.layer & PACK_LAYER;
+  if (p.trigger) flags |= PACK_TRIGGER;
+  if (p.body) flags |= PACK_ATTACHED;
+  if (p.isBodyShape && p.body->dynamic()) flags |= PACK_DYNAMIC_SHAPE;
+  return flags;
 }
 
 PhysicsWorld::Impl::Impl() {
@@ -115,9 +150,24 @@ bool PhysicsWorld::Impl::ShouldPair(const ColliderProxy& a, const ColliderProxy&
 
 BodyState* PhysicsWorld::Impl::FindBody(const Collider& c) const {
   for (const Transform* t = &c.transform(); t; t = t->parent())
-    for (auto* rb : t->gameObject().GetComponents<Rigidbody>())
-      if (rb->state_) return rb->state_;
+    if (auto it = bodyOf.find(&t->gameObject()); it != bodyOf.end()) return it->second;
   return nullptr;
+}
+
+void PhysicsWorld::Impl::SetBody(ColliderProxy& p, BodyState* b) {
+  if (p.body == b) return;
+  if (p.body) std::erase(p.body->attached, &p);
+  p.body = b;
+  if (b) b->attached.push_back(&p);
+}
+
+template <typename Fn>
+void PhysicsWorld::Impl::ForEachColliderUnder(const GameObject& root, Fn&& fn) {
+  if (auto it = collidersOf.find(&root); it != collidersOf.end()) {
+    const std::vector<ColliderProxy*> list = it->second;
+    for (ColliderProxy* p : list) fn(*p);
+  }
+  for (const GameObject* child : root.transform().children()) ForEachColliderUnder(*child, fn);
 }
 
 void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
@@ -184,6 +234,8 @@ void PhysicsWorld::Impl::CreateOwnObject(ColliderProxy& p) {
   p.own = std::make_unique<btCollisionObject>();
   p.own->setCollisionShape(p.btShape.get());
   p.own->setUserPointer(&p);
+  p.own->setUserIndex(Pack(p));
+  p.own->setUserIndex2(p.body ? static_cast<int>(p.body->id) : 0);
   p.own->setCollisionFlags(OwnFlags(p));
   p.own->setActivationState(DISABLE_DEACTIVATION);
   p.own->setWorldTransform(ToBt(pose.position, pose.rotation));
@@ -282,7 +334,8 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyState& b, bool force) {
     body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(btVector3(0, 0, 0));
   }
-  body.setDamping(DampingFor(b.drag, fixedDelta), DampingFor(b.angularDrag, fixedDelta));
+  body.setDamping(damping.For(b.drag, fixedDelta), damping.For(b.angularDrag, fixedDelta));
+  body.setUserIndex(b.shapeProxy ? Pack(*b.shapeProxy) : -1);
   if (structural && wasIn) AddBodyToWorld(b);
 }
 
@@ -290,14 +343,12 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyState& b, bool force) {
   // The first solid collider of the body's own object is its shape; failing that, the first trigger.
   ColliderProxy* desired = nullptr;
   ColliderProxy* firstTrigger = nullptr;
-  for (Collider* c : b.rb->gameObject().GetComponents<Collider>()) {
-    ColliderProxy* p = c->proxy_;
-    if (!p || p->body != &b || p->shape.kind == ColliderShape::Kind::Mesh) continue;
-    if (!p->trigger) {
-      desired = p;
-      break;
-    }
-    if (!firstTrigger) firstTrigger = p;
+  for (ColliderProxy* p : b.attached) {
+    if (!p->settled || &p->collider->gameObject() != &b.rb->gameObject() ||
+        p->shape.kind == ColliderShape::Kind::Mesh)
+      continue;
+    ColliderProxy*& pick = p->trigger ? firstTrigger : desired;
+    if (!pick || p->id < pick->id) pick = p;
   }
   if (!desired) desired = firstTrigger;
   if (desired == b.shapeProxy && !force && b.inWorld) return;
@@ -316,38 +367,29 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyState& b, bool force) {
   b.shapeProxy = desired;
   b.body->setCollisionShape(desired ? desired->btShape.get() : b.empty.get());
   b.body->setUserPointer(desired);
+  b.body->setUserIndex2(static_cast<int>(b.id));
   ApplyBodySettings(b, true);
   PlaceBodyAtObject(b, true);
   AddBodyToWorld(b);
 }
 
-void PhysicsWorld::Impl::ReattachSubtree(GameObject& root) {
-  std::vector<BodyState*> touched;
-  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) {
-    ColliderProxy* p = c->proxy_;
-    if (!p) continue;
-    BodyState* now = FindBody(*c);
-    if (now == p->body) continue;
-    if (p->body) touched.push_back(p->body);
-    if (p->isBodyShape) {
-      BodyState* old = p->body;
-      RemoveBodyFromWorld(*old);
-      old->shapeProxy = nullptr;
-      old->body->setCollisionShape(old->empty.get());
-      old->body->setUserPointer(nullptr);
-      p->isBodyShape = false;
-    }
-    p->body = now;
-    CreateOwnObject(*p);  // flags differ between static and body-attached parts
-    if (now) touched.push_back(now);
-  }
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (BodyState* b : touched) RebuildBodyShape(*b, true);
+bool PhysicsWorld::Impl::Leaving(const Component& c) {
+  return !c.isActiveAndEnabled() || c.gameObject().destroying();
+}
+
+void PhysicsWorld::Impl::DetachShape(BodyState& b) {
+  RemoveBodyFromWorld(b);
+  if (b.shapeProxy) b.shapeProxy->isBodyShape = false;
+  b.shapeProxy = nullptr;
+  b.body->setCollisionShape(b.empty.get());
+  b.body->setUserPointer(nullptr);
+  b.body->setUserIndex(-1);
 }
 
 // ---------------------------------------------------------------------------- registration
 
+// Components register as they are enabled, often several on one object inside one construction
+// scope; they enter the Bullet world together at the next step or query, each exactly once.
 void PhysicsWorld::Impl::AddCollider(Collider& c) {
   if (c.proxy_) return;
   auto owned = std::make_unique<ColliderProxy>();
@@ -358,41 +400,12 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
   p.scale = c.transform().lossyScale();
   p.layer = c.gameObject().layer();
   p.trigger = c.isTrigger;
-  p.body = FindBody(c);
   BuildShape(p);
   p.index = colliders.size();
   c.proxy_ = &p;
   colliders.push_back(std::move(owned));
-  CreateOwnObject(p);
-  if (p.body) RebuildBodyShape(*p.body);
-}
-
-void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
-  ColliderProxy* p = c.proxy_;
-  if (!p) return;
-  c.proxy_ = nullptr;
-  p->alive = false;
-  if (p->isBodyShape) {
-    BodyState* b = p->body;
-    RemoveBodyFromWorld(*b);
-    p->isBodyShape = false;
-    b->shapeProxy = nullptr;
-    b->body->setCollisionShape(b->empty.get());
-    b->body->setUserPointer(nullptr);
-    RebuildBodyShape(*b, true);
-  } else {
-    DestroyOwnObject(*p);
-  }
-  const size_t i = p->index;
-  std::unique_ptr<ColliderProxy> owned = std::move(colliders[i]);
-  if (i + 1 != colliders.size()) {
-    colliders[i] = std::move(colliders.back());
-    colliders[i]->index = i;
-  }
-  colliders.pop_back();
-  graveyard.push_back(std::move(owned));
-  ExitPairsOf(p);
-  FreeGraveyard();
+  collidersOf[&c.gameObject()].push_back(&p);
+  pendingColliders.push_back(&p);
 }
 
 void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
@@ -405,16 +418,89 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.empty.get());
   b.body = std::make_unique<btRigidBody>(info);
   b.body->setUserPointer(nullptr);
+  b.body->setUserIndex(-1);
   b.index = bodies.size();
+  b.id = nextBodyId++;
   rb.state_ = &b;
   bodies.push_back(std::move(owned));
+  bodyOf.emplace(&rb.gameObject(), &b);  // one body per object; a second one is ignored
+  pendingBodies.push_back(&b);
+  // Usable at once (forces, explosions, velocity) though it enters the world with the next flush.
   ApplyBodySettings(b, true);
-  ReattachSubtree(rb.gameObject());
-  RebuildBodyShape(b, true);
-  if (!b.kinematic) {
+  PlaceBodyAtObject(b, true);
+  if (!rb.isKinematic) {
     b.body->setLinearVelocity(ToBt(rb.velocity_));
     b.body->setAngularVelocity(ToBt(rb.angularVelocity_));
   }
+}
+
+void PhysicsWorld::Impl::Flush() {
+  if (pendingBodies.empty() && pendingColliders.empty()) return;
+  const std::vector<BodyState*> newBodies = std::exchange(pendingBodies, {});
+  const std::vector<ColliderProxy*> newColliders = std::exchange(pendingColliders, {});
+  std::vector<BodyState*> touched;
+  // A new body takes over the settled colliders under it from whatever they moved with before.
+  for (BodyState* b : newBodies) {
+    b->settled = true;
+    touched.push_back(b);
+    ForEachColliderUnder(b->rb->gameObject(), [&](ColliderProxy& p) {
+      if (!p.settled) return;
+      BodyState* now = FindBody(*p.collider);
+      if (now == p.body) return;
+      if (p.body) {
+        touched.push_back(p.body);
+        if (p.isBodyShape) DetachShape(*p.body);
+      }
+      SetBody(p, now);
+      DestroyOwnObject(p);  // its flags change; it gets a new one below unless it becomes a shape
+      if (now) touched.push_back(now);
+    });
+  }
+  for (ColliderProxy* p : newColliders) {
+    p->settled = true;
+    SetBody(*p, FindBody(*p->collider));
+    if (p->body) touched.push_back(p->body);
+  }
+  SortById(touched);
+  for (BodyState* b : touched) RebuildBodyShape(*b, true);
+  for (ColliderProxy* p : newColliders)
+    if (!p->isBodyShape && !p->own) CreateOwnObject(*p);
+  for (BodyState* b : newBodies)
+    ForEachColliderUnder(b->rb->gameObject(), [&](ColliderProxy& p) {
+      if (p.settled && !p.isBodyShape && !p.own) CreateOwnObject(p);
+    });
+}
+
+void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
+  ColliderProxy* p = c.proxy_;
+  if (!p) return;
+  c.proxy_ = nullptr;
+  p->alive = false;
+  std::erase(pendingColliders, p);
+  if (auto it = collidersOf.find(&c.gameObject()); it != collidersOf.end()) {
+    std::erase(it->second, p);
+    if (it->second.empty()) collidersOf.erase(it);
+  }
+  if (BodyState* b = p->body) {
+    const bool wasShape = p->isBodyShape;
+    SetBody(*p, nullptr);
+    if (wasShape) {
+      DetachShape(*b);
+      // A body leaving with its object stays out of the world; otherwise it takes its next collider.
+      if (!Leaving(*b->rb)) RebuildBodyShape(*b, true);
+    }
+  }
+  DestroyOwnObject(*p);
+  const size_t i = p->index;
+  std::unique_ptr<ColliderProxy> owned = std::move(colliders[i]);
+  if (i + 1 != colliders.size()) {
+    colliders[i] = std::move(colliders.back());
+    colliders[i]->index = i;
+  }
+  colliders.pop_back();
+  graveyard.push_back(std::move(owned));
+  ExitPairsOf(p);
+  FreeGraveyard();
 }
 
 void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
@@ -422,28 +508,26 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   if (!b) return;
   rb.velocity_ = FromBt(b->body->getLinearVelocity());
   rb.angularVelocity_ = FromBt(b->body->getAngularVelocity());
-  RemoveBodyFromWorld(*b);
+  DetachShape(*b);
   rb.state_ = nullptr;
-  if (b->shapeProxy) b->shapeProxy->isBodyShape = false;
-  b->shapeProxy = nullptr;
-  b->body->setCollisionShape(b->empty.get());
-  b->body->setUserPointer(nullptr);
+  std::erase(pendingBodies, b);
+  if (auto it = bodyOf.find(&rb.gameObject()); it != bodyOf.end() && it->second == b) bodyOf.erase(it);
   std::vector<BodyState*> touched;
-  for (auto& owned : colliders) {
-    ColliderProxy& p = *owned;
-    if (p.body != b) continue;
-    p.body = FindBody(*p.collider);
+  const std::vector<ColliderProxy*> attached = std::exchange(b->attached, {});
+  for (ColliderProxy* p : attached) {
+    p->body = nullptr;
+    SetBody(*p, FindBody(*p->collider));
+    if (p->body) touched.push_back(p->body);
+    if (!p->settled) continue;
     // Colliders about to leave with their object get no object of their own in between.
-    const Collider& c = *p.collider;
-    if (c.isActiveAndEnabled() && !c.gameObject().destroying())
-      CreateOwnObject(p);
+    if (Leaving(*p->collider))
+      DestroyOwnObject(*p);
     else
-      DestroyOwnObject(p);
-    if (p.body) touched.push_back(p.body);
+      CreateOwnObject(*p);
   }
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (BodyState* t : touched) RebuildBodyShape(*t, true);
+  SortById(touched);
+  for (BodyState* t : touched)
+    if (t->settled) RebuildBodyShape(*t, true);
   const size_t i = b->index;
   std::unique_ptr<BodyState> owned = std::move(bodies[i]);
   if (i + 1 != bodies.size()) {
@@ -456,13 +540,23 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 // ------------------------------------------------------------------------------------- stepping
 
 void PhysicsWorld::Impl::Sync() {
-  for (auto& b : bodies) ApplyBodySettings(*b, false);
+  Flush();
+  for (auto& b : bodies) {
+    if (!b->inWorld) RebuildBodyShape(*b, true);
+    ApplyBodySettings(*b, false);
+  }
   for (size_t i = 0; i < colliders.size(); ++i) {
     ColliderProxy& p = *colliders[i];
     const Collider& c = *p.collider;
+    const GameObject& object = c.gameObject();
     const ColliderShape shape = c.shape();
-    const ColliderPose pose = WorldPoseOf(c, shape);
-    const int layer = c.gameObject().layer();
+    ColliderPose pose;
+    // A body's shape moves with the body: only its scale matters here.
+    if (p.isBodyShape)
+      pose.scale = object.transform().lossyScale();
+    else
+      pose = WorldPoseOf(c, shape);
+    const int layer = object.layer();
     const bool trigger = c.isTrigger;
     if (!(shape == p.shape) || pose.scale != p.scale || layer != p.layer || trigger != p.trigger) {
       const bool geometry = !(shape == p.shape) || pose.scale != p.scale;
@@ -524,11 +618,22 @@ void PhysicsWorld::Impl::WriteBack() {
     BodyState& b = *owned;
     if (!b.inWorld || b.kinematic) continue;
     const btTransform& tr = b.body->getWorldTransform();
-    const Quat rot = glm::normalize(FromBt(tr.getRotation()));
-    const Vec3 offset = b.shapeProxy ? b.shapeProxy->shape.center * b.shapeProxy->scale : Vec3(0);
     Transform& t = b.rb->transform();
-    t.SetPosition(FromBt(tr.getOrigin()) - rot * offset);
-    t.SetRotation(rot);
+    // A body that does not turn (frozen, or simply still) keeps its exact rotation; reading it back
+    // from Bullet's matrix every step would cost time and add rounding noise.
+    const bool turning = !b.body->getAngularVelocity().isZero();
+    const Quat rot = turning ? glm::normalize(FromBt(tr.getRotation())) : b.objectRotation;
+    const Vec3 offset = b.shapeProxy ? b.shapeProxy->shape.center * b.shapeProxy->scale : Vec3(0);
+    const Vec3 pos = FromBt(tr.getOrigin()) - rot * offset;
+    if (!t.parent()) {
+      t.SetLocalPosition(pos);
+      if (turning) t.SetLocalRotation(rot);
+      b.objectPosition = t.localPosition();
+      b.objectRotation = t.localRotation();
+      continue;
+    }
+    t.SetPosition(pos);
+    if (turning) t.SetRotation(rot);
     b.objectPosition = t.position();
     b.objectRotation = t.rotation();
   }
@@ -685,7 +790,14 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
   BodyState* selfBody = selfProxy->alive ? selfProxy->body : nullptr;
   if (selfBody && &selfBody->rb->gameObject() != targets[0]) targets[1] = &selfBody->rb->gameObject();
 
-  Collision collision;
+  // One reusable Collision per nesting level (a callback may end other pairs while it runs).
+  if (collisionPool.size() <= sideDepth) collisionPool.push_back(std::make_unique<Collision>());
+  Collision& collision = *collisionPool[sideDepth];
+  struct Depth {
+    size_t& d;
+    ~Depth() { --d; }
+  } depth{++sideDepth};
+  collision.contacts.clear();
   if (!trigger) {
     BodyState* otherBody = otherProxy->alive ? otherProxy->body : nullptr;
     collision.collider = other;
@@ -697,7 +809,6 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
       return b && b->inWorld ? FromBt(b->body->getLinearVelocity()) : Vec3(0);
     };
     collision.relativeVelocity = velocityOf(selfBody) - velocityOf(otherBody);
-    collision.contacts.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
       ContactPoint cp = contacts[first + k];
       if (flip) cp.normal = -cp.normal;
@@ -963,6 +1074,7 @@ std::vector<ColliderProxy*> OverlapProxies(btCollisionWorld& world, const Vec3& 
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
                            int layerMask, QueryTriggers triggers) const {
+  impl_->Flush();
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return false;
   const Vec3 dir = direction / len;
@@ -980,6 +1092,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                  int layerMask, QueryTriggers triggers) const {
+  impl_->Flush();
   IdHits hits;
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance > 0)) return {};
@@ -1008,6 +1121,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3&
 std::vector<RaycastHit> PhysicsWorld::SphereCastAll(const Vec3& origin, float radius, const Vec3& direction,
                                                     float maxDistance, int layerMask,
                                                     QueryTriggers triggers) const {
+  impl_->Flush();
   IdHits hits;
   const float len = glm::length(direction);
   if (!(len > 0) || !(maxDistance >= 0)) return {};
@@ -1040,6 +1154,7 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, int layerMask,
                                                    QueryTriggers triggers) const {
+  impl_->Flush();
   std::vector<Collider*> out;
   for (ColliderProxy* p :
        OverlapProxies(impl_->dynamics, centre, radius, layerMask, HitTriggers(triggers, queriesHitTriggers)))

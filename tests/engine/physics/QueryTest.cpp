@@ -157,6 +157,8 @@ TEST_F(PhysicsTest, MeshColliderIsSolidForRaysAndBodies) {
 TEST_F(PhysicsTest, QueriesSeeMovedStaticCollidersAfterTheStepOrASync) {
   auto* crate = StaticBox("Crate", Vec3(0, 0, 5), Vec3(1, 1, 1));
   RaycastHit hit;
+  ASSERT_TRUE(physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));  // registered where it stood
+  EXPECT_NEAR(hit.distance, 4.5, 1e-3);
   crate->transform().SetPosition(Vec3(0, 0, 8));
   ASSERT_TRUE(physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));
   EXPECT_NEAR(hit.distance, 4.5, 1e-3);  // still where the last step saw it
