@@ -51,11 +51,16 @@ template <typename T, void (*Free)(T*)>
 struct Owned {
   T* p;
   explicit Owned(T* ptr) : p(ptr) {}
-  ~Owned() { Free(p); }
+  ~Owned() { reset(); }
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
   T* operator->() const { return p; }
   T& operator*() const { return *p; }
+  // Intermediate stages go as soon as the next one is built, to keep the peak memory down.
+  void reset() {
+    if (p) Free(p);
+    p = nullptr;
+  }
 };
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n) {
@@ -118,6 +123,13 @@ struct NavMesh::Impl {
   uint16_t areaFlags[NAV_AREA_COUNT] = {};  // Detour flag bits standing for each area
   float areaCosts[NAV_AREA_COUNT];
   mutable std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(MAX_PATH_POLYS);
+  // The last sampled point: a path to it (a bot's next step) needs no second search for its polygon.
+  struct Sample {
+    Vec3 position{0, 0, 0};
+    dtPolyRef ref = 0;
+    uint16_t include = 0;
+  };
+  mutable Sample lastSample;
   mutable std::vector<float> straight = std::vector<float>(MAX_CORNERS * 3);
 
   Impl() { std::fill(std::begin(areaCosts), std::end(areaCosts), 1.f); }
@@ -129,6 +141,7 @@ struct NavMesh::Impl {
     query = nullptr;
     nav = nullptr;
     data.clear();
+    lastSample = {};
     std::fill(std::begin(areaFlags), std::end(areaFlags), uint16_t(0));
   }
 
@@ -296,6 +309,7 @@ bool NavMesh::Build(const NavMeshInput& input, const NavMeshBuildSettings& s, st
   Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
     return m.Fail(error, "compacting failed");
+  solid.reset();
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return m.Fail(error, "eroding failed");
   if (!rcBuildDistanceField(&ctx, *chf)) return m.Fail(error, "distance field failed");
   if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
@@ -308,6 +322,8 @@ bool NavMesh::Build(const NavMeshInput& input, const NavMeshBuildSettings& s, st
   Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
   if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
     return m.Fail(error, "detail mesh failed");
+  chf.reset();
+  cset.reset();
   if (pmesh->npolys == 0) return m.Fail(error, "nothing walkable");
 
   // Areas present get flag bits in ascending order; queries include an area through its bit.
@@ -392,10 +408,12 @@ bool NavMesh::Deserialize(std::span<const uint8_t> bytes, std::string* error) {
 
 std::optional<NavMeshHit> NavMesh::SamplePosition(const Vec3& point, float maxDistance, int areaMask) const {
   const Impl& m = *impl_;
-  const auto found = m.FindNearest(&point.x, maxDistance, m.Filter(areaMask));
+  const dtQueryFilter filter = m.Filter(areaMask);
+  const auto found = m.FindNearest(&point.x, maxDistance, filter);
   if (!found) return std::nullopt;
   NavMeshHit hit;
   hit.position = Vec3(found->point[0], found->point[1], found->point[2]);
+  m.lastSample = {hit.position, found->ref, filter.getIncludeFlags()};
   hit.distance = found->distance;
   hit.area = m.AreaOf(found->ref);
   return hit;
@@ -406,7 +424,14 @@ NavMeshPath NavMesh::CalculatePath(const Vec3& from, const Vec3& to, int areaMas
   NavMeshPath path;
   const dtQueryFilter filter = m.Filter(areaMask);
   const auto start = m.FindNearest(&from.x, PATH_END_DISTANCE, filter);
-  const auto end = m.FindNearest(&to.x, PATH_END_DISTANCE, filter);
+  std::optional<Impl::Nearest> end;
+  if (m.lastSample.ref && m.lastSample.position == to && m.lastSample.include == filter.getIncludeFlags()) {
+    end.emplace();
+    end->ref = m.lastSample.ref;
+    dtVcopy(end->point, &to.x);
+  } else {
+    end = m.FindNearest(&to.x, PATH_END_DISTANCE, filter);
+  }
   if (!start || !end) return path;
   int count = 0;
   const dtStatus status = m.query->findPath(start->ref, end->ref, start->point, end->point, &filter,

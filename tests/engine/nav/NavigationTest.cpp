@@ -97,6 +97,10 @@ TEST_F(NavTest, AreaMaskWithoutTheOnlyCorridorMakesThePathFail) {
   auto corridor = nav().SamplePosition(Vec3(0, 0, 0), 1, 1 << 1);
   ASSERT_TRUE(corridor.has_value());
   EXPECT_EQ(corridor->area, 1);
+  // A path to the point just sampled reuses that search only under the same mask.
+  EXPECT_TRUE(nav().CalculatePath(Vec3(-8, 0, 0), corridor->position, engine::ALL_AREAS, path));
+  nav().SamplePosition(Vec3(0, 0, 0), 1, 1 << 1);
+  EXPECT_FALSE(nav().CalculatePath(Vec3(-8, 0, 0), corridor->position, roomsOnly, path));
   // A start off the mesh for the mask gives no path at all.
   EXPECT_EQ(nav().CalculatePath(Vec3(0, 0, 0), Vec3(8, 0, 0), roomsOnly).status, NavMeshPathStatus::Invalid);
 }
