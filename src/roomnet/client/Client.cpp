@@ -1262,7 +1262,7 @@ const ServerStatistics& Client::Statistics() const { return impl_->statistics; }
 
 TrafficStats Client::Traffic() const {
   TrafficStats t = impl_->traffic;
-  const TransportStats& s = impl_->transport.Stats();
+  const TransportStats s = impl_->transport.Stats();
   t.packetsSent = s.packetsSent;
   t.packetsReceived = s.packetsReceived;
   t.bytesSent = s.bytesSent;

@@ -1,5 +1,7 @@
 #include "roomnet/protocol/Transport.h"
 
+#include "roomnet/protocol/SocketBatch.h"
+
 #include <enet/enet.h>
 #include <sys/socket.h>
 
@@ -32,7 +34,7 @@ void SizeSocketBuffer(ENetSocket socket, int option, int forceOption, int bytes)
 
 }  // namespace
 
-Transport::Transport() : random_(1) {}
+Transport::Transport() : batch_(std::make_unique<detail::SocketBatch>()), random_(1) {}
 
 Transport::~Transport() { Close(); }
 
@@ -55,6 +57,7 @@ bool Transport::Open(const TransportOptions& options, std::string* error) {
     if (error) *error = "cannot open a UDP socket on port " + std::to_string(options.port);
     return false;
   }
+  batch_->socket = host_->socket;
   host_->maximumPacketSize = options.maxPacketBytes;
   if (options.maxWaitingBytes) host_->maximumWaitingData = options.maxWaitingBytes;
   host_->intercept = InterceptDatagram;
@@ -76,6 +79,8 @@ void Transport::Close() {
   delayedUnreliable_.clear();
   enet_host_destroy(host_);
   host_ = nullptr;
+  batch_->socket = -1;
+  batch_->receiveCount = batch_->receiveNext = 0;
 }
 
 uint16_t Transport::Port() const {
@@ -216,6 +221,7 @@ void Transport::Flush() {
     }
     delayedUnreliable_.erase(delayedUnreliable_.begin(), due);
   }
+  detail::BatchScope scope(*batch_);
   enet_host_flush(host_);
 }
 
@@ -247,6 +253,7 @@ void Transport::DisconnectNow(PeerId id, uint32_t cause) {
   std::erase_if(delayedUnreliable_, [id](const Delayed& d) { return d.peer == id; });
   if (it->second.peer) {
     it->second.peer->data = nullptr;
+    detail::BatchScope scope(*batch_);
     enet_peer_disconnect_now(it->second.peer, cause);
   }
   peers_.erase(it);
@@ -260,63 +267,79 @@ bool Transport::DropIncomingDatagram() {
   return true;
 }
 
+bool Transport::Translate(void* enetEvent, TransportEvent& event) {
+  ENetEvent& e = *static_cast<ENetEvent*>(enetEvent);
+  switch (e.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+      PeerId id = IdOf(e.peer);
+      if (id == 0) {
+        if (!options_.listen) {
+          enet_peer_reset(e.peer);
+          return false;
+        }
+        id = Register(e.peer);
+      } else if (!peers_.count(id)) {
+        return false;
+      }
+      peers_[id].connected = true;
+      Configure(e.peer);
+      event = TransportEvent{TransportEvent::Type::Connected, id, 0, Channel::Reliable, {}};
+      return true;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT: {
+      PeerId id = IdOf(e.peer);
+      e.peer->data = nullptr;
+      auto it = peers_.find(id);
+      if (id == 0 || it == peers_.end()) return false;
+      peers_.erase(it);
+      event = TransportEvent{TransportEvent::Type::Disconnected, id, e.data, Channel::Reliable, {}};
+      return true;
+    }
+    case ENET_EVENT_TYPE_RECEIVE: {
+      PeerId id = IdOf(e.peer);
+      if (id == 0 || !peers_.count(id)) {
+        enet_packet_destroy(e.packet);
+        return false;
+      }
+      received_.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+      enet_packet_destroy(e.packet);
+      ++stats_.packetsReceived;
+      stats_.bytesReceived += received_.size();
+      event = TransportEvent{TransportEvent::Type::Received, id, 0,
+                             e.channelID == 1 ? Channel::Unreliable : Channel::Reliable, received_};
+      return true;
+    }
+    case ENET_EVENT_TYPE_NONE: return false;
+  }
+  return false;
+}
+
 bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
   if (!host_) return false;
   t_polling = this;
   ENetEvent e;
   bool got = false;
-  while (!got) {
-    int r = enet_host_service(host_, &e, timeoutMs);
-    timeoutMs = 0;
-    if (r <= 0) break;
-    switch (e.type) {
-      case ENET_EVENT_TYPE_CONNECT: {
-        PeerId id = IdOf(e.peer);
-        if (id == 0) {
-          if (!options_.listen) {
-            enet_peer_reset(e.peer);
-            break;
-          }
-          id = Register(e.peer);
-        } else if (!peers_.count(id)) {
-          break;
-        }
-        peers_[id].connected = true;
-        Configure(e.peer);
-        event = TransportEvent{TransportEvent::Type::Connected, id, 0, Channel::Reliable, {}};
-        got = true;
-        break;
-      }
-      case ENET_EVENT_TYPE_DISCONNECT: {
-        PeerId id = IdOf(e.peer);
-        e.peer->data = nullptr;
-        auto it = peers_.find(id);
-        if (id == 0 || it == peers_.end()) break;
-        peers_.erase(it);
-        event = TransportEvent{TransportEvent::Type::Disconnected, id, e.data, Channel::Reliable, {}};
-        got = true;
-        break;
-      }
-      case ENET_EVENT_TYPE_RECEIVE: {
-        PeerId id = IdOf(e.peer);
-        if (id == 0 || !peers_.count(id)) {
-          enet_packet_destroy(e.packet);
-          break;
-        }
-        received_.assign(e.packet->data, e.packet->data + e.packet->dataLength);
-        enet_packet_destroy(e.packet);
-        ++stats_.packetsReceived;
-        stats_.bytesReceived += received_.size();
-        event = TransportEvent{TransportEvent::Type::Received, id, 0,
-                               e.channelID == 1 ? Channel::Unreliable : Channel::Reliable, received_};
-        got = true;
-        break;
-      }
-      case ENET_EVENT_TYPE_NONE: break;
+  {
+    detail::BatchScope scope(*batch_);
+    while (!got) {
+      ++stats_.cycles;
+      int r = enet_host_service(host_, &e, timeoutMs);
+      timeoutMs = 0;
+      if (r <= 0) break;
+      got = Translate(&e, event);
     }
   }
   t_polling = nullptr;
   return got;
+}
+
+bool Transport::PollReceived(TransportEvent& event) {
+  if (!host_) return false;
+  ENetEvent e;
+  while (enet_host_check_events(host_, &e) > 0) {
+    if (Translate(&e, event)) return true;
+  }
+  return false;
 }
 
 bool Transport::IsConnected(PeerId id) const {
@@ -341,6 +364,14 @@ void Transport::SetTimeout(PeerId id, uint32_t timeoutMs) {
   auto it = peers_.find(id);
   if (it == peers_.end() || !it->second.peer) return;
   enet_peer_timeout(it->second.peer, ENET_PEER_TIMEOUT_LIMIT, timeoutMs, timeoutMs);
+}
+
+TransportStats Transport::Stats() const {
+  TransportStats s = stats_;
+  s.sendCalls = batch_->sendCalls;
+  s.datagramsSent = batch_->datagramsSent;
+  s.sendDrops = batch_->datagramsDropped;
+  return s;
 }
 
 void Transport::SetFaults(const FaultConfig& faults) {

@@ -19,6 +19,10 @@ struct _ENetPeer;
 
 namespace roomnet {
 
+namespace detail {
+struct SocketBatch;
+}
+
 using PeerId = uint32_t;  // 0 is no peer; numbers are never reused within one transport
 
 struct TransportOptions {
@@ -44,6 +48,10 @@ struct TransportStats {
   uint64_t packetsSent = 0, packetsReceived = 0, bytesSent = 0, bytesReceived = 0;
   uint64_t datagramsDropped = 0;  // by fault injection
   uint64_t sendFailures = 0;      // ENet refused a packet
+  uint64_t cycles = 0;            // network cycles (each visits every peer twice)
+  uint64_t sendCalls = 0;         // system calls that sent datagrams (each carries a batch)
+  uint64_t datagramsSent = 0;
+  uint64_t sendDrops = 0;         // datagrams the kernel refused for a full send buffer
 };
 
 class Transport {
@@ -73,8 +81,12 @@ class Transport {
   // Ends it at once, telling the peer once without waiting for an answer; no event follows.
   void DisconnectNow(PeerId peer, uint32_t cause);
 
-  // Returns the next event, waiting up to timeoutMs for one. Also sends ENet's acknowledgements.
+  // Returns the next event, waiting up to timeoutMs for one. Each call that finds nothing already
+  // received does a full network cycle: ENet's own sends (acknowledgements, pings) over every peer and
+  // a read of what the socket holds, so busy servers call it in batches (see PollReceived).
   bool Poll(TransportEvent& event, uint32_t timeoutMs);
+  // Returns an event ENet has already read from the socket, touching neither the socket nor the peers.
+  bool PollReceived(TransportEvent& event);
 
   bool IsConnected(PeerId peer) const;
   std::string Address(PeerId peer) const;
@@ -84,7 +96,7 @@ class Transport {
 
   void SetFaults(const FaultConfig& faults);
   const FaultConfig& Faults() const { return options_.faults; }
-  const TransportStats& Stats() const { return stats_; }
+  TransportStats Stats() const;
   size_t PeerCount() const { return peers_.size(); }
 
   // Called by ENet for every received datagram while this transport polls.
@@ -106,12 +118,15 @@ class Transport {
   };
 
   PeerId Register(_ENetPeer* peer);
+  // Turns one ENet event into ours; false when it concerns a connection this transport has let go.
+  bool Translate(void* enetEvent, TransportEvent& event);
   void Configure(_ENetPeer* peer);
   void SendNow(PeerState& state, Channel channel, std::vector<uint8_t>& bytes);
   void MovePending(PeerId id, PeerState& state, bool bypassDelay);
   uint64_t NowMs() const;
 
   _ENetHost* host_ = nullptr;
+  std::unique_ptr<detail::SocketBatch> batch_;
   TransportOptions options_;
   std::unordered_map<PeerId, PeerState> peers_;
   std::vector<PeerId> dirty_;

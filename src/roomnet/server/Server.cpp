@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <random>
+#include <thread>
 
 #include "roomnet/server/GameService.h"
 #include "roomnet/server/MasterService.h"
@@ -15,12 +17,25 @@ constexpr uint64_t TICK_MS = 10;
 constexpr uint64_t TIMEOUT_CHECK_MS = 100;
 constexpr uint64_t LINK_RETRY_MS = 2000;
 constexpr uint32_t LINK_CONNECT_TIMEOUT_MS = 5000;
-constexpr size_t MAX_EVENTS_PER_SERVICE = 4096;
+constexpr size_t MAX_EVENTS_PER_SERVICE = 8192;
+constexpr int MAX_CYCLES_PER_SERVICE = 32;
+constexpr size_t FULL_CYCLE_EVENTS = 128;
 constexpr uint32_t MAX_LOGGED_MALFORMED = 3;
 
 uint64_t SteadyMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t ThreadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+}
+
+uint64_t SteadyUs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 std::string GeneratedUserId() {
@@ -50,6 +65,7 @@ struct Server::Impl {
   bool linkAccepted = false;
   uint64_t nextLinkAttemptMs = 0, lastReportMs = 0;
   uint64_t nextFlushMs = 0, nextTickMs = 0, nextTimeoutCheckMs = 0;
+  uint64_t lastCycleUs = 0;
   bool started = false;
 
   uint32_t Roles() const {
@@ -88,29 +104,57 @@ struct Server::Impl {
     if (!started) return;
     core.now = SteadyMs();
     uint32_t wait = timeoutMs;
-    if (core.config.flushIntervalMs > 0 && nextFlushMs > core.now) {
-      wait = static_cast<uint32_t>(std::min<uint64_t>(wait, nextFlushMs - core.now));
-    } else if (core.config.flushIntervalMs > 0) {
+    if (core.config.flushIntervalMs > 0) {
+      wait = nextFlushMs > core.now ? static_cast<uint32_t>(std::min<uint64_t>(wait, nextFlushMs - core.now)) : 0;
+    }
+    // Wait out the rest of the receive batch before the next network cycle, within the caller's time.
+    const uint64_t nowUs = SteadyUs();
+    if (core.config.receiveBatchUs > 0 && nowUs - lastCycleUs < core.config.receiveBatchUs) {
+      const uint64_t rest = std::min<uint64_t>(core.config.receiveBatchUs - (nowUs - lastCycleUs), wait * 1000ull);
+      if (rest > 0) std::this_thread::sleep_for(std::chrono::microseconds(rest));
+      core.now = SteadyMs();
       wait = 0;
     }
+    lastCycleUs = SteadyUs();
+    const bool profile = core.config.profile;
+    uint64_t mark = profile ? ThreadCpuUs() : 0;
+    auto charge = [&](uint64_t& bucket) {
+      if (!profile) return;
+      const uint64_t t = ThreadCpuUs();
+      bucket += t - mark;
+      mark = t;
+    };
     TransportEvent event;
     size_t handled = 0;
-    while (handled < MAX_EVENTS_PER_SERVICE && core.transport.Poll(event, handled == 0 ? wait : 0)) {
-      core.now = SteadyMs();
-      HandleEvent(event);
-      ProcessDrops();
-      ++handled;
+    // One network cycle reads at most a few hundred datagrams; a full one means more are waiting.
+    for (int cycle = 0; cycle < MAX_CYCLES_PER_SERVICE; ++cycle) {
+      size_t inCycle = 0;
+      const bool got = core.transport.Poll(event, cycle == 0 ? wait : 0);
+      charge(core.stats.cpuReceiveUs);
+      if (!got) break;
+      do {
+        // The clock is read once per batch of events: it only feeds millisecond timers.
+        if ((handled & 63) == 0) core.now = SteadyMs();
+        HandleEvent(event);
+        ProcessDrops();
+        ++handled;
+        ++inCycle;
+      } while (handled < MAX_EVENTS_PER_SERVICE && core.transport.PollReceived(event));
+      charge(core.stats.cpuHandleUs);
+      if (inCycle < FULL_CYCLE_EVENTS || handled >= MAX_EVENTS_PER_SERVICE) break;
     }
     core.now = SteadyMs();
     if (core.now >= nextTickMs) {
       Tick();
       ProcessDrops();
       nextTickMs = core.now + TICK_MS;
+      charge(core.stats.cpuTickUs);
     }
     if (core.config.flushIntervalMs == 0 || core.now >= nextFlushMs) {
       core.transport.Flush();
       ++core.stats.flushes;
       nextFlushMs = core.now + core.config.flushIntervalMs;
+      charge(core.stats.cpuFlushUs);
     }
   }
 
@@ -415,7 +459,8 @@ struct Server::Impl {
       }
     }
     LinkTick();
-    core.stats.sendFailures = core.transport.Stats().sendFailures;
+    const TransportStats t = core.transport.Stats();
+    core.stats.sendFailures = t.sendFailures + t.sendDrops;
   }
 
   void LinkTick() {
@@ -498,8 +543,12 @@ ServerStats Server::Stats() const {
     s.rooms = impl_->game->RoomCount();
     s.playersInRooms = impl_->game->PlayerCount();
   }
-  s.sendFailures = impl_->core.transport.Stats().sendFailures;
-  s.datagramsDroppedByFaults = impl_->core.transport.Stats().datagramsDropped;
+  const TransportStats t = impl_->core.transport.Stats();
+  s.sendFailures = t.sendFailures + t.sendDrops;
+  s.datagramsDroppedByFaults = t.datagramsDropped;
+  s.networkCycles = t.cycles;
+  s.datagramsSent = t.datagramsSent;
+  s.sendCalls = t.sendCalls;
   return s;
 }
 

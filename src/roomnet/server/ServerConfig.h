@@ -50,6 +50,9 @@ struct ServerConfig {
   uint32_t handshakeTimeoutMs = 5000; // a connection must say Hello within this time
   // Outgoing messages are coalesced per peer and flushed at this interval (0: after every service).
   uint32_t flushIntervalMs = 10;
+  // A busy server reads the socket at most this often, so that each network cycle (which visits every
+  // peer) takes in many datagrams at once; 0 reads as often as it is serviced.
+  uint32_t receiveBatchUs = 1000;
   uint32_t lobbyUpdateIntervalMs = 100;
   uint32_t statisticsIntervalMs = 5000;
   uint32_t gameServerReportIntervalMs = 1000;
@@ -64,6 +67,9 @@ struct ServerConfig {
 
   int socketBufferBytes = 8 * 1024 * 1024;
   FaultConfig faults;
+  // Measures the thread CPU time of each phase of the loop (ServerStats::cpu*); costs a few system
+  // calls per service, so it is for benchmarks.
+  bool profile = false;
 
   LogSink log;  // unset: lines go to standard error
 };
@@ -81,7 +87,12 @@ struct ServerStats {
   uint64_t streamsRelayed = 0;   // stream copies handed to the transport
   uint64_t rpcsRelayed = 0;
   uint64_t flushes = 0;
-  uint64_t sendFailures = 0;     // packets ENet refused: transforms lost to the server's queues
+  uint64_t networkCycles = 0;
+  uint64_t datagramsSent = 0, sendCalls = 0;  // sendCalls: system calls, each with a batch of datagrams
+  // With ServerConfig::profile: CPU microseconds spent reading the network (ENet cycles), handling
+  // what arrived, and flushing (our coalescing and ENet's sends).
+  uint64_t cpuReceiveUs = 0, cpuHandleUs = 0, cpuFlushUs = 0, cpuTickUs = 0;
+  uint64_t sendFailures = 0;  // packets ENet refused or the kernel's full send buffer dropped
   uint64_t registeredGameServers = 0;
   uint64_t datagramsDroppedByFaults = 0;  // by the fault-injection switch
 };
