@@ -149,6 +149,7 @@ struct PhysicsWorld::Impl {
     float For(float d, float step);
   } damping;
   int delivering = 0;
+  bool unloadingScene = false;  // from SceneUnloading until the frame ends
   float fixedDelta = 0.02f;
   Vec3 gravity{0, -9.81f, 0};
   // Scratch reused from step to step.

@@ -38,9 +38,14 @@ bool ValidLayer(int layer) {
   return layer >= 0 && layer < PhysicsWorld::LAYER_COUNT;
 }
 
-// Components of objects being destroyed, or disabled, hear nothing more.
-bool Listens(const Component* c) {
-  return c->isActiveAndEnabled() && !c->gameObject().destroying();
+// Components of objects being destroyed, or disabled, hear nothing more; while a scene unloads, only
+// objects kept across the load still listen (the rest go with the scene).
+bool Listens(const Component* c, bool unloading) {
+  if (!c->isActiveAndEnabled() || c->gameObject().destroying()) return false;
+  if (!unloading) return true;
+  const Transform* t = &c->gameObject().transform();
+  while (t->parent()) t = t->parent();
+  return t->gameObject().dontDestroyOnLoad();
 }
 
 template <typename Fn>
@@ -821,7 +826,7 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
     const size_t n = target->components().size();
     for (size_t k = 0; k < n && k < target->components().size(); ++k) {
       Component* c = target->components()[k].get();
-      if (!Listens(c)) continue;
+      if (!Listens(c, unloadingScene)) continue;
       switch (kind) {
         case Kind::Enter:
           if (trigger)
@@ -924,8 +929,17 @@ void PhysicsWorld::SyncTransforms() {
   impl_->Sync();
 }
 
+void PhysicsWorld::SceneUnloading(World&, const std::string&) {
+  impl_->unloadingScene = true;
+}
+
+void PhysicsWorld::EndFrame(World&) {
+  impl_->unloadingScene = false;
+}
+
 void PhysicsWorld::FixedStep(World& world) {
   Impl& m = *impl_;
+  m.unloadingScene = false;
   m.fixedDelta = static_cast<float>(world.time().fixedDeltaTime());
   m.Sync();
   // maxSubSteps 0: one step of exactly the fixed delta, no interpolation.

@@ -9,6 +9,7 @@
 //   OnTriggerExit / OnCollisionExit     the first step they no longer do, or at once when either
 //                                       collider is disabled, its object deactivated or destroyed
 //
+// While a scene unloads, only objects kept across the load hear the exits of contacts it ends.
 // Triggers report against any collider when either side has a Rigidbody (kinematic ones too);
 // collisions need a non-kinematic body on one side. Only enabled components of active objects that
 // are not being destroyed are called. Layers (0..31) pairs can be told to ignore each other: they then
@@ -16,6 +17,7 @@
 // last physics step or their registration; results point at objects valid until the end of the frame.
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -98,6 +100,8 @@ class PhysicsWorld : public WorldSystem {
   size_t bodyCount() const;
 
   void FixedStep(World& world) override;
+  void SceneUnloading(World& world, const std::string& scene) override;
+  void EndFrame(World& world) override;
 
   // Called by Collider and Rigidbody as they are enabled and disabled.
   void AddCollider(Collider& c);

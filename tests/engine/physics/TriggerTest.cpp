@@ -148,3 +148,78 @@ TEST_F(TriggerTest, ExceptionInACallbackIsLoggedAndOthersStillHear) {
 }
 
 }  // namespace physics_test
+
+namespace physics_test {
+
+TEST_F(PhysicsTest, SceneUnloadEndsContactsOnlyForObjectsKeptAcrossTheLoad) {
+  engine::GameObject* keeper = Sphere("Keeper", Vec3(0, 0, 0), 0.5f, true, 0, false, false);
+  world.DontDestroyOnLoad(keeper);
+  ContactLog* keeperLog = Log(keeper);
+  world.RegisterScene("Arena", [](engine::World& w, std::string&) {
+    auto* zone = w.CreateObject("Zone");
+    auto* box = zone->AddComponent<engine::BoxCollider>();
+    box->size = Vec3(4, 4, 4);
+    box->isTrigger = true;
+    auto* visitor = w.CreateObject("Visitor");
+    visitor->transform().SetPosition(Vec3(1, 0, 0));
+    visitor->AddComponent<engine::SphereCollider>()->radius = 0.5f;
+    visitor->AddComponent<engine::Rigidbody>()->useGravity = false;
+    visitor->AddComponent<ContactLog>();
+    return true;
+  });
+  world.RegisterScene("Menu", [](engine::World&, std::string&) { return true; });
+  ASSERT_TRUE(world.LoadScene("Arena"));
+  Steps(2);
+  ContactLog* visitorLog = world.Find("Visitor")->GetComponent<ContactLog>();
+  ASSERT_EQ(visitorLog->Count("TriggerEnter Zone"), 1u);
+  ASSERT_EQ(keeperLog->Count("TriggerEnter Zone"), 1u);
+  std::vector<std::string> visitorHeard;
+  struct Spy : engine::Component {
+    std::vector<std::string>* heard;
+    void OnTriggerExit(engine::Collider& c) override { heard->push_back(c.gameObject().name()); }
+  };
+  world.Find("Visitor")->AddComponent<Spy>()->heard = &visitorHeard;
+  ASSERT_TRUE(world.LoadScene("Menu"));
+  EXPECT_EQ(keeperLog->Count("TriggerExit Zone"), 1u);  // it stays, so it hears the zone go
+  EXPECT_TRUE(visitorHeard.empty());                    // it went with the scene
+  Steps(2);
+  EXPECT_EQ(keeperLog->Count("TriggerExit Zone"), 1u);
+}
+
+TEST_F(PhysicsTest, CallbacksThatDeactivateOthersMidStepKeepEveryPairConsistent) {
+  // Five balls enter a volume in the same step; the first one heard switches off two others.
+  auto* volume = StaticBox("Volume", Vec3(0), Vec3(6, 6, 6), 0, true);
+  std::vector<engine::GameObject*> balls;
+  for (int i = 0; i < 5; ++i)
+    balls.push_back(Sphere("Ball" + std::to_string(i), Vec3(static_cast<float>(i) - 2, 0, 0), 0.4f, true, 0,
+                           false, false));
+  struct Bouncer : engine::Component {
+    std::vector<engine::GameObject*>* balls;
+    bool done = false;
+    void OnTriggerEnter(engine::Collider&) override {
+      if (done) return;
+      done = true;
+      (*balls)[3]->SetActive(false);
+      (*balls)[4]->GetComponent<engine::SphereCollider>()->SetEnabled(false);
+    }
+  };
+  volume->AddComponent<Bouncer>()->balls = &balls;
+  ContactLog* log = Log(volume);
+  std::vector<ContactLog*> ballLogs;
+  for (auto* b : balls) ballLogs.push_back(Log(b));
+  Steps(3);
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "Ball" + std::to_string(i);
+    const size_t enters = log->Count("TriggerEnter " + name), exits = log->Count("TriggerExit " + name);
+    if (i < 3) {
+      EXPECT_EQ(enters, 1u) << name;
+      EXPECT_EQ(exits, 0u) << name;
+    } else {
+      EXPECT_EQ(enters, exits) << name;  // never an exit without its enter
+      EXPECT_LE(enters, 1u) << name;
+    }
+  }
+  EXPECT_EQ(ballLogs[4]->Count("TriggerEnter Volume"), ballLogs[4]->Count("TriggerExit Volume"));
+}
+
+}  // namespace physics_test
