@@ -40,7 +40,9 @@ constexpr size_t BUCKETS = 40000;  // up to 2 s
 
 const Clock::time_point EPOCH = Clock::now();
 
-int64_t NowUs() { return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - EPOCH).count(); }
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - EPOCH).count();
+}
 
 int64_t BotFrameUs() {
   static const int64_t us = [] {
@@ -258,7 +260,8 @@ Result Run(int players, uint32_t flushMs, double seconds) {
   ServerConfig config;
   config.port = 0;
   config.flushIntervalMs = flushMs;
-  if (const char* batch = std::getenv("ARENA_BENCH_BATCH_US")) config.receiveBatchUs = static_cast<uint32_t>(std::atoi(batch));
+  if (const char* batch = std::getenv("ARENA_BENCH_BATCH_US"))
+    config.receiveBatchUs = static_cast<uint32_t>(std::atoi(batch));
   config.maxClients = static_cast<uint32_t>(players) + 16;
   config.profile = true;
   // Thousands of bots connecting at once on a shared machine can be slow to get their first words in.
@@ -314,7 +317,8 @@ Result Run(int players, uint32_t flushMs, double seconds) {
     Tally& tally = tallies[r % threads];
     tally.window = &window;
     for (int m = 0; m < ROOM_SIZE; ++m) {
-      groups[r % threads].push_back(std::make_unique<Bot>(tally, "bot-" + std::to_string(r) + "-" + std::to_string(m)));
+      groups[r % threads].push_back(
+          std::make_unique<Bot>(tally, "bot-" + std::to_string(r) + "-" + std::to_string(m)));
     }
   }
   std::vector<std::thread> workers;
@@ -327,8 +331,9 @@ Result Run(int players, uint32_t flushMs, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   result.ready = ready.load() == rooms * ROOM_SIZE;
-  std::fprintf(stderr, "%d bots in their rooms after %.1f s\n", ready.load(),
-               std::chrono::duration<double>(Clock::now() - (setupDeadline - std::chrono::seconds(90))).count());
+  std::fprintf(
+      stderr, "%d bots in their rooms after %.1f s\n", ready.load(),
+      std::chrono::duration<double>(Clock::now() - (setupDeadline - std::chrono::seconds(90))).count());
   UdpCounters udpBefore, udpAfter;
   if (result.ready) {
     const int64_t start = NowUs() + 2000000;  // after a warm-up
@@ -364,7 +369,8 @@ Result Run(int players, uint32_t flushMs, double seconds) {
   result.sent = sent;
   result.expected = sent * (ROOM_SIZE - 1);
   result.received = received;
-  result.lostShare = result.expected ? 1.0 - static_cast<double>(received) / static_cast<double>(result.expected) : 0;
+  result.lostShare =
+      result.expected ? 1.0 - static_cast<double>(received) / static_cast<double>(result.expected) : 0;
   result.deliveredPerSecond = static_cast<double>(received + rpcsReceived) / wall;
   result.serverCpu = (side.cpuEnd - side.cpuStart) / wall;
   result.p50 = streams.PercentileMs(0.50);
@@ -378,13 +384,15 @@ Result Run(int players, uint32_t flushMs, double seconds) {
     return static_cast<double>(side.end.*field - side.start.*field) / (wall * 1e4);
   };
   std::fprintf(stderr,
-               "server: %.0f datagrams/s out in %.0f calls/s, %.0f network cycles/s, %.0f flushes/s; cpu %% of a core: "
+               "server: %.0f datagrams/s out in %.0f calls/s, %.0f network cycles/s, %.0f flushes/s; cpu %% "
+               "of a core: "
                "receive %.1f, handle %.1f, flush %.1f, timers %.1f\n",
                static_cast<double>(side.end.datagramsSent - side.start.datagramsSent) / wall,
                static_cast<double>(side.end.sendCalls - side.start.sendCalls) / wall,
                static_cast<double>(side.end.networkCycles - side.start.networkCycles) / wall,
-               static_cast<double>(side.end.flushes - side.start.flushes) / wall, share(&ServerStats::cpuReceiveUs),
-               share(&ServerStats::cpuHandleUs), share(&ServerStats::cpuFlushUs), share(&ServerStats::cpuTickUs));
+               static_cast<double>(side.end.flushes - side.start.flushes) / wall,
+               share(&ServerStats::cpuReceiveUs), share(&ServerStats::cpuHandleUs),
+               share(&ServerStats::cpuFlushUs), share(&ServerStats::cpuTickUs));
   result.kernelDrops = (udpAfter.receiveBufferErrors - udpBefore.receiveBufferErrors) +
                        (udpAfter.sendBufferErrors - udpBefore.sendBufferErrors);
   return result;
@@ -406,21 +414,22 @@ void BM_RoomLoad(benchmark::State& state) {
   state.counters["p99_ms"] = r.p99;
   state.counters["rpc_p99_ms"] = r.rpcP99;
   state.counters["lost_%"] = r.lostShare * 100;
-  state.counters["server_relayed_%"] =
-      r.serverStreamsIn ? 100.0 * static_cast<double>(r.serverStreamsOut) /
-                              static_cast<double>(r.serverStreamsIn * (ROOM_SIZE - 1))
-                        : 0;
+  state.counters["server_relayed_%"] = r.serverStreamsIn
+                                           ? 100.0 * static_cast<double>(r.serverStreamsOut) /
+                                                 static_cast<double>(r.serverStreamsIn * (ROOM_SIZE - 1))
+                                           : 0;
   state.counters["send_failures"] = static_cast<double>(r.serverSendFailures);
   state.counters["kernel_drops"] = static_cast<double>(r.kernelDrops);
-  std::fprintf(stderr,
-               "players %d flush %u ms: %.0f delivered/s, server cpu %.0f%%, stream p50 %.1f ms p99 %.1f ms, "
-               "call p50 %.1f ms p99 %.1f ms, lost %.3f%% (%llu of %llu), server relayed %llu of %llu in, "
-               "send failures %llu, kernel drops %llu\n",
-               players, flushMs, r.deliveredPerSecond, r.serverCpu * 100, r.p50, r.p99, r.rpcP50, r.rpcP99,
-               r.lostShare * 100, static_cast<unsigned long long>(r.expected - std::min(r.expected, r.received)),
-               static_cast<unsigned long long>(r.expected), static_cast<unsigned long long>(r.serverStreamsOut),
-               static_cast<unsigned long long>(r.serverStreamsIn), static_cast<unsigned long long>(r.serverSendFailures),
-               static_cast<unsigned long long>(r.kernelDrops));
+  std::fprintf(
+      stderr,
+      "players %d flush %u ms: %.0f delivered/s, server cpu %.0f%%, stream p50 %.1f ms p99 %.1f ms, "
+      "call p50 %.1f ms p99 %.1f ms, lost %.3f%% (%llu of %llu), server relayed %llu of %llu in, "
+      "send failures %llu, kernel drops %llu\n",
+      players, flushMs, r.deliveredPerSecond, r.serverCpu * 100, r.p50, r.p99, r.rpcP50, r.rpcP99,
+      r.lostShare * 100, static_cast<unsigned long long>(r.expected - std::min(r.expected, r.received)),
+      static_cast<unsigned long long>(r.expected), static_cast<unsigned long long>(r.serverStreamsOut),
+      static_cast<unsigned long long>(r.serverStreamsIn),
+      static_cast<unsigned long long>(r.serverSendFailures), static_cast<unsigned long long>(r.kernelDrops));
 }
 
 BENCHMARK(BM_RoomLoad)

@@ -47,8 +47,11 @@ std::vector<std::vector<uint8_t>> Samples() {
   create.maxPlayers = 10;
   create.password = "pw";
   create.lobbyKeys = {"R", "S"};
-  create.properties = {{"R", Value("t")}, {"St", Value(uint8_t{0})}, {"v", Value(Vec3{1, 2, 3})},
-                       {"a", Value(std::vector<int32_t>{1, 2})}, {"m", Value(Array{Value(1.5f), Value()})}};
+  create.properties = {{"R", Value("t")},
+                       {"St", Value(uint8_t{0})},
+                       {"v", Value(Vec3{1, 2, 3})},
+                       {"a", Value(std::vector<int32_t>{1, 2})},
+                       {"m", Value(Array{Value(1.5f), Value()})}};
   add(create);
   Rpc rpc;
   rpc.viewId = 1001;

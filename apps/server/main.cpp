@@ -2,7 +2,6 @@
 // game-server roles on one UDP port (all three on the loopback port 5055 by default).
 
 #include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,7 +19,9 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-void OnSignal(int) { g_stop.store(true); }
+void OnSignal(int) {
+  g_stop.store(true);
+}
 
 void PrintLine(roomnet::LogLevel level, const std::string& line) {
   using namespace std::chrono;
@@ -31,7 +32,9 @@ void PrintLine(roomnet::LogLevel level, const std::string& line) {
   gmtime_r(&seconds, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-  const char* tag = level == roomnet::LogLevel::Error ? "error" : level == roomnet::LogLevel::Warning ? "warn" : "info";
+  const char* tag = level == roomnet::LogLevel::Error     ? "error"
+                    : level == roomnet::LogLevel::Warning ? "warn"
+                                                          : "info";
   std::printf("%s.%03d %s: %s\n", stamp, static_cast<int>(millis), tag, line.c_str());
   std::fflush(stdout);
 }
@@ -66,27 +69,33 @@ int main(int argc, char** argv) {
   app.add_option("--bind", config.bindHost, "address to listen on")->capture_default_str();
   app.add_option("--port", config.port, "UDP port to listen on")->capture_default_str();
   std::string publicHost;
-  app.add_option("--public-host", publicHost, "address clients are sent to for this game server (default: --bind)");
+  app.add_option("--public-host", publicHost,
+                 "address clients are sent to for this game server (default: --bind)");
   app.add_option("--app-id", config.appId, "application id clients must present")->capture_default_str();
   app.add_option("--region-code", config.regionCode, "this master's region code")->capture_default_str();
   app.add_option("--region-name", config.regionName, "this master's region name")->capture_default_str();
   std::vector<std::string> regionValues;
-  app.add_option("--region", regionValues, "a region the name server lists: CODE=NAME@HOST:PORT (repeatable)");
+  app.add_option("--region", regionValues,
+                 "a region the name server lists: CODE=NAME@HOST:PORT (repeatable)");
   std::string regionsFile;
   app.add_option("--regions-file", regionsFile, "file of regions, one CODE=NAME@HOST:PORT per line")
       ->check(CLI::ExistingFile);
   std::string master;
   app.add_option("--master", master, "HOST:PORT of the master a game server registers with");
   std::string secretFile;
-  app.add_option("--secret-file", secretFile, "file holding the secret shared by a master and its game servers")
+  app.add_option("--secret-file", secretFile,
+                 "file holding the secret shared by a master and its game servers")
       ->check(CLI::ExistingFile);
   app.add_option("--max-clients", config.maxClients, "connections accepted at once")->capture_default_str();
   app.add_option("--max-room-members", config.maxRoomMembers, "capacity limit of a room (at most 255)")
       ->check(CLI::Range(1, 255))
       ->capture_default_str();
-  app.add_option("--max-rooms", config.maxRooms, "rooms one game server hosts at most")->capture_default_str();
-  app.add_option("--client-timeout-ms", config.clientTimeoutMs, "drop clients silent this long")->capture_default_str();
-  app.add_option("--flush-interval-ms", config.flushIntervalMs, "coalesce outgoing messages this long (0: never wait)")
+  app.add_option("--max-rooms", config.maxRooms, "rooms one game server hosts at most")
+      ->capture_default_str();
+  app.add_option("--client-timeout-ms", config.clientTimeoutMs, "drop clients silent this long")
+      ->capture_default_str();
+  app.add_option("--flush-interval-ms", config.flushIntervalMs,
+                 "coalesce outgoing messages this long (0: never wait)")
       ->capture_default_str();
   app.add_option("--lobby-interval-ms", config.lobbyUpdateIntervalMs, "room-list update interval")
       ->capture_default_str();
@@ -94,11 +103,14 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--max-bytes-per-second", config.maxBytesPerSecond, "per-client byte rate limit")
       ->capture_default_str();
-  app.add_option("--socket-buffer-bytes", config.socketBufferBytes, "UDP socket buffer size")->capture_default_str();
-  app.add_option("--drop-rate", config.faults.dropRate, "fault injection: share of received datagrams dropped")
+  app.add_option("--socket-buffer-bytes", config.socketBufferBytes, "UDP socket buffer size")
+      ->capture_default_str();
+  app.add_option("--drop-rate", config.faults.dropRate,
+                 "fault injection: share of received datagrams dropped")
       ->check(CLI::Range(0.0, 1.0));
   app.add_option("--delay-ms", config.faults.delayMs, "fault injection: delay added to every packet sent");
-  app.add_option("--jitter-ms", config.faults.jitterMs, "fault injection: random extra delay that reorders unreliable packets");
+  app.add_option("--jitter-ms", config.faults.jitterMs,
+                 "fault injection: random extra delay that reorders unreliable packets");
   app.add_option("--fault-seed", config.faults.seed, "fault injection: random seed");
   CLI11_PARSE(app, argc, argv);
 
@@ -110,7 +122,8 @@ int main(int argc, char** argv) {
       config.gameServer |= r == "game";
     }
   }
-  config.publicHost = publicHost.empty() ? (config.bindHost == "0.0.0.0" ? "127.0.0.1" : config.bindHost) : publicHost;
+  config.publicHost =
+      publicHost.empty() ? (config.bindHost == "0.0.0.0" ? "127.0.0.1" : config.bindHost) : publicHost;
   for (const std::string& value : regionValues) {
     std::string error;
     auto region = roomnet::ParseRegion(value, &error);

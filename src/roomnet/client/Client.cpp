@@ -12,15 +12,24 @@ namespace roomnet {
 
 const char* StateName(ClientState state) {
   switch (state) {
-    case ClientState::Disconnected: return "Disconnected";
-    case ClientState::ConnectingToNameServer: return "ConnectingToNameServer";
-    case ClientState::ConnectedToNameServer: return "ConnectedToNameServer";
-    case ClientState::ConnectingToMaster: return "ConnectingToMaster";
-    case ClientState::ConnectedToMaster: return "ConnectedToMaster";
-    case ClientState::Joining: return "Joining";
-    case ClientState::ConnectingToGameServer: return "ConnectingToGameServer";
-    case ClientState::Joined: return "Joined";
-    case ClientState::Leaving: return "Leaving";
+    case ClientState::Disconnected:
+      return "Disconnected";
+    case ClientState::ConnectingToNameServer:
+      return "ConnectingToNameServer";
+    case ClientState::ConnectedToNameServer:
+      return "ConnectedToNameServer";
+    case ClientState::ConnectingToMaster:
+      return "ConnectingToMaster";
+    case ClientState::ConnectedToMaster:
+      return "ConnectedToMaster";
+    case ClientState::Joining:
+      return "Joining";
+    case ClientState::ConnectingToGameServer:
+      return "ConnectingToGameServer";
+    case ClientState::Joined:
+      return "Joined";
+    case ClientState::Leaving:
+      return "Leaving";
   }
   return "?";
 }
@@ -61,7 +70,8 @@ RoomInfo ToRoomInfo(const RoomInfoRecord& r) {
 }  // namespace
 
 struct Client::Impl {
-  explicit Impl(ClientSettings s) : settings(std::move(s)), userId(settings.userId), nickname(settings.nickname) {}
+  explicit Impl(ClientSettings s)
+      : settings(std::move(s)), userId(settings.userId), nickname(settings.nickname) {}
 
   ClientSettings settings;
   Transport transport;
@@ -246,7 +256,8 @@ struct Client::Impl {
     masterPort = port;
     onGameServer = false;
     state = ClientState::ConnectingToMaster;
-    if (!StartConnection(host, port, ServerKind::Master)) EndConnection(DisconnectCause::ExceptionOnConnect, false);
+    if (!StartConnection(host, port, ServerKind::Master))
+      EndConnection(DisconnectCause::ExceptionOnConnect, false);
   }
 
   void ReturnToMaster() { SwitchToMaster(masterHost, masterPort); }
@@ -261,7 +272,8 @@ struct Client::Impl {
           if constexpr (std::is_same_v<M, Stream>) return types.AcceptsAll(m.data);
           if constexpr (std::is_same_v<M, Spawned>) return types.AcceptsAll(m.data);
           if constexpr (std::is_same_v<M, RoomJoined> || std::is_same_v<M, RoomMember> ||
-                        std::is_same_v<M, RoomPropertiesChanged> || std::is_same_v<M, PlayerPropertiesChanged>) {
+                        std::is_same_v<M, RoomPropertiesChanged> ||
+                        std::is_same_v<M, PlayerPropertiesChanged>) {
             return types.AcceptsAll(m.properties);
           }
           if constexpr (std::is_same_v<M, roomnet::RoomList>) {
@@ -522,7 +534,8 @@ struct Client::Impl {
           }
         }
         break;
-      case ServerKind::None: break;
+      case ServerKind::None:
+        break;
     }
   }
 
@@ -534,13 +547,15 @@ struct Client::Impl {
       Raise([&](ClientListener& l) { l.OnRegionListReceived(list); });
     };
     if (intent == NameIntent::Region) {
-      auto it = std::find_if(regions.begin(), regions.end(), [&](const RegionInfo& r) { return r.code == intentRegion; });
+      auto it = std::find_if(regions.begin(), regions.end(),
+                             [&](const RegionInfo& r) { return r.code == intentRegion; });
       if (it == regions.end()) return EndConnection(DisconnectCause::InvalidRegion, true);
       announce();
       return SwitchToMaster(it->host, it->port);
     }
     if (intent == NameIntent::Best && !bestRegion.empty()) {
-      auto it = std::find_if(regions.begin(), regions.end(), [&](const RegionInfo& r) { return r.code == bestRegion; });
+      auto it = std::find_if(regions.begin(), regions.end(),
+                             [&](const RegionInfo& r) { return r.code == bestRegion; });
       if (it != regions.end()) {
         announce();
         return SwitchToMaster(it->host, it->port);
@@ -573,7 +588,8 @@ struct Client::Impl {
     CloseServerConnection();
     onGameServer = true;
     state = ClientState::ConnectingToGameServer;
-    if (!StartConnection(m.host, m.port, ServerKind::Game)) EndConnection(DisconnectCause::ExceptionOnConnect, false);
+    if (!StartConnection(m.host, m.port, ServerKind::Game))
+      EndConnection(DisconnectCause::ExceptionOnConnect, false);
   }
 
   void Apply(AnyMessage& message) {
@@ -610,14 +626,16 @@ struct Client::Impl {
       }
       Raise([&](ClientListener& l) { l.OnRoomListUpdate(changed); });
     } else if constexpr (std::is_same_v<M, roomnet::Statistics>) {
-      statistics = ServerStatistics{static_cast<int32_t>(m.playersOnServer), static_cast<int32_t>(m.playersInRooms),
-                                    static_cast<int32_t>(m.playersOnMaster), static_cast<int32_t>(m.rooms)};
+      statistics =
+          ServerStatistics{static_cast<int32_t>(m.playersOnServer), static_cast<int32_t>(m.playersInRooms),
+                           static_cast<int32_t>(m.playersOnMaster), static_cast<int32_t>(m.rooms)};
       Raise([&](ClientListener& l) { l.OnStatisticsUpdate(statistics); });
     } else if constexpr (std::is_same_v<M, JoinGameServer>) {
       OnJoinGameServer(m);
     } else if constexpr (std::is_same_v<M, Refused>) {
       const auto op = static_cast<Operation>(m.operation);
-      const bool roomOp = op == Operation::CreateRoom || op == Operation::JoinRoom || op == Operation::JoinRandomRoom;
+      const bool roomOp =
+          op == Operation::CreateRoom || op == Operation::JoinRoom || op == Operation::JoinRandomRoom;
       if (roomOp && (state == ClientState::Joining || state == ClientState::ConnectingToGameServer)) {
         return RoomOperationFailed(m);
       }
@@ -840,7 +858,8 @@ struct Client::Impl {
     if (!room) return false;
     const bool master = room->masterClientActor == localActor;
     auto it = objects.find(viewId);
-    if (it != objects.end()) return it->second.ownerActor == localActor || (it->second.ownerActor == 0 && master);
+    if (it != objects.end())
+      return it->second.ownerActor == localActor || (it->second.ownerActor == 0 && master);
     return viewId > 0 && viewId < VIEW_IDS_PER_ACTOR && master;
   }
 };
@@ -851,20 +870,26 @@ Client::Client(ClientSettings settings) : impl_(std::make_unique<Impl>(std::move
 
 Client::~Client() {
   if (impl_->server) {
-    impl_->transport.Disconnect(impl_->server, static_cast<uint32_t>(DisconnectCause::DisconnectByClientLogic));
+    impl_->transport.Disconnect(impl_->server,
+                                static_cast<uint32_t>(DisconnectCause::DisconnectByClientLogic));
     impl_->transport.Flush();
   }
 }
 
 void Client::AddListener(ClientListener* listener) {
-  if (listener && std::find(impl_->listeners.begin(), impl_->listeners.end(), listener) == impl_->listeners.end()) {
+  if (listener &&
+      std::find(impl_->listeners.begin(), impl_->listeners.end(), listener) == impl_->listeners.end()) {
     impl_->listeners.push_back(listener);
   }
 }
 
-void Client::RemoveListener(ClientListener* listener) { std::erase(impl_->listeners, listener); }
+void Client::RemoveListener(ClientListener* listener) {
+  std::erase(impl_->listeners, listener);
+}
 
-CustomTypeRegistry& Client::CustomTypes() { return impl_->types; }
+CustomTypeRegistry& Client::CustomTypes() {
+  return impl_->types;
+}
 
 bool Client::ConnectToMaster(const std::string& host, uint16_t port) {
   Impl& d = *impl_;
@@ -903,19 +928,32 @@ void Client::Disconnect() {
     d.running = true;
     d.inLobby = false;
     d.state = ClientState::Disconnected;
-    d.Later([&d] { d.Raise([](ClientListener& l) { l.OnDisconnected(DisconnectCause::DisconnectByClientLogic); }); },
-            false);
+    d.Later(
+        [&d] {
+          d.Raise([](ClientListener& l) { l.OnDisconnected(DisconnectCause::DisconnectByClientLogic); });
+        },
+        false);
     return;
   }
   if (d.state == ClientState::Disconnected) return;
   d.EndConnection(DisconnectCause::DisconnectByClientLogic, true);
 }
 
-const std::string& Client::BestRegion() const { return impl_->bestRegion; }
-void Client::SetBestRegion(const std::string& code) { impl_->bestRegion = code; }
-void Client::ForgetBestRegion() { impl_->bestRegion.clear(); }
-const std::string& Client::CurrentRegion() const { return impl_->currentRegion; }
-const std::vector<RegionInfo>& Client::Regions() const { return impl_->regions; }
+const std::string& Client::BestRegion() const {
+  return impl_->bestRegion;
+}
+void Client::SetBestRegion(const std::string& code) {
+  impl_->bestRegion = code;
+}
+void Client::ForgetBestRegion() {
+  impl_->bestRegion.clear();
+}
+const std::string& Client::CurrentRegion() const {
+  return impl_->currentRegion;
+}
+const std::vector<RegionInfo>& Client::Regions() const {
+  return impl_->regions;
+}
 
 bool Client::SetOfflineMode(bool on) {
   Impl& d = *impl_;
@@ -931,8 +969,12 @@ bool Client::SetOfflineMode(bool on) {
   return true;
 }
 
-bool Client::OfflineMode() const { return impl_->offline; }
-ClientState Client::State() const { return impl_->state; }
+bool Client::OfflineMode() const {
+  return impl_->offline;
+}
+ClientState Client::State() const {
+  return impl_->state;
+}
 
 bool Client::IsConnectedAndReady() const {
   const ClientState s = impl_->state;
@@ -940,15 +982,31 @@ bool Client::IsConnectedAndReady() const {
          s == ClientState::Leaving;
 }
 
-bool Client::InLobby() const { return impl_->inLobby; }
-bool Client::InRoom() const { return impl_->InRoomNow(); }
-const std::string& Client::UserId() const { return impl_->userId; }
-const std::string& Client::Nickname() const { return impl_->nickname; }
-void Client::SetNickname(const std::string& nickname) { impl_->nickname = nickname; }
-const JoinedRoom* Client::CurrentRoom() const { return impl_->room ? &*impl_->room : nullptr; }
+bool Client::InLobby() const {
+  return impl_->inLobby;
+}
+bool Client::InRoom() const {
+  return impl_->InRoomNow();
+}
+const std::string& Client::UserId() const {
+  return impl_->userId;
+}
+const std::string& Client::Nickname() const {
+  return impl_->nickname;
+}
+void Client::SetNickname(const std::string& nickname) {
+  impl_->nickname = nickname;
+}
+const JoinedRoom* Client::CurrentRoom() const {
+  return impl_->room ? &*impl_->room : nullptr;
+}
 
-const Player* Client::LocalPlayer() const { return FindPlayer(impl_->localActor); }
-int32_t Client::LocalActorNumber() const { return impl_->localActor; }
+const Player* Client::LocalPlayer() const {
+  return FindPlayer(impl_->localActor);
+}
+int32_t Client::LocalActorNumber() const {
+  return impl_->localActor;
+}
 
 bool Client::IsMasterClient() const {
   return impl_->room && impl_->localActor != 0 && impl_->room->masterClientActor == impl_->localActor;
@@ -964,9 +1022,15 @@ const Player* Client::FindPlayer(int32_t actor) const {
   return it == impl_->room->players.end() ? nullptr : &it->second;
 }
 
-const std::map<std::string, RoomInfo>& Client::RoomList() const { return impl_->roomList; }
-const std::map<int32_t, NetworkObject>& Client::NetworkObjects() const { return impl_->objects; }
-bool Client::IsMine(int32_t viewId) const { return impl_->IsMine(viewId); }
+const std::map<std::string, RoomInfo>& Client::RoomList() const {
+  return impl_->roomList;
+}
+const std::map<int32_t, NetworkObject>& Client::NetworkObjects() const {
+  return impl_->objects;
+}
+bool Client::IsMine(int32_t viewId) const {
+  return impl_->IsMine(viewId);
+}
 
 bool Client::JoinLobby() {
   Impl& d = *impl_;
@@ -1026,7 +1090,8 @@ bool Client::JoinRoom(const std::string& name, const std::string& password, cons
   if (d.offline) {
     d.Later([&d, name] {
       d.Raise([&](ClientListener& l) {
-        l.OnJoinRoomFailed(static_cast<uint16_t>(RoomError::RoomNotFound), "no room named " + name + " offline");
+        l.OnJoinRoomFailed(static_cast<uint16_t>(RoomError::RoomNotFound),
+                           "no room named " + name + " offline");
       });
     });
     return true;
@@ -1229,7 +1294,9 @@ bool Client::SendStream(int32_t viewId, const Array& data) {
   return true;
 }
 
-void Client::SetSendRate(int32_t perSecond) { impl_->settings.sendRate = std::max(1, perSecond); }
+void Client::SetSendRate(int32_t perSecond) {
+  impl_->settings.sendRate = std::max(1, perSecond);
+}
 
 bool Client::LoadLevel(const std::string& level) {
   Impl& d = *impl_;
@@ -1244,10 +1311,16 @@ bool Client::LoadLevel(const std::string& level) {
   return true;
 }
 
-void Client::SetMessageQueueRunning(bool running) { impl_->running = running; }
-bool Client::IsMessageQueueRunning() const { return impl_->running; }
+void Client::SetMessageQueueRunning(bool running) {
+  impl_->running = running;
+}
+bool Client::IsMessageQueueRunning() const {
+  return impl_->running;
+}
 
-void Client::Service() { impl_->Service(); }
+void Client::Service() {
+  impl_->Service();
+}
 
 void Client::SendOutgoingCommands() {
   Impl& d = *impl_;
@@ -1257,8 +1330,12 @@ void Client::SendOutgoingCommands() {
   if (d.transport.IsOpen()) d.transport.Flush();
 }
 
-int32_t Client::RoundTripMs() const { return impl_->rtt; }
-const ServerStatistics& Client::Statistics() const { return impl_->statistics; }
+int32_t Client::RoundTripMs() const {
+  return impl_->rtt;
+}
+const ServerStatistics& Client::Statistics() const {
+  return impl_->statistics;
+}
 
 TrafficStats Client::Traffic() const {
   TrafficStats t = impl_->traffic;

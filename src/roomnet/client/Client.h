@@ -84,7 +84,8 @@ class Client {
   bool LeaveLobby();
   // An empty name lets the server pick a unique one.
   bool CreateRoom(const std::string& name, const RoomOptions& options, const Table& playerProperties = {});
-  bool JoinRoom(const std::string& name, const std::string& password = {}, const Table& playerProperties = {});
+  bool JoinRoom(const std::string& name, const std::string& password = {},
+                const Table& playerProperties = {});
   // A room whose lobby-visible properties contain every expected pair (and of that capacity, when not
   // 0). Rooms with a password are never joined at random.
   bool JoinRandomRoom(const Table& expected = {}, int32_t maxPlayers = 0, const Table& playerProperties = {});
@@ -108,8 +109,8 @@ class Client {
                int32_t targetActor = 0);
   // Creates an object on every member; returns its view id. The creator gets no OnInstantiate: it
   // creates its copy itself. Room objects need the master client.
-  std::optional<int32_t> Instantiate(const std::string& templateName, const Vec3& position, const Quat& rotation,
-                                     const Array& data = {}, bool roomObject = false);
+  std::optional<int32_t> Instantiate(const std::string& templateName, const Vec3& position,
+                                     const Quat& rotation, const Array& data = {}, bool roomObject = false);
   // Destroys an object this client controls; the others get OnDestroy.
   bool Destroy(int32_t viewId);
   // Queues a stream update for a view this client controls; the newest one per view leaves at the

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "roomnet/protocol/Limits.h"
 #include "roomnet/protocol/FaultConfig.h"
+#include "roomnet/protocol/Limits.h"
 #include "roomnet/protocol/Value.h"
 
 namespace roomnet {
@@ -16,10 +16,10 @@ enum class ClientState : uint8_t {
   ConnectingToNameServer,
   ConnectedToNameServer,  // region list arrived (and, when asked, regions are being pinged)
   ConnectingToMaster,
-  ConnectedToMaster,      // also while in the lobby; also in offline mode outside a room
-  Joining,                // a create, join or random join is on its way
-  ConnectingToGameServer, // the master placed the room on another game server
-  Joined,                 // in a room
+  ConnectedToMaster,       // also while in the lobby; also in offline mode outside a room
+  Joining,                 // a create, join or random join is on its way
+  ConnectingToGameServer,  // the master placed the room on another game server
+  Joined,                  // in a room
   Leaving,
 };
 
@@ -102,7 +102,7 @@ struct ServerStatistics {
 struct TrafficStats {
   uint64_t packetsSent = 0, packetsReceived = 0, bytesSent = 0, bytesReceived = 0;
   uint64_t messagesReceived = 0;
-  uint64_t malformedReceived = 0;  // dropped because they could not be decoded or checked
+  uint64_t malformedReceived = 0;    // dropped because they could not be decoded or checked
   uint64_t staleStreamsDropped = 0;  // stream updates older than one already delivered
 };
 
@@ -113,7 +113,7 @@ struct ClientSettings {
   std::string nickname;
   uint32_t connectTimeoutMs = 5000;  // a server that does not answer within it: ExceptionOnConnect
   uint32_t timeoutMs = 10000;        // a server silent this long: ClientTimeout
-  uint32_t pingIntervalMs = 1000;  // keeps the client heard: keep it well below the server's timeout
+  uint32_t pingIntervalMs = 1000;    // keeps the client heard: keep it well below the server's timeout
   uint32_t regionPingTimeoutMs = 2000;
   uint32_t regionPingCount = 3;
   int32_t sendRate = 20;  // stream updates per second, per view

@@ -9,18 +9,18 @@ namespace roomnet {
 // capitals ("ClientTimeout" reads "Client Timeout"). Values travel as the disconnect data.
 enum class DisconnectCause : uint32_t {
   None = 0,
-  DisconnectByClientLogic = 1,   // this client asked to disconnect
-  ClientTimeout = 2,             // this client heard nothing from the server for too long
-  ServerTimeout = 3,             // the server heard nothing from this client for too long
-  DisconnectByServerLogic = 4,   // the server ended the connection (e.g. handshake not completed)
-  ExceptionOnConnect = 5,        // the server could not be reached
-  ServerFull = 6,                // the server has no room for another connection
-  InvalidRegion = 7,             // the requested region is not listed by the name server
-  InvalidProtocolVersion = 8,    // the handshake spoke a protocol version the server does not accept
-  InvalidAuthentication = 9,     // wrong application id, or a game server with a wrong secret
-  MalformedMessages = 10,        // the client kept sending messages that could not be decoded
-  TooManyMessages = 11,          // the client kept sending faster than its rate limit
-  ServerShutdown = 12,           // the server is stopping
+  DisconnectByClientLogic = 1,  // this client asked to disconnect
+  ClientTimeout = 2,            // this client heard nothing from the server for too long
+  ServerTimeout = 3,            // the server heard nothing from this client for too long
+  DisconnectByServerLogic = 4,  // the server ended the connection (e.g. handshake not completed)
+  ExceptionOnConnect = 5,       // the server could not be reached
+  ServerFull = 6,               // the server has no room for another connection
+  InvalidRegion = 7,            // the requested region is not listed by the name server
+  InvalidProtocolVersion = 8,   // the handshake spoke a protocol version the server does not accept
+  InvalidAuthentication = 9,    // wrong application id, or a game server with a wrong secret
+  MalformedMessages = 10,       // the client kept sending messages that could not be decoded
+  TooManyMessages = 11,         // the client kept sending faster than its rate limit
+  ServerShutdown = 12,          // the server is stopping
 };
 
 const char* CauseName(DisconnectCause cause);
@@ -36,12 +36,12 @@ enum class RoomError : uint16_t {
   RoomNameTaken = 4,
   NoMatchFound = 5,
   WrongPassword = 6,
-  InvalidRequest = 7,      // a field out of range, e.g. a capacity above the limit
-  NotAllowed = 8,          // the sender may not do this (not the master client, not the owner)
+  InvalidRequest = 7,  // a field out of range, e.g. a capacity above the limit
+  NotAllowed = 8,      // the sender may not do this (not the master client, not the owner)
   NotInRoom = 9,
   AlreadyInRoom = 10,
-  NoGameServer = 11,       // the master has nowhere to place a new room
-  InvalidTicket = 12,      // a game server was reached without the master's admission
+  NoGameServer = 11,   // the master has nowhere to place a new room
+  InvalidTicket = 12,  // a game server was reached without the master's admission
   PropertiesTooLarge = 13,
   ViewIdInUse = 14,
   TooManyObjects = 15,

@@ -9,9 +9,12 @@ bool CustomTypeRegistry::Accepts(const Value& value) const {
       auto it = byCode_.find(c.code);
       return it != byCode_.end() && it->second->Check(c.bytes);
     }
-    case Value::Kind::Array: return AcceptsAll(*value.GetArray());
-    case Value::Kind::Table: return AcceptsAll(*value.GetTable());
-    default: return true;
+    case Value::Kind::Array:
+      return AcceptsAll(*value.GetArray());
+    case Value::Kind::Table:
+      return AcceptsAll(*value.GetTable());
+    default:
+      return true;
   }
 }
 

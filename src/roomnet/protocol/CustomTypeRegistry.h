@@ -26,7 +26,8 @@ class CustomTypeRegistry {
   // False when the code is out of range or taken, or T already has another code.
   template <class T>
   bool Register(int8_t code, EncodeFn<T> encode, DecodeFn<T> decode) {
-    if (code < 0 || code > MAX_CUSTOM_TYPE_CODE || byCode_.count(code) || byType_.count(typeid(T))) return false;
+    if (code < 0 || code > MAX_CUSTOM_TYPE_CODE || byCode_.count(code) || byType_.count(typeid(T)))
+      return false;
     byCode_[code] = std::make_shared<Typed<T>>(std::move(encode), std::move(decode));
     byType_.emplace(typeid(T), code);
     return true;

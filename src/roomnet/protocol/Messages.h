@@ -129,16 +129,16 @@ struct RoomInfoRecord {
 enum class RpcTargetCode : uint8_t { All = 0, Others = 1, MasterClient = 2, Player = 3 };
 
 // RoomSettings mask bits.
-inline constexpr uint32_t SETTING_OPEN = 1, SETTING_VISIBLE = 2, SETTING_MAX_PLAYERS = 4, SETTING_PASSWORD = 8,
-                          SETTING_LOBBY_KEYS = 16, SETTING_ALL = 31;
+inline constexpr uint32_t SETTING_OPEN = 1, SETTING_VISIBLE = 2, SETTING_MAX_PLAYERS = 4,
+                          SETTING_PASSWORD = 8, SETTING_LOBBY_KEYS = 16, SETTING_ALL = 31;
 
 // Role bits announced in the Welcome.
 inline constexpr uint32_t ROLE_NAME = 1, ROLE_MASTER = 2, ROLE_GAME = 4;
 
-#define ROOMNET_MESSAGE(NAME, KIND_VALUE, SENDER_VALUE, CHANNEL_VALUE)     \
-  static constexpr uint8_t KIND = KIND_VALUE;                              \
-  static constexpr const char* NAME_TEXT = #NAME;                          \
-  static constexpr Sender SENDER = Sender::SENDER_VALUE;                   \
+#define ROOMNET_MESSAGE(NAME, KIND_VALUE, SENDER_VALUE, CHANNEL_VALUE) \
+  static constexpr uint8_t KIND = KIND_VALUE;                          \
+  static constexpr const char* NAME_TEXT = #NAME;                      \
+  static constexpr Sender SENDER = Sender::SENDER_VALUE;               \
   static constexpr Channel CHANNEL = Channel::CHANNEL_VALUE;
 
 // --- Connection ------------------------------------------------------------------------------------
@@ -242,7 +242,7 @@ struct Statistics {
 
 struct CreateRoom {
   ROOMNET_MESSAGE(CreateRoom, 30, Client, Reliable)
-  std::string name;  // empty: the server picks a unique one
+  std::string name;         // empty: the server picks a unique one
   uint32_t maxPlayers = 0;  // 0: the server's limit
   bool isOpen = true, isVisible = true, publishUserId = false;
   std::string password;  // empty: none
@@ -625,15 +625,20 @@ struct TicketReady {
 
 #undef ROOMNET_MESSAGE
 
-#define ROOMNET_FOR_EACH_MESSAGE(X)                                                                     \
-  X(Hello) X(Welcome) X(Ping) X(Pong) X(GetRegions) X(RegionList) X(JoinLobby) X(LeaveLobby)           \
-  X(LobbyJoined) X(LobbyLeft) X(RoomList) X(Statistics) X(CreateRoom) X(JoinRoom) X(JoinRandomRoom)    \
-  X(JoinGameServer) X(Refused) X(LeaveRoom) X(SetRoomProperties) X(SetPlayerProperties)               \
-  X(SetRoomSettings) X(SetMasterClient) X(Rpc) X(Instantiate) X(Destroy) X(LoadLevel) X(Stream)        \
-  X(RoomJoined) X(RoomMember) X(RoomReady) X(PlayerLeft) X(MasterChanged) X(RoomPropertiesChanged)     \
-  X(PlayerPropertiesChanged) X(RoomSettingsChanged) X(RpcCall) X(Spawned) X(Despawned) X(LevelChanged) \
-  X(RoomLeft) X(RegisterGameServer) X(GameServerAccepted) X(GameServerLoad) X(GameServerRooms)        \
-  X(ExpectClient) X(TicketReady)
+// clang-format off
+#define ROOMNET_FOR_EACH_MESSAGE(X)                                                                   \
+  X(Hello) X(Welcome) X(Ping) X(Pong)                                                                 \
+  X(GetRegions) X(RegionList)                                                                         \
+  X(JoinLobby) X(LeaveLobby) X(LobbyJoined) X(LobbyLeft) X(RoomList) X(Statistics)                    \
+  X(CreateRoom) X(JoinRoom) X(JoinRandomRoom) X(JoinGameServer) X(Refused)                            \
+  X(LeaveRoom) X(SetRoomProperties) X(SetPlayerProperties) X(SetRoomSettings) X(SetMasterClient)      \
+  X(Rpc) X(Instantiate) X(Destroy) X(LoadLevel) X(Stream)                                             \
+  X(RoomJoined) X(RoomMember) X(RoomReady) X(PlayerLeft) X(MasterChanged) X(RoomPropertiesChanged)    \
+  X(PlayerPropertiesChanged) X(RoomSettingsChanged) X(RpcCall) X(Spawned) X(Despawned)                \
+  X(LevelChanged) X(RoomLeft)                                                                         \
+  X(RegisterGameServer) X(GameServerAccepted) X(GameServerLoad) X(GameServerRooms) X(ExpectClient)    \
+  X(TicketReady)
+// clang-format on
 
 #define ROOMNET_VARIANT_ENTRY(NAME) , NAME
 // Any one decoded message; std::monostate stands for none.

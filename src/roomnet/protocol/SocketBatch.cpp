@@ -11,7 +11,9 @@ namespace {
 
 thread_local SocketBatch* t_active = nullptr;
 
-SocketBatch* ActiveFor(ENetSocket socket) { return t_active && t_active->socket == socket ? t_active : nullptr; }
+SocketBatch* ActiveFor(ENetSocket socket) {
+  return t_active && t_active->socket == socket ? t_active : nullptr;
+}
 
 sockaddr_in ToSockaddr(const ENetAddress& address) {
   sockaddr_in sin{};
@@ -68,7 +70,8 @@ bool Refill(SocketBatch& b) {
     h.msg_hdr.msg_namelen = sizeof(sockaddr_in);
   }
   ++b.receiveCalls;
-  const int n = recvmmsg(b.socket, b.receiveHeaders.data(), SocketBatch::RECEIVE_SLOTS, MSG_DONTWAIT, nullptr);
+  const int n =
+      recvmmsg(b.socket, b.receiveHeaders.data(), SocketBatch::RECEIVE_SLOTS, MSG_DONTWAIT, nullptr);
   if (n <= 0) return false;
   b.receiveCount = static_cast<size_t>(n);
   return true;
@@ -113,7 +116,9 @@ void SocketBatch::FlushSends() {
   sendCount = 0;
 }
 
-BatchScope::BatchScope(SocketBatch& batch) : previous_(t_active) { t_active = &batch; }
+BatchScope::BatchScope(SocketBatch& batch) : previous_(t_active) {
+  t_active = &batch;
+}
 
 BatchScope::~BatchScope() {
   if (t_active) t_active->FlushSends();
@@ -126,12 +131,14 @@ using roomnet::detail::SocketBatch;
 
 extern "C" {
 
-int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers, size_t bufferCount) {
+int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBuffer* buffers,
+                     size_t bufferCount) {
   SocketBatch* b = roomnet::detail::ActiveFor(socket);
   if (!b || !address) return roomnet::detail::DirectSend(socket, address, buffers, bufferCount);
   size_t total = 0;
   for (size_t i = 0; i < bufferCount; ++i) total += buffers[i].dataLength;
-  if (total > SocketBatch::MAX_DATAGRAM) return roomnet::detail::DirectSend(socket, address, buffers, bufferCount);
+  if (total > SocketBatch::MAX_DATAGRAM)
+    return roomnet::detail::DirectSend(socket, address, buffers, bufferCount);
   if (b->sendCount == SocketBatch::SEND_SLOTS) b->FlushSends();
   uint8_t* slot = &b->sendBytes[b->sendCount * SocketBatch::MAX_DATAGRAM];
   for (size_t i = 0; i < bufferCount; ++i) {

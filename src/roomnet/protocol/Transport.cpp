@@ -1,13 +1,13 @@
 #include "roomnet/protocol/Transport.h"
 
-#include "roomnet/protocol/SocketBatch.h"
-
 #include <enet/enet.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+
+#include "roomnet/protocol/SocketBatch.h"
 
 namespace roomnet {
 namespace {
@@ -16,14 +16,18 @@ namespace {
 // that owns the datagram.
 thread_local Transport* t_polling = nullptr;
 
-int InterceptDatagram(ENetHost*, ENetEvent*) { return t_polling && t_polling->DropIncomingDatagram() ? 1 : 0; }
+int InterceptDatagram(ENetHost*, ENetEvent*) {
+  return t_polling && t_polling->DropIncomingDatagram() ? 1 : 0;
+}
 
 void EnsureEnet() {
   static std::once_flag once;
   std::call_once(once, [] { enet_initialize(); });
 }
 
-PeerId IdOf(const ENetPeer* peer) { return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data)); }
+PeerId IdOf(const ENetPeer* peer) {
+  return static_cast<PeerId>(reinterpret_cast<uintptr_t>(peer->data));
+}
 
 void SizeSocketBuffer(ENetSocket socket, int option, int forceOption, int bytes) {
   // Above the system's ceiling only the forcing variant works (it needs privileges); try it first.
@@ -36,7 +40,9 @@ void SizeSocketBuffer(ENetSocket socket, int option, int forceOption, int bytes)
 
 Transport::Transport() : batch_(std::make_unique<detail::SocketBatch>()), random_(1) {}
 
-Transport::~Transport() { Close(); }
+Transport::~Transport() {
+  Close();
+}
 
 bool Transport::Open(const TransportOptions& options, std::string* error) {
   Close();
@@ -51,8 +57,8 @@ bool Transport::Open(const TransportOptions& options, std::string* error) {
     return false;
   }
   const bool bind = options.listen || options.port != 0 || !options.bindHost.empty();
-  host_ = enet_host_create(bind ? &address : nullptr, std::min<size_t>(options.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID),
-                           2, 0, 0);
+  host_ = enet_host_create(bind ? &address : nullptr,
+                           std::min<size_t>(options.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID), 2, 0, 0);
   if (!host_) {
     if (error) *error = "cannot open a UDP socket on port " + std::to_string(options.port);
     return false;
@@ -149,7 +155,8 @@ uint64_t Transport::NowMs() const {
 void Transport::SendNow(PeerState& state, Channel channel, std::vector<uint8_t>& bytes) {
   if (!state.peer || bytes.empty()) return;
   const bool reliable = channel == Channel::Reliable;
-  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  ENetPacket* packet =
+      enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (!packet) {
     ++stats_.sendFailures;
     return;
@@ -185,7 +192,8 @@ void Transport::MovePending(PeerId id, PeerState& state, bool bypassDelay) {
   for (auto& bytes : state.readyUnreliable) {
     if (delay) {
       uint32_t jitter = f.jitterMs ? std::uniform_int_distribution<uint32_t>(0, f.jitterMs)(random_) : 0;
-      delayedUnreliable_.push_back(Delayed{now + f.delayMs + jitter, id, Channel::Unreliable, std::move(bytes)});
+      delayedUnreliable_.push_back(
+          Delayed{now + f.delayMs + jitter, id, Channel::Unreliable, std::move(bytes)});
     } else {
       SendNow(state, Channel::Unreliable, bytes);
     }
@@ -309,7 +317,8 @@ bool Transport::Translate(void* enetEvent, TransportEvent& event) {
                              e.channelID == 1 ? Channel::Unreliable : Channel::Reliable, received_};
       return true;
     }
-    case ENET_EVENT_TYPE_NONE: return false;
+    case ENET_EVENT_TYPE_NONE:
+      return false;
   }
   return false;
 }

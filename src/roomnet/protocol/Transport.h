@@ -26,10 +26,10 @@ struct SocketBatch;
 using PeerId = uint32_t;  // 0 is no peer; numbers are never reused within one transport
 
 struct TransportOptions {
-  std::string bindHost;  // empty: any address
-  uint16_t port = 0;     // 0: an ephemeral port
-  bool listen = false;   // accept incoming connections on the port
-  size_t maxPeers = 8;   // at most 4095
+  std::string bindHost;                             // empty: any address
+  uint16_t port = 0;                                // 0: an ephemeral port
+  bool listen = false;                              // accept incoming connections on the port
+  size_t maxPeers = 8;                              // at most 4095
   size_t maxPacketBytes = MAX_SERVER_PACKET_BYTES;  // ENet refuses bigger packets both ways
   size_t maxWaitingBytes = 0;                       // per peer, 0: ENet's default
   int socketBufferBytes = 0;                        // 0: ENet's default
@@ -51,7 +51,7 @@ struct TransportStats {
   uint64_t cycles = 0;            // network cycles (each visits every peer twice)
   uint64_t sendCalls = 0;         // system calls that sent datagrams (each carries a batch)
   uint64_t datagramsSent = 0;
-  uint64_t sendDrops = 0;         // datagrams the kernel refused for a full send buffer
+  uint64_t sendDrops = 0;  // datagrams the kernel refused for a full send buffer
 };
 
 class Transport {

@@ -53,12 +53,25 @@ void AppendFloat(std::string& out, float f) {
 
 void Append(std::string& out, const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Null: out += "null"; break;
-    case Value::Kind::Bool: out += *v.GetBool() ? "true" : "false"; break;
-    case Value::Kind::Byte: out += "byte " + std::to_string(*v.GetByte()); break;
-    case Value::Kind::Int: out += std::to_string(*v.GetInt()); break;
-    case Value::Kind::Float: AppendFloat(out, *v.GetFloat()); out += 'f'; break;
-    case Value::Kind::String: AppendQuoted(out, *v.GetString()); break;
+    case Value::Kind::Null:
+      out += "null";
+      break;
+    case Value::Kind::Bool:
+      out += *v.GetBool() ? "true" : "false";
+      break;
+    case Value::Kind::Byte:
+      out += "byte " + std::to_string(*v.GetByte());
+      break;
+    case Value::Kind::Int:
+      out += std::to_string(*v.GetInt());
+      break;
+    case Value::Kind::Float:
+      AppendFloat(out, *v.GetFloat());
+      out += 'f';
+      break;
+    case Value::Kind::String:
+      AppendQuoted(out, *v.GetString());
+      break;
     case Value::Kind::IntArray: {
       out += "int[";
       bool first = true;
@@ -123,17 +136,28 @@ std::string Value::ToString() const {
 
 const char* KindName(Value::Kind kind) {
   switch (kind) {
-    case Value::Kind::Null: return "Null";
-    case Value::Kind::Bool: return "Bool";
-    case Value::Kind::Byte: return "Byte";
-    case Value::Kind::Int: return "Int";
-    case Value::Kind::Float: return "Float";
-    case Value::Kind::String: return "String";
-    case Value::Kind::IntArray: return "IntArray";
-    case Value::Kind::Vec3: return "Vec3";
-    case Value::Kind::Array: return "Array";
-    case Value::Kind::Table: return "Table";
-    case Value::Kind::Custom: return "Custom";
+    case Value::Kind::Null:
+      return "Null";
+    case Value::Kind::Bool:
+      return "Bool";
+    case Value::Kind::Byte:
+      return "Byte";
+    case Value::Kind::Int:
+      return "Int";
+    case Value::Kind::Float:
+      return "Float";
+    case Value::Kind::String:
+      return "String";
+    case Value::Kind::IntArray:
+      return "IntArray";
+    case Value::Kind::Vec3:
+      return "Vec3";
+    case Value::Kind::Array:
+      return "Array";
+    case Value::Kind::Table:
+      return "Table";
+    case Value::Kind::Custom:
+      return "Custom";
   }
   return "?";
 }

@@ -54,9 +54,9 @@ class Value {
   Value(CustomBytes v) : data_(std::move(v)) {}
   // Other integer and floating types are ambiguous on purpose: say which kind is meant.
   template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, uint8_t> &&
-             !std::is_same_v<T, int32_t> && !std::is_same_v<T, float>)
-  Value(T) = delete;
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, uint8_t> &&
+           !std::is_same_v<T, int32_t> && !std::is_same_v<T, float>) Value(T)
+  = delete;
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool IsNull() const { return kind() == Kind::Null; }

@@ -17,7 +17,8 @@ constexpr int8_t EXT_INT_ARRAY = 102;
 struct ByteSink {
   std::vector<uint8_t>* out;
   void write(const char* data, size_t size) {
-    out->insert(out->end(), reinterpret_cast<const uint8_t*>(data), reinterpret_cast<const uint8_t*>(data) + size);
+    out->insert(out->end(), reinterpret_cast<const uint8_t*>(data),
+                reinterpret_cast<const uint8_t*>(data) + size);
   }
 };
 using Packer = msgpack::packer<ByteSink>;
@@ -41,8 +42,8 @@ void PutU32(char* p, uint32_t v) {
 
 uint32_t GetU32(const char* p) {
   auto b = reinterpret_cast<const uint8_t*>(p);
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
 void PutFloat(char* p, float f) {
@@ -68,7 +69,9 @@ void PackText(Packer& pk, const std::string& s) {
 bool PackValue(Packer& pk, const Value& v, size_t depth) {
   if (depth > MAX_VALUE_DEPTH) return false;
   switch (v.kind()) {
-    case Value::Kind::Null: pk.pack_nil(); return true;
+    case Value::Kind::Null:
+      pk.pack_nil();
+      return true;
     case Value::Kind::Bool:
       if (*v.GetBool()) {
         pk.pack_true();
@@ -82,7 +85,9 @@ bool PackValue(Packer& pk, const Value& v, size_t depth) {
       pk.pack_ext_body(&b, 1);
       return true;
     }
-    case Value::Kind::Int: pk.pack_int32(*v.GetInt()); return true;
+    case Value::Kind::Int:
+      pk.pack_int32(*v.GetInt());
+      return true;
     case Value::Kind::Float:
       if (!std::isfinite(*v.GetFloat())) return false;
       PackFloat32(pk, *v.GetFloat());
@@ -145,8 +150,12 @@ bool PackValue(Packer& pk, const Value& v, size_t depth) {
 bool ReadValue(const msgpack::object& o, Value& out, size_t depth) {
   if (depth > MAX_VALUE_DEPTH) return false;
   switch (o.type) {
-    case msgpack::type::NIL: out = Value(); return true;
-    case msgpack::type::BOOLEAN: out = Value(o.via.boolean); return true;
+    case msgpack::type::NIL:
+      out = Value();
+      return true;
+    case msgpack::type::BOOLEAN:
+      out = Value(o.via.boolean);
+      return true;
     case msgpack::type::POSITIVE_INTEGER:
       if (o.via.u64 > static_cast<uint64_t>(INT32_MAX)) return false;
       out = Value(static_cast<int32_t>(o.via.u64));
@@ -182,7 +191,8 @@ bool ReadValue(const msgpack::object& o, Value& out, size_t depth) {
         if (kv.key.type != msgpack::type::STR || kv.key.via.str.size > MAX_NAME_BYTES) return false;
         Value item;
         if (!ReadValue(kv.val, item, depth + 1)) return false;
-        if (!t.emplace(std::string(kv.key.via.str.ptr, kv.key.via.str.size), std::move(item)).second) return false;
+        if (!t.emplace(std::string(kv.key.via.str.ptr, kv.key.via.str.size), std::move(item)).second)
+          return false;
       }
       out = Value(std::move(t));
       return true;
@@ -217,7 +227,8 @@ bool ReadValue(const msgpack::object& o, Value& out, size_t depth) {
       out = Value(std::move(c));
       return true;
     }
-    default: return false;  // 64-bit floats and binaries are not part of the protocol
+    default:
+      return false;  // 64-bit floats and binaries are not part of the protocol
   }
 }
 
@@ -371,13 +382,15 @@ class Decoder final : public FieldVisitor {
   void Text(const char* name, std::string& v, size_t maxBytes) override {
     const msgpack::object* o = Next(name);
     if (!o) return;
-    if (o->type != msgpack::type::STR || o->via.str.size > maxBytes) return Fail(name, "not a text or too long");
+    if (o->type != msgpack::type::STR || o->via.str.size > maxBytes)
+      return Fail(name, "not a text or too long");
     v.assign(o->via.str.ptr, o->via.str.size);
   }
   void TextList(const char* name, std::vector<std::string>& v, size_t maxCount, size_t maxBytes) override {
     const msgpack::object* o = Next(name);
     if (!o) return;
-    if (o->type != msgpack::type::ARRAY || o->via.array.size > maxCount) return Fail(name, "not a list or too long");
+    if (o->type != msgpack::type::ARRAY || o->via.array.size > maxCount)
+      return Fail(name, "not a list or too long");
     v.clear();
     v.reserve(o->via.array.size);
     for (uint32_t i = 0; i < o->via.array.size; ++i) {
@@ -389,7 +402,8 @@ class Decoder final : public FieldVisitor {
   void Values(const char* name, Array& v, size_t maxItems) override {
     const msgpack::object* o = Next(name);
     if (!o) return;
-    if (o->type != msgpack::type::ARRAY || o->via.array.size > maxItems) return Fail(name, "not an array or too long");
+    if (o->type != msgpack::type::ARRAY || o->via.array.size > maxItems)
+      return Fail(name, "not an array or too long");
     v.assign(o->via.array.size, Value());
     for (uint32_t i = 0; i < o->via.array.size; ++i) {
       if (!ReadValue(o->via.array.ptr[i], v[i], 1)) return Fail(name, "bad value");
@@ -398,11 +412,13 @@ class Decoder final : public FieldVisitor {
   void Props(const char* name, Table& v, size_t maxEntries) override {
     const msgpack::object* o = Next(name);
     if (!o) return;
-    if (o->type != msgpack::type::MAP || o->via.map.size > maxEntries) return Fail(name, "not a table or too big");
+    if (o->type != msgpack::type::MAP || o->via.map.size > maxEntries)
+      return Fail(name, "not a table or too big");
     v.clear();
     for (uint32_t i = 0; i < o->via.map.size; ++i) {
       const msgpack::object_kv& kv = o->via.map.ptr[i];
-      if (kv.key.type != msgpack::type::STR || kv.key.via.str.size > MAX_NAME_BYTES) return Fail(name, "bad key");
+      if (kv.key.type != msgpack::type::STR || kv.key.via.str.size > MAX_NAME_BYTES)
+        return Fail(name, "bad key");
       Value item;
       if (!ReadValue(kv.val, item, 1)) return Fail(name, "bad value");
       if (!v.emplace(std::string(kv.key.via.str.ptr, kv.key.via.str.size), std::move(item)).second) {
@@ -433,7 +449,8 @@ class Decoder final : public FieldVisitor {
   void BeginRecord(size_t fieldCount) override {
     const msgpack::object* o = Next("record");
     if (!o) return;
-    if (o->type != msgpack::type::ARRAY || o->via.array.size != fieldCount) return Fail("record", "wrong field count");
+    if (o->type != msgpack::type::ARRAY || o->via.array.size != fieldCount)
+      return Fail("record", "wrong field count");
     Push(o->via.array.ptr, o->via.array.size);
   }
   void EndRecord() override {
@@ -590,8 +607,8 @@ DecodeStatus DecodeNext(std::span<const uint8_t> packet, size_t& offset, Sender 
   msgpack::object_handle handle;
   size_t next = offset;
   try {
-    handle = msgpack::unpack(reinterpret_cast<const char*>(packet.data()), packet.size(), next, nullptr, nullptr,
-                             Limits());
+    handle = msgpack::unpack(reinterpret_cast<const char*>(packet.data()), packet.size(), next, nullptr,
+                             nullptr, Limits());
   } catch (const std::exception& e) {
     if (why) *why = std::string("unframed bytes: ") + e.what();
     offset = packet.size();
@@ -607,7 +624,8 @@ DecodeStatus DecodeNext(std::span<const uint8_t> packet, size_t& offset, Sender 
   const auto kind = static_cast<uint8_t>(o.via.array.ptr[0].via.u64);
   switch (kind) {
 #define ROOMNET_DECODE_CASE(NAME) \
-  case NAME::KIND: return DecodeAs<NAME>(o, from, out, why);
+  case NAME::KIND:                \
+    return DecodeAs<NAME>(o, from, out, why);
     ROOMNET_FOR_EACH_MESSAGE(ROOMNET_DECODE_CASE)
 #undef ROOMNET_DECODE_CASE
     default:
@@ -631,11 +649,11 @@ const char* MessageName(const AnyMessage& message) {
 
 std::vector<MessageDescription> DescribeMessages() {
   std::vector<MessageDescription> out;
-#define ROOMNET_DESCRIBE(NAME)                                                                     \
-  {                                                                                                \
-    NAME m;                                                                                        \
-    Describer d;                                                                                   \
-    m.Visit(d);                                                                                    \
+#define ROOMNET_DESCRIBE(NAME)                                                                             \
+  {                                                                                                        \
+    NAME m;                                                                                                \
+    Describer d;                                                                                           \
+    m.Visit(d);                                                                                            \
     out.push_back(MessageDescription{NAME::KIND, NAME::NAME_TEXT, NAME::SENDER, NAME::CHANNEL, d.fields}); \
   }
   ROOMNET_FOR_EACH_MESSAGE(ROOMNET_DESCRIBE)
@@ -657,8 +675,8 @@ bool EncodeValue(const Value& value, std::vector<uint8_t>& out) {
 bool DecodeValue(std::span<const uint8_t> bytes, Value& out) {
   try {
     size_t offset = 0;
-    msgpack::object_handle handle =
-        msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset, nullptr, nullptr, Limits());
+    msgpack::object_handle handle = msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                                                    offset, nullptr, nullptr, Limits());
     if (offset != bytes.size()) return false;
     return ReadValue(handle.get(), out, 1);
   } catch (const std::exception&) {

@@ -38,7 +38,8 @@ RoomError GameService::CheckCreate(const Connection& c, const CreateRoom& m, std
 
 void GameService::Create(Connection& c, const CreateRoom& m, const std::string& name) {
   if (rooms_.size() >= core_.config.maxRooms) {
-    return core_.Refuse(c, Operation::CreateRoom, RoomError::NoGameServer, "this server hosts its maximum of rooms");
+    return core_.Refuse(c, Operation::CreateRoom, RoomError::NoGameServer,
+                        "this server hosts its maximum of rooms");
   }
   const uint32_t capacity = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
   auto room = std::make_unique<Room>(core_, name, m, capacity, nextSequence_++);
@@ -59,20 +60,25 @@ void GameService::JoinExisting(Connection& c, Room& room, const Table& playerPro
   }
   RoomError error = room.CheckJoin(password);
   switch (error) {
-    case RoomError::None: break;
-    case RoomError::RoomClosed: return core_.Refuse(c, op, error, "room " + room.Name() + " is closed");
-    case RoomError::RoomFull: return core_.Refuse(c, op, error, "room " + room.Name() + " is full");
+    case RoomError::None:
+      break;
+    case RoomError::RoomClosed:
+      return core_.Refuse(c, op, error, "room " + room.Name() + " is closed");
+    case RoomError::RoomFull:
+      return core_.Refuse(c, op, error, "room " + room.Name() + " is full");
     case RoomError::WrongPassword:
-      return core_.Refuse(c, op, error, password && !password->empty() ? "wrong password" : "password required");
-    default: return core_.Refuse(c, op, error, RoomErrorName(error));
+      return core_.Refuse(c, op, error,
+                          password && !password->empty() ? "wrong password" : "password required");
+    default:
+      return core_.Refuse(c, op, error, RoomErrorName(error));
   }
   room.Join(c, playerProperties, false);
   Report(room);
 }
 
 void GameService::AddTicket(const ExpectClient& m) {
-  tickets_[m.ticket] =
-      Ticket{m.userId, m.roomName, static_cast<Operation>(m.operation), core_.now + core_.config.ticketTimeoutMs};
+  tickets_[m.ticket] = Ticket{m.userId, m.roomName, static_cast<Operation>(m.operation),
+                              core_.now + core_.config.ticketTimeoutMs};
 }
 
 bool GameService::ConsumeTicket(const std::string& ticket, const Connection& c, Operation op,
@@ -94,7 +100,8 @@ void GameService::CreateWithTicket(Connection& c, const CreateRoom& m) {
   std::string message;
   RoomError error = CheckCreate(c, m, &message);
   if (error != RoomError::None) return core_.Refuse(c, Operation::CreateRoom, error, message);
-  if (rooms_.count(m.name)) return core_.Refuse(c, Operation::CreateRoom, RoomError::RoomNameTaken, "name taken");
+  if (rooms_.count(m.name))
+    return core_.Refuse(c, Operation::CreateRoom, RoomError::RoomNameTaken, "name taken");
   Create(c, m, m.name);
 }
 

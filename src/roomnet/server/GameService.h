@@ -58,7 +58,8 @@ class GameService {
     Operation operation;
     uint64_t expiresMs;
   };
-  bool ConsumeTicket(const std::string& ticket, const Connection& c, Operation op, const std::string& roomName);
+  bool ConsumeTicket(const std::string& ticket, const Connection& c, Operation op,
+                     const std::string& roomName);
   void Report(Room& room);
 
   ServerCore& core_;

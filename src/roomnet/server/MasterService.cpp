@@ -176,7 +176,8 @@ void MasterService::HandleCreate(Connection& c, const CreateRoom& m) {
   if (error != RoomError::None) return core_.Refuse(c, Operation::CreateRoom, error, message);
   const std::string name = m.name.empty() ? UniqueName() : m.name;
   if (directory_.count(name) || (local_ && local_->Find(name))) {
-    return core_.Refuse(c, Operation::CreateRoom, RoomError::RoomNameTaken, "a room named " + name + " exists");
+    return core_.Refuse(c, Operation::CreateRoom, RoomError::RoomNameTaken,
+                        "a room named " + name + " exists");
   }
   const uint32_t host = ChooseHost();
   if (host == NOWHERE) {
@@ -198,7 +199,8 @@ void MasterService::HandleCreate(Connection& c, const CreateRoom& m) {
 }
 
 void MasterService::HandleJoin(Connection& c, const JoinRoom& m) {
-  if (!c.roomName.empty()) return core_.Refuse(c, Operation::JoinRoom, RoomError::AlreadyInRoom, "already in a room");
+  if (!c.roomName.empty())
+    return core_.Refuse(c, Operation::JoinRoom, RoomError::AlreadyInRoom, "already in a room");
   auto it = directory_.find(m.name);
   if (it == directory_.end()) {
     return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomNotFound, "no room named " + m.name);
@@ -207,14 +209,16 @@ void MasterService::HandleJoin(Connection& c, const JoinRoom& m) {
   if (it->second.reserved) return Admit(c, it->second.host, Operation::JoinRoom, m.name);
   if (it->second.host == LOCAL) {
     Room* room = local_ ? local_->Find(m.name) : nullptr;
-    if (!room) return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomNotFound, "no room named " + m.name);
+    if (!room)
+      return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomNotFound, "no room named " + m.name);
     local_->JoinExisting(c, *room, m.playerProperties, &m.password, Operation::JoinRoom);
     if (!c.roomName.empty()) OnEnterRoom(c);
     return;
   }
   // The game server checks the password; refuse early what the master already knows.
   const RoomInfoRecord& info = it->second.info;
-  if (!info.isOpen) return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomClosed, "room " + m.name + " is closed");
+  if (!info.isOpen)
+    return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomClosed, "room " + m.name + " is closed");
   if (info.playerCount >= info.maxPlayers) {
     return core_.Refuse(c, Operation::JoinRoom, RoomError::RoomFull, "room " + m.name + " is full");
   }
@@ -248,7 +252,8 @@ void MasterService::HandleJoinRandom(Connection& c, const JoinRandomRoom& m) {
 
 void MasterService::HandleRegister(Connection& c, const RegisterGameServer& m) {
   if (core_.config.gameServerSecret.empty() || !SecretsEqual(m.secret, core_.config.gameServerSecret)) {
-    core_.Drop(c.peer, DisconnectCause::InvalidAuthentication, "game server registration with a wrong secret");
+    core_.Drop(c.peer, DisconnectCause::InvalidAuthentication,
+               "game server registration with a wrong secret");
     return;
   }
   const uint32_t id = nextGameServerId_++;
@@ -262,8 +267,8 @@ void MasterService::HandleRegister(Connection& c, const RegisterGameServer& m) {
   accepted.serverId = id;
   core_.Send(c.peer, accepted);
   core_.stats.registeredGameServers = gameServers_.size();
-  core_.Log(LogLevel::Info, "game server " + std::to_string(id) + " registered from " + c.address + " serving " +
-                                Quote(m.host) + ":" + std::to_string(m.port));
+  core_.Log(LogLevel::Info, "game server " + std::to_string(id) + " registered from " + c.address +
+                                " serving " + Quote(m.host) + ":" + std::to_string(m.port));
 }
 
 void MasterService::HandleLink(Connection& link, AnyMessage& message) {
@@ -315,7 +320,8 @@ void MasterService::OnDisconnect(Connection& c) {
     gameServers_.erase(c.gameServerId);
     RemoveHostRooms(c.gameServerId);
     core_.stats.registeredGameServers = gameServers_.size();
-    core_.Log(LogLevel::Warning, "game server " + std::to_string(c.gameServerId) + " left; its rooms are gone");
+    core_.Log(LogLevel::Warning,
+              "game server " + std::to_string(c.gameServerId) + " left; its rooms are gone");
   }
 }
 
@@ -347,7 +353,8 @@ void MasterService::Tick() {
     std::vector<uint8_t> encoded;
     if (core_.EncodeShared(CurrentStatistics(), encoded)) {
       for (const auto& [peer, c] : core_.connections) {
-        if (c.state == ConnectionState::Client && !c.dropping) core_.transport.Queue(peer, Channel::Reliable, encoded);
+        if (c.state == ConnectionState::Client && !c.dropping)
+          core_.transport.Queue(peer, Channel::Reliable, encoded);
       }
     }
   }

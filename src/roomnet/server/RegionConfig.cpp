@@ -21,7 +21,8 @@ bool ParseHostPort(std::string_view text, std::string* host, uint16_t* port) {
   const std::string_view portText = text.substr(colon + 1);
   unsigned value = 0;
   auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-  if (ec != std::errc() || end != portText.data() + portText.size() || value == 0 || value > 65535) return false;
+  if (ec != std::errc() || end != portText.data() + portText.size() || value == 0 || value > 65535)
+    return false;
   *host = std::string(text.substr(0, colon));
   *port = static_cast<uint16_t>(value);
   return host->size() <= MAX_ADDRESS_BYTES;

@@ -28,7 +28,8 @@ std::vector<std::string> Deduplicated(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-Room::Room(ServerCore& core, std::string name, const CreateRoom& request, uint32_t capacity, uint64_t sequence)
+Room::Room(ServerCore& core, std::string name, const CreateRoom& request, uint32_t capacity,
+           uint64_t sequence)
     : core_(core),
       name_(std::move(name)),
       sequence_(sequence),
@@ -202,7 +203,8 @@ void Room::Handle(Connection& c, const SetRoomProperties& m) {
   }
   Table merged = Merged(properties_, m.properties);
   if (merged.size() > MAX_TABLE_ENTRIES || EncodedSize(merged) > MAX_ROOM_PROPERTY_BYTES) {
-    return core_.Refuse(c, Operation::SetRoomProperties, RoomError::PropertiesTooLarge, "room properties too large");
+    return core_.Refuse(c, Operation::SetRoomProperties, RoomError::PropertiesTooLarge,
+                        "room properties too large");
   }
   properties_ = std::move(merged);
   for (const auto& [key, value] : m.properties) {
@@ -217,7 +219,8 @@ void Room::Handle(Connection& c, const SetRoomProperties& m) {
 void Room::Handle(Connection& c, const SetPlayerProperties& m) {
   auto target = members_.find(m.actor);
   if (target == members_.end()) {
-    return core_.Refuse(c, Operation::SetPlayerProperties, RoomError::InvalidRequest, "no such member", m.actor);
+    return core_.Refuse(c, Operation::SetPlayerProperties, RoomError::InvalidRequest, "no such member",
+                        m.actor);
   }
   if (m.actor != c.actor && !IsMaster(c)) {
     return core_.Refuse(c, Operation::SetPlayerProperties, RoomError::NotAllowed,
@@ -242,11 +245,13 @@ void Room::Handle(Connection& c, const SetRoomSettings& m) {
                         "only the master client may change the room's settings");
   }
   if ((m.mask & SETTING_MAX_PLAYERS) && m.maxPlayers > core_.config.maxRoomMembers) {
-    return core_.Refuse(c, Operation::SetRoomSettings, RoomError::InvalidRequest, "capacity above the server's limit");
+    return core_.Refuse(c, Operation::SetRoomSettings, RoomError::InvalidRequest,
+                        "capacity above the server's limit");
   }
   if (m.mask & SETTING_OPEN) isOpen_ = m.isOpen;
   if (m.mask & SETTING_VISIBLE) isVisible_ = m.isVisible;
-  if (m.mask & SETTING_MAX_PLAYERS) capacity_ = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
+  if (m.mask & SETTING_MAX_PLAYERS)
+    capacity_ = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
   if (m.mask & SETTING_PASSWORD) password_ = m.password;
   if (m.mask & SETTING_LOBBY_KEYS) lobbyKeys_ = Deduplicated(m.lobbyKeys);
   lobbyChanged_ = true;
@@ -294,15 +299,19 @@ void Room::Handle(Connection& c, const Rpc& m) {
         if (actor != c.actor) deliver(actor);
       }
       break;
-    case RpcTargetCode::MasterClient: deliver(masterActor_); break;
-    case RpcTargetCode::Player: deliver(m.targetActor); break;
+    case RpcTargetCode::MasterClient:
+      deliver(masterActor_);
+      break;
+    case RpcTargetCode::Player:
+      deliver(m.targetActor);
+      break;
   }
 }
 
 void Room::Handle(Connection& c, const Instantiate& m) {
   if (m.viewId / VIEW_IDS_PER_ACTOR != c.actor || m.viewId % VIEW_IDS_PER_ACTOR == 0 || m.viewId <= 0) {
-    return core_.Refuse(c, Operation::Instantiate, RoomError::InvalidRequest, "view id outside the sender's range",
-                        m.viewId);
+    return core_.Refuse(c, Operation::Instantiate, RoomError::InvalidRequest,
+                        "view id outside the sender's range", m.viewId);
   }
   if (objects_.count(m.viewId)) {
     return core_.Refuse(c, Operation::Instantiate, RoomError::ViewIdInUse, "view id in use", m.viewId);
@@ -340,8 +349,8 @@ void Room::Handle(Connection& c, const Destroy& m) {
   const bool mine = it->second.owner == c.actor;
   const bool roomObjectOfMaster = it->second.owner == 0 && IsMaster(c);
   if (!mine && !roomObjectOfMaster) {
-    return core_.Refuse(c, Operation::Destroy, RoomError::NotAllowed, "only the owner may destroy this object",
-                        m.viewId);
+    return core_.Refuse(c, Operation::Destroy, RoomError::NotAllowed,
+                        "only the owner may destroy this object", m.viewId);
   }
   objects_.erase(it);
   Despawned d;
@@ -351,7 +360,8 @@ void Room::Handle(Connection& c, const Destroy& m) {
 
 void Room::Handle(Connection& c, const LoadLevel& m) {
   if (!IsMaster(c)) {
-    return core_.Refuse(c, Operation::LoadLevel, RoomError::NotAllowed, "only the master client may load a level");
+    return core_.Refuse(c, Operation::LoadLevel, RoomError::NotAllowed,
+                        "only the master client may load a level");
   }
   level_ = m.level;
   // Objects belonged to the level every member is about to unload; late joiners must not see them.

@@ -93,10 +93,10 @@ struct Server::Impl {
     }
     core.now = SteadyMs();
     started = true;
-    core.Log(LogLevel::Info, "listening on " + core.config.bindHost + ":" + std::to_string(core.transport.Port()) +
-                                 " as" + (core.config.nameServer ? " name" : "") + (master ? " master" : "") +
-                                 (game ? " game" : "") + " server" +
-                                 (master ? ", region " + Quote(core.config.regionCode) : std::string()));
+    core.Log(LogLevel::Info,
+             "listening on " + core.config.bindHost + ":" + std::to_string(core.transport.Port()) + " as" +
+                 (core.config.nameServer ? " name" : "") + (master ? " master" : "") + (game ? " game" : "") +
+                 " server" + (master ? ", region " + Quote(core.config.regionCode) : std::string()));
     return true;
   }
 
@@ -105,12 +105,14 @@ struct Server::Impl {
     core.now = SteadyMs();
     uint32_t wait = timeoutMs;
     if (core.config.flushIntervalMs > 0) {
-      wait = nextFlushMs > core.now ? static_cast<uint32_t>(std::min<uint64_t>(wait, nextFlushMs - core.now)) : 0;
+      wait = nextFlushMs > core.now ? static_cast<uint32_t>(std::min<uint64_t>(wait, nextFlushMs - core.now))
+                                    : 0;
     }
     // Wait out the rest of the receive batch before the next network cycle, within the caller's time.
     const uint64_t nowUs = SteadyUs();
     if (core.config.receiveBatchUs > 0 && nowUs - lastCycleUs < core.config.receiveBatchUs) {
-      const uint64_t rest = std::min<uint64_t>(core.config.receiveBatchUs - (nowUs - lastCycleUs), wait * 1000ull);
+      const uint64_t rest =
+          std::min<uint64_t>(core.config.receiveBatchUs - (nowUs - lastCycleUs), wait * 1000ull);
       if (rest > 0) std::this_thread::sleep_for(std::chrono::microseconds(rest));
       core.now = SteadyMs();
       wait = 0;
@@ -160,9 +162,15 @@ struct Server::Impl {
 
   void HandleEvent(const TransportEvent& e) {
     switch (e.type) {
-      case TransportEvent::Type::Connected: OnConnected(e.peer); break;
-      case TransportEvent::Type::Disconnected: OnDisconnected(e.peer, e.data); break;
-      case TransportEvent::Type::Received: OnReceived(e.peer, e.bytes); break;
+      case TransportEvent::Type::Connected:
+        OnConnected(e.peer);
+        break;
+      case TransportEvent::Type::Disconnected:
+        OnDisconnected(e.peer, e.data);
+        break;
+      case TransportEvent::Type::Received:
+        OnReceived(e.peer, e.bytes);
+        break;
     }
   }
 
@@ -253,7 +261,8 @@ struct Server::Impl {
     ++core.stats.malformedMessages;
     ++c.malformed;
     if (c.malformed <= MAX_LOGGED_MALFORMED) {
-      core.Log(LogLevel::Warning, "malformed message from connection " + std::to_string(c.peer) + ": " + Quote(why));
+      core.Log(LogLevel::Warning,
+               "malformed message from connection " + std::to_string(c.peer) + ": " + Quote(why));
     }
     if (c.malformed >= core.config.maxMalformedMessages) {
       core.Drop(c.peer, DisconnectCause::MalformedMessages,
@@ -376,14 +385,19 @@ struct Server::Impl {
       if (master) master->HandleLeaveLobby(c);
     } else if constexpr (std::is_same_v<M, CreateRoom>) {
       if (!m.ticket.empty() && game) return game->CreateWithTicket(c, m);
-      if (!master) return core.Refuse(c, Operation::CreateRoom, RoomError::InvalidTicket, "rooms are made through the master");
+      if (!master)
+        return core.Refuse(c, Operation::CreateRoom, RoomError::InvalidTicket,
+                           "rooms are made through the master");
       master->HandleCreate(c, m);
     } else if constexpr (std::is_same_v<M, JoinRoom>) {
       if (!m.ticket.empty() && game) return game->JoinWithTicket(c, m);
-      if (!master) return core.Refuse(c, Operation::JoinRoom, RoomError::InvalidTicket, "rooms are joined through the master");
+      if (!master)
+        return core.Refuse(c, Operation::JoinRoom, RoomError::InvalidTicket,
+                           "rooms are joined through the master");
       master->HandleJoin(c, m);
     } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
-      if (!master) return core.Refuse(c, Operation::JoinRandomRoom, RoomError::InvalidRequest, "no matchmaking here");
+      if (!master)
+        return core.Refuse(c, Operation::JoinRandomRoom, RoomError::InvalidRequest, "no matchmaking here");
       master->HandleJoinRandom(c, m);
     } else if constexpr (std::is_same_v<M, LeaveRoom> || std::is_same_v<M, SetRoomProperties> ||
                          std::is_same_v<M, SetPlayerProperties> || std::is_same_v<M, SetRoomSettings> ||
@@ -401,7 +415,8 @@ struct Server::Impl {
   void HandleHello(Connection& c, const Hello& m) {
     if (c.state != ConnectionState::Handshake) return Malformed(c, "second Hello");
     if (m.version != PROTOCOL_VERSION && m.version != LEGACY_PROTOCOL_VERSION) {
-      return core.Drop(c.peer, DisconnectCause::InvalidProtocolVersion, "protocol " + std::to_string(m.version));
+      return core.Drop(c.peer, DisconnectCause::InvalidProtocolVersion,
+                       "protocol " + std::to_string(m.version));
     }
     if (m.appId != core.config.appId) {
       return core.Drop(c.peer, DisconnectCause::InvalidAuthentication, "application id " + Quote(m.appId));
@@ -411,7 +426,8 @@ struct Server::Impl {
       if (other.state == ConnectionState::Client) ++clients;
     }
     if (clients >= core.config.maxClients) {
-      return core.Drop(c.peer, DisconnectCause::ServerFull, "at its limit of " + std::to_string(clients) + " clients");
+      return core.Drop(c.peer, DisconnectCause::ServerFull,
+                       "at its limit of " + std::to_string(clients) + " clients");
     }
     c.state = ConnectionState::Client;
     c.version = m.version;
@@ -434,8 +450,8 @@ struct Server::Impl {
       list.regions.push_back(RegionRecord{r.code, r.name, r.host, r.port});
     }
     if (list.regions.empty() && master) {
-      list.regions.push_back(
-          RegionRecord{core.config.regionCode, core.config.regionName, core.config.publicHost, core.transport.Port()});
+      list.regions.push_back(RegionRecord{core.config.regionCode, core.config.regionName,
+                                          core.config.publicHost, core.transport.Port()});
     }
     return list;
   }
@@ -517,20 +533,30 @@ struct Server::Impl {
 
 Server::Server(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
-Server::~Server() { impl_->Stop(); }
+Server::~Server() {
+  impl_->Stop();
+}
 
-bool Server::Start(std::string* error) { return impl_->Start(error); }
+bool Server::Start(std::string* error) {
+  return impl_->Start(error);
+}
 
-uint16_t Server::Port() const { return impl_->core.transport.Port(); }
+uint16_t Server::Port() const {
+  return impl_->core.transport.Port();
+}
 
-void Server::Service(uint32_t timeoutMs) { impl_->Service(timeoutMs); }
+void Server::Service(uint32_t timeoutMs) {
+  impl_->Service(timeoutMs);
+}
 
 void Server::Run(const std::atomic<bool>& stop) {
   while (!stop.load(std::memory_order_relaxed)) impl_->Service(50);
   impl_->Stop();
 }
 
-void Server::Stop() { impl_->Stop(); }
+void Server::Stop() {
+  impl_->Stop();
+}
 
 ServerStats Server::Stats() const {
   ServerStats s = impl_->core.stats;
@@ -552,7 +578,9 @@ ServerStats Server::Stats() const {
   return s;
 }
 
-const ServerConfig& Server::Config() const { return impl_->core.config; }
+const ServerConfig& Server::Config() const {
+  return impl_->core.config;
+}
 
 void Server::SetFaults(const FaultConfig& faults) {
   impl_->core.config.faults = faults;

@@ -43,11 +43,11 @@ struct ServerConfig {
   uint16_t masterPort = 0;
   std::string gameServerSecret;
 
-  uint32_t maxClients = 4000;         // connections with a completed handshake
-  uint32_t maxRoomMembers = 255;      // the capacity of a room created with capacity 0
+  uint32_t maxClients = 4000;     // connections with a completed handshake
+  uint32_t maxRoomMembers = 255;  // the capacity of a room created with capacity 0
   uint32_t maxRooms = 10000;
-  uint32_t clientTimeoutMs = 10000;   // a client silent this long is dropped (ServerTimeout)
-  uint32_t handshakeTimeoutMs = 5000; // a connection must say Hello within this time
+  uint32_t clientTimeoutMs = 10000;    // a client silent this long is dropped (ServerTimeout)
+  uint32_t handshakeTimeoutMs = 5000;  // a connection must say Hello within this time
   // Outgoing messages are coalesced per peer and flushed at this interval (0: after every service).
   uint32_t flushIntervalMs = 10;
   // A busy server reads the socket at most this often, so that each network cycle (which visits every
@@ -84,7 +84,7 @@ struct ServerStats {
   uint64_t rateLimitedMessages = 0;
   uint64_t refusals = 0;
   uint64_t streamsReceived = 0;
-  uint64_t streamsRelayed = 0;   // stream copies handed to the transport
+  uint64_t streamsRelayed = 0;  // stream copies handed to the transport
   uint64_t rpcsRelayed = 0;
   uint64_t flushes = 0;
   uint64_t networkCycles = 0;

@@ -32,10 +32,12 @@ void ServerCore::Log(LogLevel level, const std::string& line) {
   std::cerr << tag << line << '\n';
 }
 
-void ServerCore::Refuse(Connection& c, Operation op, RoomError error, const std::string& message, int32_t subject) {
+void ServerCore::Refuse(Connection& c, Operation op, RoomError error, const std::string& message,
+                        int32_t subject) {
   ++stats.refusals;
   Log(LogLevel::Info, "refused connection " + std::to_string(c.peer) + " " + OperationName(op) + ": " +
-                          RoomErrorName(error) + " (" + std::to_string(static_cast<int>(error)) + ") " + Quote(message));
+                          RoomErrorName(error) + " (" + std::to_string(static_cast<int>(error)) + ") " +
+                          Quote(message));
   Refused r;
   r.operation = static_cast<uint8_t>(op);
   r.code = static_cast<uint16_t>(error);
@@ -48,8 +50,8 @@ void ServerCore::Drop(PeerId peer, DisconnectCause cause, const std::string& rea
   auto it = connections.find(peer);
   if (it == connections.end() || it->second.dropping) return;
   it->second.dropping = true;
-  Log(LogLevel::Warning, "dropped connection " + std::to_string(peer) + " (" + it->second.address + "): " +
-                             CauseName(cause) + ": " + reason);
+  Log(LogLevel::Warning, "dropped connection " + std::to_string(peer) + " (" + it->second.address +
+                             "): " + CauseName(cause) + ": " + reason);
   pendingDrops.emplace_back(peer, cause);
 }
 

@@ -67,7 +67,8 @@ class ServerCore {
     if (Encode(message, scratch_)) {
       transport.Queue(peer, M::CHANNEL, scratch_);
     } else {
-      Log(LogLevel::Error, std::string("could not encode ") + M::NAME_TEXT + " for connection " + std::to_string(peer));
+      Log(LogLevel::Error,
+          std::string("could not encode ") + M::NAME_TEXT + " for connection " + std::to_string(peer));
     }
   }
 

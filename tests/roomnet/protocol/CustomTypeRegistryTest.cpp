@@ -1,7 +1,6 @@
-#include "roomnet/protocol/CustomTypeRegistry.h"
-
 #include <gtest/gtest.h>
 
+#include "roomnet/protocol/CustomTypeRegistry.h"
 #include "roomnet/protocol/Wire.h"
 
 namespace roomnet {
@@ -19,7 +18,8 @@ CustomTypeRegistry MakeRegistry() {
   EXPECT_TRUE(registry.Register<Stats>(
       0,
       [](const Stats& s) {
-        return std::vector<uint8_t>{static_cast<uint8_t>(s.a & 0xFF), static_cast<uint8_t>((s.a >> 8) & 0xFF), s.b};
+        return std::vector<uint8_t>{static_cast<uint8_t>(s.a & 0xFF), static_cast<uint8_t>((s.a >> 8) & 0xFF),
+                                    s.b};
       },
       [](std::span<const uint8_t> bytes) -> std::optional<Stats> {
         if (bytes.size() != 3) return std::nullopt;

@@ -1,11 +1,11 @@
-#include "roomnet/protocol/Transport.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <thread>
+
+#include "roomnet/protocol/Transport.h"
 
 namespace roomnet {
 namespace {
@@ -48,7 +48,9 @@ struct Link {
   std::optional<uint32_t> disconnectAtA, disconnectAtB;
 };
 
-std::vector<uint8_t> Message(uint8_t tag, size_t size) { return std::vector<uint8_t>(size, tag); }
+std::vector<uint8_t> Message(uint8_t tag, size_t size) {
+  return std::vector<uint8_t>(size, tag);
+}
 
 TEST(TransportTest, MessagesQueuedForAPeerLeaveTogetherInQueueOrder) {
   Link link;

@@ -1,9 +1,9 @@
-#include "roomnet/protocol/Wire.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "roomnet/protocol/Wire.h"
 
 namespace roomnet {
 namespace {
@@ -54,7 +54,8 @@ TEST(WireValueTest, EveryKindSurvivesTheRoundTripWithItsKind) {
       Value(std::vector<int32_t>{1, -2, INT32_MAX}),
       Value(Vec3{1.5f, -2, 1e-3f}),
       Value(Array{Value(uint8_t{1}), Value(int32_t{1}), Value("x"), Value(Array{})}),
-      Value(Table{{"St", Value(uint8_t{1})}, {"T", Value(int32_t{2})}, {"nested", Value(Table{{"a", Value()}})}}),
+      Value(Table{
+          {"St", Value(uint8_t{1})}, {"T", Value(int32_t{2})}, {"nested", Value(Table{{"a", Value()}})}}),
       Value(stats),
   };
   for (const Value& v : cases) {
@@ -234,10 +235,10 @@ TEST(WireMessageTest, FramedButInvalidMessagesAreSkipped) {
       {"not an array", {0x03}},
       {"empty array", {0x90}},
       {"unknown kind", {0x91, 0x7f}},
-      {"missing field", {0x91, 0x03}},                      // Ping without clientTime
-      {"extra field", {0x93, 0x03, 0x01, 0x02}},            // Ping with two fields
+      {"missing field", {0x91, 0x03}},                       // Ping without clientTime
+      {"extra field", {0x93, 0x03, 0x01, 0x02}},             // Ping with two fields
       {"field of the wrong kind", {0x92, 0x03, 0xa1, 'x'}},  // Ping with a text
-      {"negative where unsigned", {0x92, 0x03, 0xff}},      // Ping with -1
+      {"negative where unsigned", {0x92, 0x03, 0xff}},       // Ping with -1
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     std::vector<uint8_t> packet = cases[i].second;
@@ -304,7 +305,9 @@ TEST(WireMessageTest, TheWireDocumentListsEveryMessageWithItsFields) {
   for (const MessageDescription& d : DescribeMessages()) {
     std::string fields;
     for (const std::string& f : d.fields) fields += (fields.empty() ? "" : ", ") + f;
-    const char* sender = d.sender == Sender::Client ? "client" : d.sender == Sender::Server ? "server" : "either";
+    const char* sender = d.sender == Sender::Client   ? "client"
+                         : d.sender == Sender::Server ? "server"
+                                                      : "either";
     const std::string row = "| " + d.name + " | " + std::to_string(d.kind) + " | " + sender + " | " +
                             (d.channel == Channel::Reliable ? "reliable" : "unreliable") + " | " +
                             (fields.empty() ? "-" : fields) + " |";

@@ -1,6 +1,6 @@
-#include "roomnet/server/RegionConfig.h"
-
 #include <gtest/gtest.h>
+
+#include "roomnet/server/RegionConfig.h"
 
 namespace roomnet {
 namespace {
@@ -19,8 +19,8 @@ TEST(RegionConfigTest, RegionValuesParseIntoCodeNameHostAndPort) {
 }
 
 TEST(RegionConfigTest, MalformedRegionValuesAreRefusedWithAReason) {
-  for (const char* bad : {"eu", "eu=Europe", "=Europe@h:1", "eu=Europe@h", "eu=Europe@h:0", "eu=Europe@h:65536",
-                          "eu=Europe@h:12x", "eu=Europe@:5"}) {
+  for (const char* bad : {"eu", "eu=Europe", "=Europe@h:1", "eu=Europe@h", "eu=Europe@h:0",
+                          "eu=Europe@h:65536", "eu=Europe@h:12x", "eu=Europe@:5"}) {
     std::string error;
     EXPECT_FALSE(ParseRegion(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
@@ -29,7 +29,8 @@ TEST(RegionConfigTest, MalformedRegionValuesAreRefusedWithAReason) {
 
 TEST(RegionConfigTest, ARegionsFileSkipsCommentsAndNamesItsBadLine) {
   std::string error;
-  auto list = ParseRegionsText("# regions\n\neu=Europe@127.0.0.1:5056\r\nus=America@127.0.0.1:5057\n", &error);
+  auto list =
+      ParseRegionsText("# regions\n\neu=Europe@127.0.0.1:5056\r\nus=America@127.0.0.1:5057\n", &error);
   ASSERT_TRUE(list) << error;
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[1].code, "us");

@@ -33,7 +33,8 @@ TEST(LobbyTest, JoiningTheLobbyListsTheOpenVisibleRoomsWithOnlyTheirLobbyKeys) {
   EXPECT_EQ(info.playerCount, 1);
   EXPECT_EQ(info.maxPlayers, 4);
   EXPECT_TRUE(info.isOpen);
-  EXPECT_EQ(info.properties, (Table{{"S", Value("Map")}})) << "only what the master published as lobby-visible";
+  EXPECT_EQ(info.properties, (Table{{"S", Value("Map")}}))
+      << "only what the master published as lobby-visible";
 }
 
 TEST(LobbyTest, LobbyMembersSeeRoomsComeChangeAndGo) {
@@ -50,7 +51,9 @@ TEST(LobbyTest, LobbyMembersSeeRoomsComeChangeAndGo) {
   ASSERT_TRUE(cluster.Pump([&] { return viewer.RoomList().at("room").playerCount == 2; }));
 
   host.SetRoomProperties({{"St", Value(uint8_t{1})}, {"unlisted", Value(int32_t{5})}});
-  ASSERT_TRUE(cluster.Pump([&] { return viewer.RoomList().at("room").properties == Table{{"St", Value(uint8_t{1})}}; }));
+  ASSERT_TRUE(cluster.Pump([&] {
+    return viewer.RoomList().at("room").properties == Table{{"St", Value(uint8_t{1})}};
+  }));
 
   // Closing removes it from the list; the update names it with its flag.
   host.SetRoomOpen(false);
@@ -106,7 +109,8 @@ TEST(LobbyTest, StatisticsCountPlayersOnTheMasterAndInRooms) {
   Client& idle = cluster.Connected("Idle");
   Recorder& r = cluster.EventsOf(idle);
   ASSERT_TRUE(cluster.Pump([&] {
-    return !r.statistics.empty() && r.statistics.back().playersInRooms == 3 && r.statistics.back().playersOnMaster == 1;
+    return !r.statistics.empty() && r.statistics.back().playersInRooms == 3 &&
+           r.statistics.back().playersOnMaster == 1;
   }));
   const ServerStatistics& s = idle.Statistics();
   EXPECT_EQ(s.rooms, 2);

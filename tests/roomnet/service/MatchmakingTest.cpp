@@ -16,7 +16,8 @@ TEST(MatchmakingTest, APasswordIsCheckedOnEveryJoinByName) {
     std::string password;
     bool joins;
   };
-  const std::vector<Case> cases = {{"wrong", false}, {"", false}, {"PW-ZQ81-SECRET", false}, {PASSWORD, true}};
+  const std::vector<Case> cases = {
+      {"wrong", false}, {"", false}, {"PW-ZQ81-SECRET", false}, {PASSWORD, true}};
   int n = 0;
   for (const Case& c : cases) {
     Client& guest = cluster.Connected("Guest" + std::to_string(n++));
@@ -100,14 +101,11 @@ TEST(MatchmakingTest, RandomJoinFindsTheOldestRoomMatchingTheExpectedProperties)
     std::string room;  // empty: no match
   };
   const std::vector<Case> cases = {
-      {{{"G", Value("Br")}}, 0, "br-old"},
-      {{{"G", Value("Br")}, {"MM", Value(false)}}, 0, "br-old"},
-      {{{"G", Value("Br")}}, 10, "big"},
-      {{}, 0, "dm"},
-      {{{"G", Value("Xx")}}, 0, ""},
-      {{{"MM", Value(true)}}, 0, ""},
-      {{{"private", Value("p")}}, 0, ""},          // not lobby-visible, so not matchable
-      {{{"G", Value("Locked")}}, 0, ""},           // a password room is never joined at random
+      {{{"G", Value("Br")}}, 0, "br-old"}, {{{"G", Value("Br")}, {"MM", Value(false)}}, 0, "br-old"},
+      {{{"G", Value("Br")}}, 10, "big"},   {{}, 0, "dm"},
+      {{{"G", Value("Xx")}}, 0, ""},       {{{"MM", Value(true)}}, 0, ""},
+      {{{"private", Value("p")}}, 0, ""},  // not lobby-visible, so not matchable
+      {{{"G", Value("Locked")}}, 0, ""},   // a password room is never joined at random
       {{{"G", Value("Br")}}, 7, ""},
   };
   int n = 0;
@@ -166,10 +164,15 @@ TEST(MatchmakingTest, EveryRefusalCarriesItsCode) {
       {"full", [](Client& c) { return c.JoinRoom("pair"); }, "JoinRoomFailed", RoomError::RoomFull},
       {"closed", [](Client& c) { return c.JoinRoom("shut"); }, "JoinRoomFailed", RoomError::RoomClosed},
       {"missing", [](Client& c) { return c.JoinRoom("nowhere"); }, "JoinRoomFailed", RoomError::RoomNotFound},
-      {"taken", [](Client& c) { return c.CreateRoom("pair", {}); }, "CreateRoomFailed", RoomError::RoomNameTaken},
-      {"capacity", [&](Client& c) { return c.CreateRoom("big", huge); }, "CreateRoomFailed", RoomError::InvalidRequest},
-      {"no match", [](Client& c) { return c.JoinRandomRoom({{"G", Value("none")}}); }, "JoinRandomFailed",
-       RoomError::NoMatchFound},
+      {"taken", [](Client& c) { return c.CreateRoom("pair", {}); }, "CreateRoomFailed",
+       RoomError::RoomNameTaken},
+      {"capacity", [&](Client& c) { return c.CreateRoom("big", huge); }, "CreateRoomFailed",
+       RoomError::InvalidRequest},
+      {"no match",
+       [](Client& c) {
+         return c.JoinRandomRoom({{"G", Value("none")}});
+       },
+       "JoinRandomFailed", RoomError::NoMatchFound},
   };
   int n = 0;
   for (const Case& c : cases) {

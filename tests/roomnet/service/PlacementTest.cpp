@@ -57,13 +57,15 @@ TEST(PlacementTest, NewRoomsGoToTheLeastLoadedGameServerAndJoinsFollowThem) {
   Client& c = cluster.Joiner("C", "room-a");
   EXPECT_EQ(c.CurrentRoom()->PlayerCount(), 2);
   ASSERT_TRUE(cluster.Pump([&] { return cluster.EventsOf(a).Has("PlayerEntered 2"); }));
-  ASSERT_TRUE(cluster.Pump([&] { return viewer.RoomList().size() == 2 && viewer.RoomList().at("room-a").playerCount == 2; }));
+  ASSERT_TRUE(cluster.Pump(
+      [&] { return viewer.RoomList().size() == 2 && viewer.RoomList().at("room-a").playerCount == 2; }));
   EXPECT_EQ(cluster.server().Stats().rooms, 0u) << "the master itself hosts nothing";
 
   // Leaving a room on a game server brings the client back to its master.
   a.LeaveRoom();
   Recorder& ra = cluster.EventsOf(a);
-  ASSERT_TRUE(cluster.Pump([&] { return ra.Has("LeftRoom") && a.State() == ClientState::ConnectedToMaster; }));
+  ASSERT_TRUE(
+      cluster.Pump([&] { return ra.Has("LeftRoom") && a.State() == ClientState::ConnectedToMaster; }));
   EXPECT_EQ(ra.Count("ConnectedToMaster"), 2);
   ASSERT_TRUE(cluster.Pump([&] { return c.IsMasterClient(); }));
   ASSERT_TRUE(a.JoinRandomRoom());
@@ -81,7 +83,8 @@ TEST(PlacementTest, PasswordsAndCapacityAreCheckedOnTheGameServer) {
   Client& wrong = cluster.Connected("Wrong");
   wrong.JoinRoom("locked", "nope");
   Recorder& rw = cluster.EventsOf(wrong);
-  ASSERT_TRUE(cluster.Pump([&] { return rw.Has("JoinRoomFailed") && wrong.State() == ClientState::ConnectedToMaster; }));
+  ASSERT_TRUE(cluster.Pump(
+      [&] { return rw.Has("JoinRoomFailed") && wrong.State() == ClientState::ConnectedToMaster; }));
   EXPECT_EQ(rw.failures[0].code, static_cast<uint16_t>(RoomError::WrongPassword));
   Client& right = cluster.Joiner("Right", "locked", "pw");
   EXPECT_TRUE(right.InRoom());

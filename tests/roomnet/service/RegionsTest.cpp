@@ -24,7 +24,8 @@ struct Regions {
     ServerConfig name = Cluster::TestConfig();
     name.master = false;
     name.gameServer = false;
-    name.regions = {{"eu", "Europe", "127.0.0.1", cluster.PortOf(0)}, {"us", "America", "127.0.0.1", cluster.PortOf(1)}};
+    name.regions = {{"eu", "Europe", "127.0.0.1", cluster.PortOf(0)},
+                    {"us", "America", "127.0.0.1", cluster.PortOf(1)}};
     cluster.AddServer(name);
   }
   uint16_t NamePort() const { return cluster.PortOf(2); }

@@ -25,7 +25,8 @@ struct Misbehaving {
     host->SendRpc(999, "RpcStillThere", RpcTarget::Others, {Value(tag)});
     host->SetRoomProperties({{"tag", Value(tag)}});
     EXPECT_TRUE(cluster.Pump([&] {
-      return rg.calls.size() == calls + 1 && TableGet(guest->CurrentRoom()->properties, "tag").AsString() == tag;
+      return rg.calls.size() == calls + 1 &&
+             TableGet(guest->CurrentRoom()->properties, "tag").AsString() == tag;
     })) << tag;
   }
   Cluster cluster;
@@ -48,7 +49,8 @@ TEST(RobustnessTest, GarbageTruncatedAndOversizedPacketsAreDroppedAndTheRoomKeep
       {"unknown kind", {0x91, 0x7e}},
       {"server-only message", {0x92, 64, 0x01}},  // MasterChanged{actor 1}
       {"oversized packet", std::vector<uint8_t>(MAX_CLIENT_PACKET_BYTES + 100, 0xc0)},
-      {"string longer than declared", [] {
+      {"string longer than declared",
+       [] {
          std::vector<uint8_t> b = {0x92, 48, 0xda, 0x01, 0x00};  // LoadLevel with a 256-byte level name
          b.insert(b.end(), 256, 'a');
          return b;
@@ -57,7 +59,8 @@ TEST(RobustnessTest, GarbageTruncatedAndOversizedPacketsAreDroppedAndTheRoomKeep
   uint64_t malformed = m.cluster.server().Stats().malformedMessages;
   for (const auto& [name, bytes] : cases) {
     m.raw->SendBytes(bytes);
-    ASSERT_TRUE(m.cluster.Pump([&] { return m.cluster.server().Stats().malformedMessages > malformed; })) << name;
+    ASSERT_TRUE(m.cluster.Pump([&] { return m.cluster.server().Stats().malformedMessages > malformed; }))
+        << name;
     malformed = m.cluster.server().Stats().malformedMessages;
     m.ExpectRoomWorks(name);
   }
@@ -65,8 +68,10 @@ TEST(RobustnessTest, GarbageTruncatedAndOversizedPacketsAreDroppedAndTheRoomKeep
   EXPECT_TRUE(m.raw->connected) << "a few bad messages are counted, not yet punished";
   // A valid message after garbage in the same packet is still lost, but the next packet is fine.
   m.raw->SendBytes(valid);
-  EXPECT_TRUE(m.cluster.Pump([&] { return !m.cluster.EventsOf(*m.guest).calls.empty() &&
-                                          m.cluster.EventsOf(*m.guest).calls.back().method == "RpcFromRaw"; }));
+  EXPECT_TRUE(m.cluster.Pump([&] {
+    return !m.cluster.EventsOf(*m.guest).calls.empty() &&
+           m.cluster.EventsOf(*m.guest).calls.back().method == "RpcFromRaw";
+  }));
 }
 
 TEST(RobustnessTest, AClientThatKeepsSendingMalformedMessagesIsDisconnectedWithACause) {

@@ -62,7 +62,8 @@ TEST(RoomStateTest, TheLowestActorBecomesMasterWhenTheMasterLeaves) {
   EXPECT_EQ(b.LocalActorNumber(), 2);
   EXPECT_EQ(c.LocalActorNumber(), 3);
   a.LeaveRoom();
-  ASSERT_TRUE(cluster.Pump([&] { return b.IsMasterClient() && c.MasterClient() && c.MasterClient()->actorNumber == 2; }));
+  ASSERT_TRUE(cluster.Pump(
+      [&] { return b.IsMasterClient() && c.MasterClient() && c.MasterClient()->actorNumber == 2; }));
   EXPECT_EQ(cluster.EventsOf(c).masters, (std::vector<int32_t>{2}));
   EXPECT_FALSE(c.IsMasterClient());
 }
@@ -79,7 +80,8 @@ TEST(RoomStateTest, TheMasterHandsOverOnRequestAndOthersCannot) {
   EXPECT_TRUE(a.IsMasterClient());
 
   ASSERT_TRUE(a.SetMasterClient(c.LocalActorNumber()));
-  ASSERT_TRUE(cluster.Pump([&] { return c.IsMasterClient() && b.MasterClient()->actorNumber == 3 && !a.IsMasterClient(); }));
+  ASSERT_TRUE(cluster.Pump(
+      [&] { return c.IsMasterClient() && b.MasterClient()->actorNumber == 3 && !a.IsMasterClient(); }));
   for (Client* client : {&a, &b, &c}) {
     EXPECT_EQ(cluster.EventsOf(*client).masters, (std::vector<int32_t>{3}));
   }
@@ -99,13 +101,19 @@ TEST(RoomStateTest, WritesOnlyTheMasterMayMakeAreRefusedForOthers) {
     Operation op;
   };
   const std::vector<Case> cases = {
-      {"room properties", [&] { return guest.SetRoomProperties({{"k", Value(int32_t{2})}}); },
+      {"room properties",
+       [&] {
+         return guest.SetRoomProperties({{"k", Value(int32_t{2})}});
+       },
        Operation::SetRoomProperties},
       {"close", [&] { return guest.SetRoomOpen(false); }, Operation::SetRoomSettings},
       {"hide", [&] { return guest.SetRoomVisible(false); }, Operation::SetRoomSettings},
       {"capacity", [&] { return guest.SetMaxPlayers(2); }, Operation::SetRoomSettings},
       {"password", [&] { return guest.SetRoomPassword("mine"); }, Operation::SetRoomSettings},
-      {"other's properties", [&] { return guest.SetPlayerProperties(other.LocalActorNumber(), {{"T", Value(uint8_t{1})}}); },
+      {"other's properties",
+       [&] {
+         return guest.SetPlayerProperties(other.LocalActorNumber(), {{"T", Value(uint8_t{1})}});
+       },
        Operation::SetPlayerProperties},
   };
   Recorder& r = cluster.EventsOf(guest);
@@ -128,7 +136,9 @@ TEST(RoomStateTest, WritesOnlyTheMasterMayMakeAreRefusedForOthers) {
   // The master may set anyone's player properties; a member its own.
   host.SetPlayerProperties(other.LocalActorNumber(), {{"T", Value(uint8_t{1})}});
   guest.SetLocalPlayerProperties({{"St", Value(uint8_t{1})}});
-  EXPECT_TRUE(cluster.Pump([&] { return other.LocalPlayer()->properties.count("T") && other.FindPlayer(2)->properties.count("St"); }));
+  EXPECT_TRUE(cluster.Pump([&] {
+    return other.LocalPlayer()->properties.count("T") && other.FindPlayer(2)->properties.count("St");
+  }));
 }
 
 TEST(RoomStateTest, TheMasterChangesTheRoomsSettingsForEveryone) {
@@ -138,7 +148,8 @@ TEST(RoomStateTest, TheMasterChangesTheRoomsSettingsForEveryone) {
   host.SetMaxPlayers(2);
   host.SetLobbyKeys({"G"});
   host.SetRoomPassword("x");
-  ASSERT_TRUE(cluster.Pump([&] { return guest.CurrentRoom()->maxPlayers == 2 && guest.CurrentRoom()->hasPassword; }));
+  ASSERT_TRUE(
+      cluster.Pump([&] { return guest.CurrentRoom()->maxPlayers == 2 && guest.CurrentRoom()->hasPassword; }));
   EXPECT_EQ(guest.CurrentRoom()->lobbyKeys, (std::vector<std::string>{"G"}));
   Client& third = cluster.Connected("Third");
   third.JoinRoom("room", "x");
@@ -152,10 +163,12 @@ TEST(RoomStateTest, PropertiesBeyondTheRoomsBoundAreRefusedWhole) {
   Client& host = cluster.Creator("Host", "room");
   // Each value alone fits a message; together they exceed what a room may store.
   for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(host.SetRoomProperties({{"big" + std::to_string(i), Value(std::string(MAX_STRING_BYTES, 'x'))}}));
+    ASSERT_TRUE(
+        host.SetRoomProperties({{"big" + std::to_string(i), Value(std::string(MAX_STRING_BYTES, 'x'))}}));
   }
   Recorder& r = cluster.EventsOf(host);
-  ASSERT_TRUE(cluster.Pump([&] { return !r.refusals.empty() && r.roomChanges.size() + r.refusals.size() == 10; }));
+  ASSERT_TRUE(
+      cluster.Pump([&] { return !r.refusals.empty() && r.roomChanges.size() + r.refusals.size() == 10; }));
   EXPECT_EQ(r.refusals[0].code, static_cast<uint16_t>(RoomError::PropertiesTooLarge));
   EXPECT_LE(EncodedSize(host.CurrentRoom()->properties), MAX_ROOM_PROPERTY_BYTES);
 }

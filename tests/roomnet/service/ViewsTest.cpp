@@ -44,7 +44,8 @@ TEST(ViewsTest, RemoteCallsReachExactlyTheirTargets) {
   };
   for (const Case& c : cases) {
     const int32_t targetActor = c.targetClient ? c.targetClient->LocalActorNumber() : 0;
-    ASSERT_TRUE(c.sender->SendRpc(MANAGER_VIEW, c.name, c.target, {Value(int32_t{7}), Value("x")}, targetActor));
+    ASSERT_TRUE(
+        c.sender->SendRpc(MANAGER_VIEW, c.name, c.target, {Value(int32_t{7}), Value("x")}, targetActor));
   }
   t.cluster.PumpFor(100);
   for (const Case& c : cases) {
@@ -65,7 +66,8 @@ TEST(ViewsTest, RemoteCallsReachExactlyTheirTargets) {
 TEST(ViewsTest, RemoteCallsArriveInSendOrderAndNothingIsKeptForLateJoiners) {
   Trio t;
   for (int32_t i = 0; i < 100; ++i) t.b->SendRpc(1001, "RpcSeq", RpcTarget::All, {Value(i)});
-  ASSERT_TRUE(t.cluster.Pump([&] { return t.CallsOf(t.c, "RpcSeq") == 100 && t.CallsOf(t.b, "RpcSeq") == 100; }));
+  ASSERT_TRUE(
+      t.cluster.Pump([&] { return t.CallsOf(t.c, "RpcSeq") == 100 && t.CallsOf(t.b, "RpcSeq") == 100; }));
   for (Client* client : {t.b, t.c}) {
     int32_t expected = 0;
     for (const RemoteCall& call : t.cluster.EventsOf(*client).calls) {
@@ -98,29 +100,34 @@ TEST(ViewsTest, InstantiatedObjectsAreReplayedToLateJoinersAndLeaveWithTheirOwne
   EXPECT_EQ(*character / VIEW_IDS_PER_ACTOR, t.b->LocalActorNumber());
   EXPECT_TRUE(t.b->IsMine(*character));
   EXPECT_FALSE(t.c->IsMine(*character));
-  EXPECT_FALSE(t.b->Instantiate("Pickup", {}, {}, {}, true).has_value()) << "room objects need the master client";
+  EXPECT_FALSE(t.b->Instantiate("Pickup", {}, {}, {}, true).has_value())
+      << "room objects need the master client";
   ASSERT_TRUE(t.cluster.Pump([&] { return t.cluster.EventsOf(*t.c).instantiated.size() == 2; }));
   EXPECT_TRUE(t.cluster.EventsOf(*t.b).instantiated.size() == 1) << "the creator makes its own copy";
 
   Client& late = t.cluster.Joiner("Late", "room");
   Recorder& rl = t.cluster.EventsOf(late);
   ASSERT_TRUE(t.cluster.Pump([&] { return rl.instantiated.size() == 2; }));
-  const NetworkObject& replayed = rl.instantiated[0].viewId == *character ? rl.instantiated[0] : rl.instantiated[1];
+  const NetworkObject& replayed =
+      rl.instantiated[0].viewId == *character ? rl.instantiated[0] : rl.instantiated[1];
   EXPECT_EQ(replayed.templateName, "Character");
   EXPECT_EQ(replayed.ownerActor, t.b->LocalActorNumber());
   EXPECT_EQ(replayed.position, (Vec3{1, 2, 3}));
   EXPECT_EQ(replayed.data, (Array{Value(int32_t{42})}));
   const size_t joinedAt = std::find(rl.events.begin(), rl.events.end(), "JoinedRoom") - rl.events.begin();
-  const size_t replayAt = std::find(rl.events.begin(), rl.events.end(), "Instantiate " + std::to_string(*character)) -
-                          rl.events.begin();
+  const size_t replayAt =
+      std::find(rl.events.begin(), rl.events.end(), "Instantiate " + std::to_string(*character)) -
+      rl.events.begin();
   EXPECT_LT(joinedAt, replayAt) << "objects are replayed after the join";
 
   t.b->LeaveRoom();
-  ASSERT_TRUE(t.cluster.Pump([&] { return late.NetworkObjects().size() == 1 && t.c->NetworkObjects().size() == 1; }));
+  ASSERT_TRUE(
+      t.cluster.Pump([&] { return late.NetworkObjects().size() == 1 && t.c->NetworkObjects().size() == 1; }));
   EXPECT_EQ(rl.destroyed, (std::vector<int32_t>{*character}));
   EXPECT_TRUE(late.NetworkObjects().count(*pickup)) << "room objects stay with the room";
-  const size_t destroyAt = std::find(rl.events.begin(), rl.events.end(), "Destroy " + std::to_string(*character)) -
-                           rl.events.begin();
+  const size_t destroyAt =
+      std::find(rl.events.begin(), rl.events.end(), "Destroy " + std::to_string(*character)) -
+      rl.events.begin();
   const size_t leftAt = std::find(rl.events.begin(), rl.events.end(), "PlayerLeft 2") - rl.events.begin();
   EXPECT_LT(destroyAt, leftAt);
 }
@@ -192,7 +199,8 @@ TEST(ViewsTest, StreamsReachTheOthersAtTheSendRateNewestFirst) {
     t.cluster.PumpFor(3);
   }
   Recorder& rc = t.cluster.EventsOf(*t.c);
-  ASSERT_TRUE(t.cluster.Pump([&] { return !rc.streams.empty() && rc.streams.back().second[1].AsInt() == 30; }));
+  ASSERT_TRUE(
+      t.cluster.Pump([&] { return !rc.streams.empty() && rc.streams.back().second[1].AsInt() == 30; }));
   int32_t last = 0;
   for (const auto& [viewId, data] : rc.streams) {
     EXPECT_EQ(viewId, *character);

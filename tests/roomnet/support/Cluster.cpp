@@ -8,13 +8,17 @@
 
 namespace roomnet::testing {
 
-bool Recorder::Has(const std::string& event) const { return Count(event) > 0; }
+bool Recorder::Has(const std::string& event) const {
+  return Count(event) > 0;
+}
 
 int Recorder::Count(const std::string& event) const {
   return static_cast<int>(std::count(events.begin(), events.end(), event));
 }
 
-void Recorder::Clear() { *this = Recorder(); }
+void Recorder::Clear() {
+  *this = Recorder();
+}
 
 RawPeer::RawPeer(uint16_t port, const std::string& nick, bool hello) : nickname(nick), helloOnConnect(hello) {
   TransportOptions options;
@@ -72,7 +76,9 @@ ServerConfig Cluster::TestConfig() {
   return config;
 }
 
-Cluster::Cluster(ServerConfig config) { AddServer(std::move(config)); }
+Cluster::Cluster(ServerConfig config) {
+  AddServer(std::move(config));
+}
 
 Cluster::~Cluster() {
   // Clients first, so that servers see them leave rather than time out.
@@ -142,12 +148,15 @@ bool Cluster::Pump(const std::function<bool()>& until, int timeoutMs) {
   }
 }
 
-void Cluster::PumpFor(int ms) { Pump(nullptr, ms); }
+void Cluster::PumpFor(int ms) {
+  Pump(nullptr, ms);
+}
 
 Client& Cluster::Connected(const std::string& nickname, ClientSettings settings) {
   Client& c = AddClient(nickname, std::move(settings));
   EXPECT_TRUE(c.ConnectToMaster("127.0.0.1", port()));
-  EXPECT_TRUE(Pump([&] { return c.State() == ClientState::ConnectedToMaster; })) << nickname << " did not connect";
+  EXPECT_TRUE(Pump([&] { return c.State() == ClientState::ConnectedToMaster; }))
+      << nickname << " did not connect";
   return c;
 }
 
@@ -166,7 +175,8 @@ Client& Cluster::Joiner(const std::string& nickname, const std::string& room, co
 }
 
 bool Cluster::LogsContain(const std::string& text) const {
-  return std::any_of(logs.begin(), logs.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  return std::any_of(logs.begin(), logs.end(),
+                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 }  // namespace roomnet::testing
