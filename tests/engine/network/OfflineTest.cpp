@@ -31,6 +31,7 @@ TEST(NetworkOffline, TheOfflineRoomRaisesTheSameEventsWithoutSockets) {
   engine::GameObject* solo = net.Instantiate("NtSolo", {1, 0, 0}, engine::Quat(1, 0, 0, 0));
   ASSERT_NE(solo, nullptr);
   auto* view = solo->GetComponent<engine::NetworkView>();
+  const auto viewId = view->ViewId();  // the view itself is gone once the room closes
   EXPECT_TRUE(view->IsMine());
   ASSERT_TRUE(net.SendRpc(*view, &NtReceiver::RpcServerHit, engine::RpcTarget::MasterClient, 0, 3));
   w.Step(0.02);
@@ -46,7 +47,7 @@ TEST(NetworkOffline, TheOfflineRoomRaisesTheSameEventsWithoutSockets) {
   EXPECT_FALSE(net.OfflineMode());
   EXPECT_EQ(net.client().Traffic().packetsSent, 0u);
   w.Step(0.02);
-  EXPECT_EQ(net.FindView(view->ViewId()), nullptr) << "the room's objects went with it";
+  EXPECT_EQ(net.FindView(viewId), nullptr) << "the room's objects went with it";
 }
 
 TEST(NetworkOffline, NeedsADisconnectedClient) {
