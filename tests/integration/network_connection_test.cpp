@@ -83,6 +83,14 @@ TEST_F(Regions, AChosenRegionIsReachedThroughTheBestRegion) {
   EXPECT_EQ(connected, (std::vector<std::string>{"us"}));
 }
 
+TEST(NetworkConnection, ASelfHostedMasterIsNotSavedAsTheRegion) {
+  GameCluster cluster;
+  engine::World& w = cluster.InLobby("Local");
+  EXPECT_EQ(GameCluster::Client(w).CurrentRegion(), "local");
+  EXPECT_FALSE(w.Service<engine::Preferences>().HasKey("SAVE_SELECTED_REGION"));
+  EXPECT_EQ(GameCluster::Client(w).State(), roomnet::ClientState::ConnectedToMaster);
+}
+
 TEST(NetworkConnection, OwnDisconnectAndServerTimeOutRaiseDifferentEvents) {
   roomnet::ServerConfig config = GameCluster::TestConfig();
   config.clientTimeoutMs = 300;

@@ -136,6 +136,7 @@ void SimpleNetworkManager::PrepareOnlineConnection(uint16_t protocol) {
 
 void SimpleNetworkManager::ConnectToBestCloudServer() {
   isConnectOffline = false;
+  selfHosted_ = false;
   client().ForgetBestRegion();
   PrepareOnlineConnection(roomnet::PROTOCOL_VERSION);
   net().ConnectToBestRegion();
@@ -146,6 +147,7 @@ void SimpleNetworkManager::ConnectToBestCloudServer() {
 void SimpleNetworkManager::ConnectToRegion() {
   LogLine("Connecting to region " + region);
   if (isConnectedToBestRegion) {
+    selfHosted_ = false;
     PrepareOnlineConnection(roomnet::PROTOCOL_VERSION);
     net().ConnectToRegion(region);
     return;
@@ -166,6 +168,7 @@ void SimpleNetworkManager::ConnectToSavedCloudServer() {
 
 void SimpleNetworkManager::ConnectToMaster() {
   isConnectOffline = false;
+  selfHosted_ = true;
   net().SetUserId(NewGuid());
   // A self-hosted master speaks the older protocol.
   PrepareOnlineConnection(roomnet::LEGACY_PROTOCOL_VERSION);
@@ -654,7 +657,7 @@ void SimpleNetworkManager::OnConnectedToMaster() {
     }
     return;
   }
-  if (!c.CurrentRegion().empty()) {
+  if (!c.CurrentRegion().empty() && !selfHosted_) {
     auto& prefs = world().Service<engine::Preferences>();
     prefs.SetString(saveSelectedRegionKey, TrimRegion(c.CurrentRegion()));
     prefs.Save();

@@ -287,6 +287,8 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   void LogWrongKind(const char* table, const std::string& key, const roomnet::Value& v) const;
   double Now() const;
 
+  // Connected to a self-hosted master: its region code is not a cloud region to come back to.
+  bool selfHosted_ = false;
   engine::Ref<engine::NetworkView> networkView_;
   engine::Subscription sceneLoadedSubscription_;
   // Player property writes not yet confirmed by the service, so reads see them at once.
