@@ -113,11 +113,13 @@ void Collider::AppendWorldTriangles(TriangleMesh& out) const {
   out.Append(local, glm::translate(Mat4(1), pose.position) * glm::mat4_cast(pose.rotation));
 }
 
+// The World's services live as long as its objects, so the service found once is kept.
 void Collider::OnEnable() {
-  world().Service<PhysicsWorld>().AddCollider(*this);
+  if (!physics_) physics_ = &world().Service<PhysicsWorld>();
+  physics_->AddCollider(*this);
 }
 void Collider::OnDisable() {
-  world().Service<PhysicsWorld>().RemoveCollider(*this);
+  if (physics_) physics_->RemoveCollider(*this);
 }
 
 }  // namespace engine

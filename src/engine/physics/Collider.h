@@ -17,6 +17,7 @@
 namespace engine {
 
 class Rigidbody;
+class PhysicsWorld;
 namespace detail {
 struct ColliderProxy;
 }
@@ -57,6 +58,7 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   detail::ColliderProxy* proxy_ = nullptr;
+  PhysicsWorld* physics_ = nullptr;
 };
 
 // The collider's world pose as the physics sees it: the object's position and rotation with the

@@ -168,10 +168,9 @@ void PhysicsWorld::Impl::SetBody(ColliderProxy& p, BodyState* b) {
 
 template <typename Fn>
 void PhysicsWorld::Impl::ForEachColliderUnder(const GameObject& root, Fn&& fn) {
-  if (auto it = collidersOf.find(&root); it != collidersOf.end()) {
-    const std::vector<ColliderProxy*> list = it->second;
-    for (ColliderProxy* p : list) fn(*p);
-  }
+  // Callers never register or remove colliders from `fn`, so the list can be walked in place.
+  if (auto it = collidersOf.find(&root); it != collidersOf.end())
+    for (ColliderProxy* p : it->second) fn(*p);
   for (const GameObject* child : root.transform().children()) ForEachColliderUnder(*child, fn);
 }
 
@@ -242,7 +241,7 @@ void PhysicsWorld::Impl::CreateOwnObject(ColliderProxy& p) {
   p.own->setUserIndex(Pack(p));
   p.own->setUserIndex2(p.body ? static_cast<int>(p.body->id) : 0);
   p.own->setCollisionFlags(OwnFlags(p));
-  p.own->setActivationState(DISABLE_DEACTIVATION);
+  if (p.body) p.own->setActivationState(DISABLE_DEACTIVATION);
   p.own->setWorldTransform(ToBt(pose.position, pose.rotation));
   p.position = pose.position;
   p.rotation = pose.rotation;

@@ -131,10 +131,11 @@ void Rigidbody::AddExplosionForce(float force, const Vec3& centre, float radius,
 }
 
 void Rigidbody::OnEnable() {
-  world().Service<PhysicsWorld>().AddBody(*this);
+  if (!physics_) physics_ = &world().Service<PhysicsWorld>();
+  physics_->AddBody(*this);
 }
 void Rigidbody::OnDisable() {
-  world().Service<PhysicsWorld>().RemoveBody(*this);
+  if (physics_) physics_->RemoveBody(*this);
 }
 
 ARENA_REGISTER_COMPONENT(Rigidbody);

@@ -11,6 +11,7 @@
 
 namespace engine {
 
+class PhysicsWorld;
 namespace detail {
 struct BodyState;
 }
@@ -69,6 +70,7 @@ class Rigidbody : public Component {
  private:
   friend class PhysicsWorld;
   detail::BodyState* state_ = nullptr;
+  PhysicsWorld* physics_ = nullptr;
   // Kept while the body is out of the simulation, and handed to it when it (re)enters.
   Vec3 velocity_{0, 0, 0};
   Vec3 angularVelocity_{0, 0, 0};
