@@ -4,6 +4,11 @@ function(arena_warnings target)
   if(ARENA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC's flow analysis reports false "may be used uninitialized" through std::variant and
+  # std::optional once the sanitizers instrument the code.
+  if(ARENA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # Component and asset types register themselves from static initialisers, so executables take
