@@ -172,7 +172,6 @@ void World::RecomputeActive(GameObject* o) {
 }
 
 void World::RefreshSubtree(GameObject* o) {
-  const bool wasActive = o->activeInHierarchy_;
   RecomputeActive(o);
   // Collect first: hooks may reshape the hierarchy while we walk it.
   std::vector<Ref<Component>> list;
@@ -190,7 +189,6 @@ void World::RefreshSubtree(GameObject* o) {
     RefreshComponent(c);
     if (!c->gameObject().activeInHierarchy()) routines_.StopAll(c);
   }
-  (void)wasActive;
 }
 
 void World::EndConstruction() {
