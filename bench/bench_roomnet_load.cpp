@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -94,6 +95,8 @@ struct Tally {
   const Window* window = nullptr;
   Histogram streamLatency, rpcLatency;
   uint64_t streamsSent = 0, streamsReceived = 0, rpcsSent = 0, rpcsReceived = 0;
+  uint64_t loops = 0;
+  int64_t loopUs = 0;  // time spent servicing, summed over the loops in the window
 };
 
 class Bot final : public ClientListener {
@@ -117,6 +120,11 @@ class Bot final : public ClientListener {
     if (call.args.empty() || !tally_.window->Contains(call.args[0].AsInt())) return;
     ++tally_.rpcsReceived;
     tally_.rpcLatency.Add(NowUs() - call.args[0].AsInt());
+  }
+  void Loop(int64_t start, int64_t spent) {
+    if (!tally_.window->Contains(start)) return;
+    ++tally_.loops;
+    tally_.loopUs += spent;
   }
   void Sent(int64_t at, bool rpc) {
     if (!tally_.window->Contains(at)) return;
@@ -171,6 +179,8 @@ void RaiseFileLimit(size_t needed) {
 // Runs the bots of some rooms on one thread: connect, create or join, stream and call until stopped.
 void BotThread(std::vector<std::unique_ptr<Bot>>& bots, uint16_t port, std::atomic<int>& ready,
                std::atomic<bool>& stop) {
+  // The bots stand for clients on other machines: they must not take the server's core from it.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   auto serviceAll = [&] {
     for (auto& b : bots) b->client->Service();
   };
@@ -211,8 +221,10 @@ void BotThread(std::vector<std::unique_ptr<Bot>>& bots, uint16_t port, std::atom
   }
   ready.fetch_add(static_cast<int>(bots.size()));
   while (!stop.load(std::memory_order_relaxed)) {
-    const int64_t now = NowUs();
+    const int64_t loopStart = NowUs();
     for (auto& b : bots) {
+      // What a bot sends leaves in its own Service right after, as a game's frame would do.
+      const int64_t now = NowUs();
       if (now >= b->nextStreamUs) {
         const float t = static_cast<float>(now % 1000) * 0.001f;
         b->client->SendStream(b->viewId, {Value(Vec3{t, 1.5f, -t}), Value(Vec3{0, t * 90, 0}),
@@ -225,11 +237,13 @@ void BotThread(std::vector<std::unique_ptr<Bot>>& bots, uint16_t port, std::atom
         b->nextRpcUs += RPC_PERIOD_US;
         b->Sent(now, true);
       }
+      b->client->Service();
     }
-    serviceAll();
+    const int64_t now = loopStart;
     // Bots service like a client running at a high frame rate.
     const int64_t frameUs = BotFrameUs();
     const int64_t spent = NowUs() - now;
+    if (!bots.empty()) bots.front()->Loop(now, spent);
     if (spent < frameUs) std::this_thread::sleep_for(std::chrono::microseconds(frameUs - spent));
   }
 }
@@ -239,7 +253,8 @@ struct Result {
   double lostShare = 0;
   uint64_t sent = 0, expected = 0, received = 0;
   uint64_t serverStreamsIn = 0, serverStreamsOut = 0, serverSendFailures = 0;
-  uint64_t kernelDrops = 0;
+  uint64_t kernelDrops = 0;        // all sockets of the machine, the bots' included
+  uint64_t serverSocketDrops = 0;  // the server's socket alone
   bool ready = false;
 };
 
@@ -248,6 +263,25 @@ struct ServerSide {
   ServerStats start, end;
   double cpuStart = 0, cpuEnd = 0;
 };
+
+// Datagrams the kernel dropped at one socket (the server's) for a full receive buffer.
+uint64_t SocketDrops(uint16_t port) {
+  std::ifstream udp("/proc/net/udp");
+  std::string line;
+  std::getline(udp, line);  // header
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(udp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local;
+    fields >> slot >> local;
+    if (local.size() < 5 || local.compare(local.size() - 5, 5, wanted) != 0) continue;
+    std::string field, last;
+    while (fields >> field) last = field;
+    return std::stoull(last);
+  }
+  return 0;
+}
 
 double OwnThreadCpuSeconds() {
   timespec ts{};
@@ -342,8 +376,10 @@ Result Run(int players, uint32_t flushMs, double seconds) {
     window.endUs.store(end);
     std::this_thread::sleep_for(std::chrono::microseconds(start - NowUs()));
     udpBefore = ReadUdpCounters();
+    const uint64_t socketBefore = SocketDrops(server.Port());
     std::this_thread::sleep_for(std::chrono::microseconds(end - NowUs()));
     udpAfter = ReadUdpCounters();
+    result.serverSocketDrops = SocketDrops(server.Port()) - socketBefore;
     // What was sent inside the window still arrives and counts.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   } else {
@@ -357,8 +393,11 @@ Result Run(int players, uint32_t flushMs, double seconds) {
   if (!result.ready) return result;
 
   Histogram streams, calls;
-  uint64_t sent = 0, received = 0, rpcsReceived = 0;
+  uint64_t sent = 0, received = 0, rpcsReceived = 0, loops = 0;
+  int64_t loopUs = 0;
   for (Tally& t : tallies) {
+    loops += t.loops;
+    loopUs += t.loopUs;
     streams.Merge(t.streamLatency);
     calls.Merge(t.rpcLatency);
     sent += t.streamsSent;
@@ -366,6 +405,8 @@ Result Run(int players, uint32_t flushMs, double seconds) {
     rpcsReceived += t.rpcsReceived;
   }
   const double wall = seconds;
+  std::fprintf(stderr, "bots: %d threads, a pass over a thread's bots takes %.2f ms on average\n", threads,
+               loops ? static_cast<double>(loopUs) / static_cast<double>(loops) / 1000.0 : 0.0);
   result.sent = sent;
   result.expected = sent * (ROOM_SIZE - 1);
   result.received = received;
@@ -420,28 +461,31 @@ void BM_RoomLoad(benchmark::State& state) {
                                            : 0;
   state.counters["send_failures"] = static_cast<double>(r.serverSendFailures);
   state.counters["kernel_drops"] = static_cast<double>(r.kernelDrops);
+  state.counters["server_socket_drops"] = static_cast<double>(r.serverSocketDrops);
   std::fprintf(
       stderr,
       "players %d flush %u ms: %.0f delivered/s, server cpu %.0f%%, stream p50 %.1f ms p99 %.1f ms, "
       "call p50 %.1f ms p99 %.1f ms, lost %.3f%% (%llu of %llu), server relayed %llu of %llu in, "
-      "send failures %llu, kernel drops %llu\n",
+      "send failures %llu, kernel drops %llu (server socket %llu)\n",
       players, flushMs, r.deliveredPerSecond, r.serverCpu * 100, r.p50, r.p99, r.rpcP50, r.rpcP99,
       r.lostShare * 100, static_cast<unsigned long long>(r.expected - std::min(r.expected, r.received)),
       static_cast<unsigned long long>(r.expected), static_cast<unsigned long long>(r.serverStreamsOut),
       static_cast<unsigned long long>(r.serverStreamsIn),
-      static_cast<unsigned long long>(r.serverSendFailures), static_cast<unsigned long long>(r.kernelDrops));
+      static_cast<unsigned long long>(r.serverSendFailures), static_cast<unsigned long long>(r.kernelDrops),
+      static_cast<unsigned long long>(r.serverSocketDrops));
 }
 
 BENCHMARK(BM_RoomLoad)
     ->ArgNames({"players", "flush_ms"})
     ->Args({200, 10})
-    ->Args({500, 10})
     ->Args({1000, 10})
-    ->Args({2000, 10})
-    ->Args({2000, 5})
-    ->Args({2000, 20})
     ->Args({2000, 0})
-    ->Args({3000, 10})
+    ->Args({2000, 10})
+    ->Args({2000, 12})
+    ->Args({2000, 15})
+    ->Args({2000, 20})
+    ->Args({2500, 20})
+    ->Args({3000, 20})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -81,6 +81,7 @@ void Transport::Close() {
   }
   peers_.clear();
   dirty_.clear();
+  due_.clear();
   delayedReliable_.clear();
   delayedUnreliable_.clear();
   enet_host_destroy(host_);
@@ -143,7 +144,11 @@ void Transport::Queue(PeerId id, Channel channel, std::span<const uint8_t> messa
   bundle.insert(bundle.end(), message.begin(), message.end());
   if (!state.dirty) {
     state.dirty = true;
-    dirty_.push_back(id);
+    if (coalesceMs_ == 0) {
+      dirty_.push_back(id);
+    } else {
+      due_.emplace_back(nowMs_ + coalesceMs_, id);
+    }
   }
 }
 
@@ -203,6 +208,27 @@ void Transport::MovePending(PeerId id, PeerState& state, bool bypassDelay) {
   state.dirty = false;
 }
 
+void Transport::ReleaseDelayed() {
+  if (delayedReliable_.empty() && delayedUnreliable_.empty()) return;
+  const uint64_t now = NowMs();
+  // Reliable packets leave in the order they were queued, each once its delay is over.
+  while (!delayedReliable_.empty() && delayedReliable_.front().releaseMs <= now) {
+    Delayed& d = delayedReliable_.front();
+    auto it = peers_.find(d.peer);
+    if (it != peers_.end()) SendNow(it->second, d.channel, d.bytes);
+    delayedReliable_.pop_front();
+  }
+  auto due = std::stable_partition(delayedUnreliable_.begin(), delayedUnreliable_.end(),
+                                   [now](const Delayed& d) { return d.releaseMs <= now; });
+  std::stable_sort(delayedUnreliable_.begin(), due,
+                   [](const Delayed& a, const Delayed& b) { return a.releaseMs < b.releaseMs; });
+  for (auto it = delayedUnreliable_.begin(); it != due; ++it) {
+    auto peer = peers_.find(it->peer);
+    if (peer != peers_.end()) SendNow(peer->second, it->channel, it->bytes);
+  }
+  delayedUnreliable_.erase(delayedUnreliable_.begin(), due);
+}
+
 void Transport::Flush() {
   if (!host_) return;
   for (PeerId id : dirty_) {
@@ -210,27 +236,35 @@ void Transport::Flush() {
     if (it != peers_.end()) MovePending(id, it->second, false);
   }
   dirty_.clear();
-  if (!delayedReliable_.empty() || !delayedUnreliable_.empty()) {
-    const uint64_t now = NowMs();
-    // Reliable packets leave in the order they were queued, each once its delay is over.
-    while (!delayedReliable_.empty() && delayedReliable_.front().releaseMs <= now) {
-      Delayed& d = delayedReliable_.front();
-      auto it = peers_.find(d.peer);
-      if (it != peers_.end()) SendNow(it->second, d.channel, d.bytes);
-      delayedReliable_.pop_front();
-    }
-    auto due = std::stable_partition(delayedUnreliable_.begin(), delayedUnreliable_.end(),
-                                     [now](const Delayed& d) { return d.releaseMs <= now; });
-    std::stable_sort(delayedUnreliable_.begin(), due,
-                     [](const Delayed& a, const Delayed& b) { return a.releaseMs < b.releaseMs; });
-    for (auto it = delayedUnreliable_.begin(); it != due; ++it) {
-      auto peer = peers_.find(it->peer);
-      if (peer != peers_.end()) SendNow(peer->second, it->channel, it->bytes);
-    }
-    delayedUnreliable_.erase(delayedUnreliable_.begin(), due);
+  for (const auto& [deadline, id] : due_) {
+    auto it = peers_.find(id);
+    if (it != peers_.end() && it->second.dirty) MovePending(id, it->second, false);
   }
+  due_.clear();
+  ReleaseDelayed();
   detail::BatchScope scope(*batch_);
   enet_host_flush(host_);
+}
+
+size_t Transport::FlushDue(uint64_t nowMs) {
+  nowMs_ = nowMs;
+  if (!host_) return 0;
+  size_t sent = 0;
+  while (!due_.empty() && due_.front().first <= nowMs) {
+    const PeerId id = due_.front().second;
+    due_.pop_front();
+    auto it = peers_.find(id);
+    if (it == peers_.end() || !it->second.dirty) continue;
+    MovePending(id, it->second, false);
+    ++sent;
+  }
+  const bool delayed = !delayedReliable_.empty() || !delayedUnreliable_.empty();
+  ReleaseDelayed();
+  if (sent > 0 || delayed) {
+    detail::BatchScope scope(*batch_);
+    enet_host_flush(host_);
+  }
+  return sent;
 }
 
 void Transport::Disconnect(PeerId id, uint32_t cause) {

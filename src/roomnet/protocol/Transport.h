@@ -70,11 +70,21 @@ class Transport {
   // Starts a connection; its Connected or Disconnected event arrives from Poll.
   PeerId Connect(const std::string& host, uint16_t port, std::string* error);
 
-  // Queues one encoded message. Everything queued for a peer leaves at the next Flush, coalesced into
-  // as few packets as the bundle limits allow, in queue order per channel.
+  // Queues one encoded message. Everything queued for a peer leaves together, coalesced into as few
+  // packets as the bundle limits allow, in queue order per channel: at the next Flush, or, with a
+  // coalescing interval, once the peer's oldest queued message has waited that long (FlushDue).
   void Queue(PeerId peer, Channel channel, std::span<const uint8_t> message);
-  // Hands queued packets to ENet (or to the fault delay line) and sends every datagram due.
+  // Hands every queued packet to ENet (or to the fault delay line) and sends every datagram due.
   void Flush();
+  // How long a peer's first queued message may wait for company. Peers fall due at different times,
+  // so the sending is spread out instead of coming in bursts. 0: only Flush sends.
+  void SetCoalescing(uint32_t intervalMs) { coalesceMs_ = intervalMs; }
+  // The owner's clock, in milliseconds; deadlines of newly queued messages count from it.
+  void SetNow(uint64_t nowMs) { nowMs_ = nowMs; }
+  // Sends the peers whose deadline has come; returns how many.
+  size_t FlushDue(uint64_t nowMs);
+  // When the next peer falls due (UINT64_MAX: none waiting).
+  uint64_t NextDueMs() const { return due_.empty() ? UINT64_MAX : due_.front().first; }
 
   // Ends a connection after what is already queued for it; no event follows for it.
   void Disconnect(PeerId peer, uint32_t cause);
@@ -123,6 +133,7 @@ class Transport {
   void Configure(_ENetPeer* peer);
   void SendNow(PeerState& state, Channel channel, std::vector<uint8_t>& bytes);
   void MovePending(PeerId id, PeerState& state, bool bypassDelay);
+  void ReleaseDelayed();
   uint64_t NowMs() const;
 
   _ENetHost* host_ = nullptr;
@@ -130,6 +141,9 @@ class Transport {
   TransportOptions options_;
   std::unordered_map<PeerId, PeerState> peers_;
   std::vector<PeerId> dirty_;
+  std::deque<std::pair<uint64_t, PeerId>> due_;  // deadlines in queue order (they only grow)
+  uint32_t coalesceMs_ = 0;
+  uint64_t nowMs_ = 0;
   std::deque<Delayed> delayedReliable_;
   std::vector<Delayed> delayedUnreliable_;
   PeerId nextId_ = 1;

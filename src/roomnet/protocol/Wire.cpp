@@ -604,18 +604,20 @@ bool EncodeVisited(uint8_t kind, size_t fieldCount, VisitFn visit, void* message
 DecodeStatus DecodeNext(std::span<const uint8_t> packet, size_t& offset, Sender from, AnyMessage& out,
                         std::string* why) {
   if (offset >= packet.size()) return DecodeStatus::End;
-  msgpack::object_handle handle;
+  // One zone per thread, emptied for each message, spares an allocation per message.
+  thread_local msgpack::zone zone;
+  zone.clear();
+  msgpack::object o;
   size_t next = offset;
   try {
-    handle = msgpack::unpack(reinterpret_cast<const char*>(packet.data()), packet.size(), next, nullptr,
-                             nullptr, Limits());
+    o = msgpack::unpack(zone, reinterpret_cast<const char*>(packet.data()), packet.size(), next, nullptr,
+                        nullptr, Limits());
   } catch (const std::exception& e) {
     if (why) *why = std::string("unframed bytes: ") + e.what();
     offset = packet.size();
     return DecodeStatus::Broken;
   }
   offset = next;
-  const msgpack::object& o = handle.get();
   if (o.type != msgpack::type::ARRAY || o.via.array.size == 0 ||
       o.via.array.ptr[0].type != msgpack::type::POSITIVE_INTEGER || o.via.array.ptr[0].via.u64 > 255) {
     if (why) *why = "not a message";

@@ -119,6 +119,7 @@ void GameService::Leave(Connection& c) {
   auto it = rooms_.find(c.roomName);
   if (it == rooms_.end()) {
     c.roomName.clear();
+    c.room = nullptr;
     return;
   }
   Room& room = *it->second;
@@ -133,7 +134,7 @@ void GameService::Leave(Connection& c) {
 }
 
 void GameService::HandleInRoom(Connection& c, AnyMessage& message, std::span<const uint8_t> raw) {
-  Room* room = c.roomName.empty() ? nullptr : Find(c.roomName);
+  Room* room = c.room;
   if (!room) {
     // Streams and calls that cross a leave are expected; other writes get an answer.
     if (std::holds_alternative<Stream>(message) || std::holds_alternative<Rpc>(message)) return;

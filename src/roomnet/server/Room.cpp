@@ -118,6 +118,7 @@ void Room::Join(Connection& c, const Table& playerProperties, bool created) {
     if (!value.IsNull()) member.properties[key] = value;
   }
   c.roomName = name_;
+  c.room = this;
   c.actor = member.actor;
   const int32_t actor = member.actor;
   if (members_.empty()) masterActor_ = actor;
@@ -163,6 +164,7 @@ void Room::Leave(Connection& c) {
   const int32_t actor = c.actor;
   members_.erase(it);
   c.roomName.clear();
+  c.room = nullptr;
   c.actor = 0;
   lobbyChanged_ = true;
 

@@ -17,8 +17,8 @@ constexpr uint64_t TICK_MS = 10;
 constexpr uint64_t TIMEOUT_CHECK_MS = 100;
 constexpr uint64_t LINK_RETRY_MS = 2000;
 constexpr uint32_t LINK_CONNECT_TIMEOUT_MS = 5000;
-constexpr size_t MAX_EVENTS_PER_SERVICE = 8192;
-constexpr int MAX_CYCLES_PER_SERVICE = 32;
+constexpr size_t MAX_EVENTS_PER_SERVICE = 2048;
+constexpr int MAX_CYCLES_PER_SERVICE = 8;
 constexpr size_t FULL_CYCLE_EVENTS = 128;
 constexpr uint32_t MAX_LOGGED_MALFORMED = 3;
 
@@ -64,7 +64,7 @@ struct Server::Impl {
   PeerId masterLink = 0;
   bool linkAccepted = false;
   uint64_t nextLinkAttemptMs = 0, lastReportMs = 0;
-  uint64_t nextFlushMs = 0, nextTickMs = 0, nextTimeoutCheckMs = 0;
+  uint64_t nextTickMs = 0, nextTimeoutCheckMs = 0;
   uint64_t lastCycleUs = 0;
   bool started = false;
 
@@ -84,6 +84,7 @@ struct Server::Impl {
     options.socketBufferBytes = core.config.socketBufferBytes;
     options.faults = core.config.faults;
     if (!core.transport.Open(options, error)) return false;
+    core.transport.SetCoalescing(core.config.flushIntervalMs);
     if (core.config.gameServer) game = std::make_unique<GameService>(core);
     if (core.config.master) {
       master = std::make_unique<MasterService>(core, game.get());
@@ -103,10 +104,11 @@ struct Server::Impl {
   void Service(uint32_t timeoutMs) {
     if (!started) return;
     core.now = SteadyMs();
+    core.transport.SetNow(core.now);
     uint32_t wait = timeoutMs;
     if (core.config.flushIntervalMs > 0) {
-      wait = nextFlushMs > core.now ? static_cast<uint32_t>(std::min<uint64_t>(wait, nextFlushMs - core.now))
-                                    : 0;
+      const uint64_t due = core.transport.NextDueMs();
+      wait = due > core.now ? static_cast<uint32_t>(std::min<uint64_t>(wait, due - core.now)) : 0;
     }
     // Wait out the rest of the receive batch before the next network cycle, within the caller's time.
     const uint64_t nowUs = SteadyUs();
@@ -136,7 +138,10 @@ struct Server::Impl {
       if (!got) break;
       do {
         // The clock is read once per batch of events: it only feeds millisecond timers.
-        if ((handled & 63) == 0) core.now = SteadyMs();
+        if ((handled & 63) == 0) {
+          core.now = SteadyMs();
+          core.transport.SetNow(core.now);
+        }
         HandleEvent(event);
         ProcessDrops();
         ++handled;
@@ -152,12 +157,14 @@ struct Server::Impl {
       nextTickMs = core.now + TICK_MS;
       charge(core.stats.cpuTickUs);
     }
-    if (core.config.flushIntervalMs == 0 || core.now >= nextFlushMs) {
+    core.transport.SetNow(core.now);
+    if (core.config.flushIntervalMs == 0) {
       core.transport.Flush();
       ++core.stats.flushes;
-      nextFlushMs = core.now + core.config.flushIntervalMs;
-      charge(core.stats.cpuFlushUs);
+    } else if (core.transport.FlushDue(core.now) > 0) {
+      ++core.stats.flushes;
     }
+    charge(core.stats.cpuFlushUs);
   }
 
   void HandleEvent(const TransportEvent& e) {
@@ -286,7 +293,7 @@ struct Server::Impl {
       const size_t start = offset;
       DecodeStatus status = DecodeNext(bytes, offset, from, message, &why);
       if (status == DecodeStatus::End) break;
-      if (!core.Find(peer)) return;  // dropped while handling an earlier message of this packet
+      if (c->dropping) return;  // dropped while handling an earlier message of this packet
       if (status == DecodeStatus::Broken) {
         Malformed(*c, why);
         break;

@@ -48,7 +48,9 @@ struct ServerConfig {
   uint32_t maxRooms = 10000;
   uint32_t clientTimeoutMs = 10000;    // a client silent this long is dropped (ServerTimeout)
   uint32_t handshakeTimeoutMs = 5000;  // a connection must say Hello within this time
-  // Outgoing messages are coalesced per peer and flushed at this interval (0: after every service).
+  // Outgoing messages are coalesced per peer: a peer's packet leaves once its oldest queued message has
+  // waited this long (0: everything leaves at the end of every service). Peers fall due at different
+  // times, so sending is spread evenly rather than done in bursts.
   uint32_t flushIntervalMs = 10;
   // A busy server reads the socket at most this often, so that each network cycle (which visits every
   // peer) takes in many datagrams at once; 0 reads as often as it is serviced.
@@ -86,7 +88,7 @@ struct ServerStats {
   uint64_t streamsReceived = 0;
   uint64_t streamsRelayed = 0;  // stream copies handed to the transport
   uint64_t rpcsRelayed = 0;
-  uint64_t flushes = 0;
+  uint64_t flushes = 0;  // services that sent coalesced packets
   uint64_t networkCycles = 0;
   uint64_t datagramsSent = 0, sendCalls = 0;  // sendCalls: system calls, each with a batch of datagrams
   // With ServerConfig::profile: CPU microseconds spent reading the network (ENet cycles), handling

@@ -37,7 +37,8 @@ struct Connection {
   uint32_t malformed = 0;
 
   bool inLobby = false;
-  std::string roomName;  // the room hosted here that this client is in
+  std::string roomName;        // the room hosted here that this client is in
+  class Room* room = nullptr;  // that room; valid while the connection is one of its members
   int32_t actor = 0;
   uint32_t gameServerId = 0;
   bool dropping = false;
