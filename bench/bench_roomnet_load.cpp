@@ -1,12 +1,16 @@
 // Load run of the room service on loopback: rooms of 10 bot clients, each streaming a transform of
 // about 40 bytes at 20 Hz and sending a small reliable call at 2 Hz to the others. Reports delivered
-// messages per second, the server thread's CPU (share of one core), relay latency p50/p99 (stream and
-// call), and transforms lost: not relayed by the server, dropped by the kernel's socket buffers, or
-// never delivered.
+// messages per second, the server thread's CPU (share of one core, split by phase), relay latency
+// p50/p99 (stream and call, from the sender's send to the receiver's event), and transforms lost: not
+// relayed by the server, dropped at the server's socket, or never delivered.
 //
-//   bench_roomnet_load                                       every configuration, 10 s each
-//   ARENA_BENCH_SECONDS=20 bench_roomnet_load --benchmark_filter='RoomLoad/2000/'
-// Arguments: players / server flush interval in ms.
+//   bench_roomnet_load                                        every configuration, 10 s each
+//   ARENA_BENCH_SECONDS=20 bench_roomnet_load --benchmark_filter='RoomLoad/players:2000/flush_ms:10/'
+// Arguments: players / the server's coalescing interval in ms (0: send after every service).
+// Environment: ARENA_BENCH_SECONDS (measured window), ARENA_BENCH_FRAME_US (how often a bot services,
+// default 2000), ARENA_BENCH_BATCH_US (the server's receive batch), ARENA_BENCH_VERBOSE (progress).
+// The bots share the machine with the server; they run at a lower priority, as clients elsewhere would
+// not compete for the server's core. Numbers are only comparable on an otherwise idle machine.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
