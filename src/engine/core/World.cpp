@@ -65,12 +65,12 @@ void World::Step(double unscaledDelta) {
   insideFrame_ = true;
   routines_.SetInFrame(true);
   clock_.BeginFrame(unscaledDelta);
-  for (auto* s : std::vector<WorldSystem*>(systems_)) s->BeginFrame(*this);
+  ForEachSystem([&](WorldSystem& s) { s.BeginFrame(*this); });
 
   while (clock_.NextFixedStep()) {
     RunPendingStarts();
     ForEachStarted("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
-    for (auto* s : std::vector<WorldSystem*>(systems_)) s->FixedStep(*this);
+    ForEachSystem([&](WorldSystem& s) { s.FixedStep(*this); });
   }
   clock_.EndFixedSteps();
 
@@ -79,7 +79,7 @@ void World::Step(double unscaledDelta) {
   routines_.ResumeAfterUpdate();
   RunPendingStarts();
   ForEachStarted("LateUpdate", [](Component* c) { c->LateUpdate(); });
-  for (auto* s : std::vector<WorldSystem*>(systems_)) s->Render(*this);
+  ForEachSystem([&](WorldSystem& s) { s.Render(*this); });
   routines_.ResumeEndOfFrame();
   ProcessDestroys();
   if (!pendingScene_.empty()) {
@@ -87,7 +87,7 @@ void World::Step(double unscaledDelta) {
     ApplySceneLoad(name);
   }
   CompactComponents();
-  for (auto* s : std::vector<WorldSystem*>(systems_)) s->EndFrame(*this);
+  ForEachSystem([&](WorldSystem& s) { s.EndFrame(*this); });
   clock_.EndFrame();
   insideFrame_ = false;
   routines_.SetInFrame(false);
@@ -278,15 +278,10 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
 
 GameObject* World::Instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                                GameObject* parent) {
-  GameObject* clone;
-  {
-    ConstructionScope scope(*this);
-    clone = CloneTree(original, nullptr);
-    clone->SetName(original.name() + "(Clone)");
-    if (parent) clone->transform().SetParent(&parent->transform(), false);
-    clone->transform().SetPosition(position);
-    clone->transform().SetRotation(rotation);
-  }
+  // The pose is part of construction: Awake already sees it.
+  ConstructionScope scope(*this);
+  GameObject* clone = Instantiate(original, parent);
+  clone->transform().SetPositionAndRotation(position, rotation);
   return clone;
 }
 
@@ -497,6 +492,16 @@ void World::ReleaseInstance(const std::type_info& type, const Component* self) {
 
 // ------------------------------------------------------------------------------------- systems
 
+template <typename Fn>
+void World::ForEachSystem(Fn fn) {
+  // A snapshot, so systems added by a call wait for the next pass; its storage is reused every frame.
+  std::vector<WorldSystem*> snapshot;
+  snapshot.swap(systemScratch_);
+  snapshot.assign(systems_.begin(), systems_.end());
+  for (auto* s : snapshot) fn(*s);
+  snapshot.swap(systemScratch_);
+}
+
 void World::AddSystem(WorldSystem* system) {
   if (std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
   systems_.push_back(system);
@@ -525,7 +530,7 @@ bool World::LoadScene(const std::string& name) {
 }
 
 void World::ApplySceneLoad(const std::string& name) {
-  for (auto* s : std::vector<WorldSystem*>(systems_)) s->SceneUnloading(*this, activeScene_);
+  ForEachSystem([&](WorldSystem& s) { s.SceneUnloading(*this, activeScene_); });
   std::vector<Ref<GameObject>> unload;
   for (auto* r : roots_)
     if (!r->persistent_) unload.emplace_back(r);

@@ -207,6 +207,8 @@ class World {
   void DestroyComponentNow(Component* c);
   void Teardown(GameObject* o);
   void CompactComponents();
+  template <typename Fn>
+  void ForEachSystem(Fn fn);
   void Unregister(Component* c);
   void FreeDestroyed();
   bool CanActNow() const { return !insideFrame_ && hookDepth_ == 0 && constructionDepth_ == 0; }
@@ -233,6 +235,7 @@ class World {
   std::unordered_map<std::type_index, Ref<Component>> instances_;
   std::unordered_map<std::type_index, std::unique_ptr<ServiceBase>> services_;
   std::vector<WorldSystem*> systems_;
+  std::vector<WorldSystem*> systemScratch_;
   std::map<std::string, SceneBuilder> scenes_;
   TemplateInstantiator templateInstantiator_;
   std::vector<std::string> buildOrder_;
