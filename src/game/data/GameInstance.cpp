@@ -10,7 +10,9 @@
 
 namespace game {
 
-void SceneNameField::VisitFields(engine::FieldVisitor& v) { ARENA_FIELD(v, sceneName); }
+void SceneNameField::VisitFields(engine::FieldVisitor& v) {
+  ARENA_FIELD(v, sceneName);
+}
 
 void MapSelection::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, mapName);
@@ -43,7 +45,9 @@ std::string BaseNetworkGameInstance::GetMapNameByScene(const std::string& sceneN
   return it == list.end() ? sceneName : it->second.mapName;
 }
 
-void BaseNetworkGameInstance::VisitFields(engine::FieldVisitor& v) { ARENA_FIELD(v, maps); }
+void BaseNetworkGameInstance::VisitFields(engine::FieldVisitor& v) {
+  ARENA_FIELD(v, maps);
+}
 
 void BaseNetworkGameInstance::Awake() {
   if (!engine::ClaimSingleInstance<BaseNetworkGameInstance>(this)) return;
@@ -74,9 +78,19 @@ void BaseNetworkGameInstance::SetupMaps() {
 
 // ------------------------------------------------------------------------------------ GameInstance
 
-GameInstance* GameInstance::Singleton() { return engine::Instance<GameInstance>(); }
+GameInstance* GameInstance::Singleton() {
+  return engine::Instance<GameInstance>();
+}
 
 namespace {
+// A member of the running World's catalogue, or an empty one when there is no catalogue.
+template <typename T>
+const T& OfInstance(T GameInstance::*member) {
+  static const T none;
+  auto* s = GameInstance::Singleton();
+  return s ? s->*member : none;
+}
+
 template <typename T>
 T* AvailableAt(const std::vector<T*>& list, int index) {
   if (list.empty()) return nullptr;
@@ -98,8 +112,8 @@ bool IndexStrict(const char* kind, const std::vector<engine::AssetRef<T>>& recor
     }
     const int32_t key = record->GetHashId();
     if (index.Contains(key)) {
-      engine::Log::Error("[GameInstance] {} entry {} ({}) has the hash id {} of {}", kind, i, record->name(), key,
-                         index.Find(key)->name());
+      engine::Log::Error("[GameInstance] {} entry {} ({}) has the hash id {} of {}", kind, i, record->name(),
+                         key, index.Find(key)->name());
       return false;
     }
     before(*record);
@@ -117,53 +131,51 @@ void RebuildAvailable(const std::vector<engine::AssetRef<T>>& records, std::vect
 }  // namespace
 
 const ItemIndex<HeadData>& GameInstance::Heads() {
-  static const ItemIndex<HeadData> none;
-  if (auto* s = Singleton()) return s->heads_;
-  return none;
+  return OfInstance(&GameInstance::heads_);
 }
 const ItemIndex<CharacterData>& GameInstance::Characters() {
-  static const ItemIndex<CharacterData> none;
-  if (auto* s = Singleton()) return s->characters_;
-  return none;
+  return OfInstance(&GameInstance::characters_);
 }
 const ItemIndex<WeaponData>& GameInstance::Weapons() {
-  static const ItemIndex<WeaponData> none;
-  if (auto* s = Singleton()) return s->weapons_;
-  return none;
+  return OfInstance(&GameInstance::weapons_);
 }
 const ItemIndex<CustomEquipmentData>& GameInstance::CustomEquipments() {
-  static const ItemIndex<CustomEquipmentData> none;
-  if (auto* s = Singleton()) return s->customEquipments_;
-  return none;
+  return OfInstance(&GameInstance::customEquipments_);
 }
 const std::vector<HeadData*>& GameInstance::AvailableHeads() {
-  static const std::vector<HeadData*> none;
-  if (auto* s = Singleton()) return s->availableHeads_;
-  return none;
+  return OfInstance(&GameInstance::availableHeads_);
 }
 const std::vector<CharacterData*>& GameInstance::AvailableCharacters() {
-  static const std::vector<CharacterData*> none;
-  if (auto* s = Singleton()) return s->availableCharacters_;
-  return none;
+  return OfInstance(&GameInstance::availableCharacters_);
 }
 const std::vector<WeaponData*>& GameInstance::AvailableWeapons() {
-  static const std::vector<WeaponData*> none;
-  if (auto* s = Singleton()) return s->availableWeapons_;
-  return none;
+  return OfInstance(&GameInstance::availableWeapons_);
 }
 const std::vector<CustomEquipmentData*>& GameInstance::AvailableCustomEquipments() {
-  static const std::vector<CustomEquipmentData*> none;
-  if (auto* s = Singleton()) return s->availableCustomEquipments_;
-  return none;
+  return OfInstance(&GameInstance::availableCustomEquipments_);
 }
 
-HeadData* GameInstance::GetHead(int32_t key) { return Heads().Find(key); }
-CharacterData* GameInstance::GetCharacter(int32_t key) { return Characters().Find(key); }
-WeaponData* GameInstance::GetWeapon(int32_t key) { return Weapons().Find(key); }
-CustomEquipmentData* GameInstance::GetCustomEquipment(int32_t key) { return CustomEquipments().Find(key); }
-HeadData* GameInstance::GetAvailableHead(int index) { return AvailableAt(AvailableHeads(), index); }
-CharacterData* GameInstance::GetAvailableCharacter(int index) { return AvailableAt(AvailableCharacters(), index); }
-WeaponData* GameInstance::GetAvailableWeapon(int index) { return AvailableAt(AvailableWeapons(), index); }
+HeadData* GameInstance::GetHead(int32_t key) {
+  return Heads().Find(key);
+}
+CharacterData* GameInstance::GetCharacter(int32_t key) {
+  return Characters().Find(key);
+}
+WeaponData* GameInstance::GetWeapon(int32_t key) {
+  return Weapons().Find(key);
+}
+CustomEquipmentData* GameInstance::GetCustomEquipment(int32_t key) {
+  return CustomEquipments().Find(key);
+}
+HeadData* GameInstance::GetAvailableHead(int index) {
+  return AvailableAt(AvailableHeads(), index);
+}
+CharacterData* GameInstance::GetAvailableCharacter(int index) {
+  return AvailableAt(AvailableCharacters(), index);
+}
+WeaponData* GameInstance::GetAvailableWeapon(int index) {
+  return AvailableAt(AvailableWeapons(), index);
+}
 CustomEquipmentData* GameInstance::GetAvailableCustomEquipment(int index) {
   return AvailableAt(AvailableCustomEquipments(), index);
 }
@@ -243,7 +255,8 @@ void GameInstance::RepairSave() {
   const int weaponCount = static_cast<int>(availableWeapons_.size());
   if (saved.empty()) {
     // A new player's default loadout: the first available weapon of each equip position.
-    for (int i = 0; i < weaponCount; ++i) repaired.try_emplace(availableWeapons_[static_cast<size_t>(i)]->equipPosition, i);
+    for (int i = 0; i < weaponCount; ++i)
+      repaired.try_emplace(availableWeapons_[static_cast<size_t>(i)]->equipPosition, i);
   } else {
     // The saved key is not trusted: the weapon's own equip position counts, the first entry wins.
     for (const auto& [position, index] : saved) {
