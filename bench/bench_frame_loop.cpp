@@ -22,8 +22,9 @@ void BM_UpdateCalls(benchmark::State& state) {
   for (auto _ : state) world.Step(1.0 / 60);
   state.counters["updates/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
-  state.counters["ns/component"] = benchmark::Counter(static_cast<double>(state.iterations()) * count,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/component"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateCalls)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -49,8 +50,8 @@ void BM_CreateDestroyPerFrame(benchmark::State& state) {
   for (int i = 0; i < 10000; ++i) world.CreateObject("static")->AddComponent<Idle>();
   world.CreateObject("spawner")->AddComponent<Spawner>()->churn = static_cast<int>(state.range(0));
   for (auto _ : state) world.Step(1.0 / 60);
-  state.counters["objects/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * state.range(0), benchmark::Counter::kIsRate);
+  state.counters["objects/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * state.range(0),
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CreateDestroyPerFrame)->Arg(300)->Unit(benchmark::kMicrosecond);
 

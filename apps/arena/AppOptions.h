@@ -7,11 +7,11 @@
 struct AppOptions {
   game::ClientOptions client;
   bool headless = false;
-  long frames = -1;             // -1: until quit (window) or a default length (headless)
-  std::string screenshot;       // write a PNG of the window after `frames` frames
-  std::string ads;              // scripted ad outcome: finished, skipped, failed, notready
+  long frames = -1;        // -1: until quit (window) or a default length (headless)
+  std::string screenshot;  // write a PNG of the window after `frames` frames
+  std::string ads;         // scripted ad outcome: finished, skipped, failed, notready
   bool validateContent = false;
-  std::string scene;            // start with this scene instead of the build's first
+  std::string scene;  // start with this scene instead of the build's first
 };
 
 namespace engine {

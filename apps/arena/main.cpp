@@ -1,7 +1,6 @@
 // arena: the game client. In a window by default; --headless runs the same game with no window on a
 // virtual clock, as fast as the CPU allows.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,18 +21,22 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", opt.headless, "Run without a window on a virtual clock");
   app.add_flag("--touch", opt.client.mobile, "Behave as on a touch phone");
   app.add_option("--frames", opt.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
-  app.add_option("--seed", opt.client.seed, "Seed of the random source (a run with the same seed repeats exactly)");
+  app.add_option("--seed", opt.client.seed,
+                 "Seed of the random source (a run with the same seed repeats exactly)");
   app.add_option("--profile", opt.client.profile, "Name of the stored profile to play with")
       ->check([](const std::string& name) -> std::string {
-        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
-                                std::string::npos)
+        if (name.empty() ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                std::string::npos)
           return "a profile name uses only letters, digits, '_' and '-'";
         return {};
       });
   app.add_option("--data-dir", opt.client.dataDir, "Directory of the stored profile (overrides --profile)");
-  app.add_option("--content", opt.client.contentDir, "Directory of authored content")->check(CLI::ExistingDirectory);
+  app.add_option("--content", opt.client.contentDir, "Directory of authored content")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--scene", opt.scene, "Start with this scene instead of the first of the build");
-  app.add_flag("--validate-content", opt.validateContent, "Load all content, report every problem, exit 0 when clean");
+  app.add_flag("--validate-content", opt.validateContent,
+               "Load all content, report every problem, exit 0 when clean");
   app.add_option("--screenshot", opt.screenshot, "Write a PNG of the window after --frames frames");
   app.add_option("--ads", opt.ads, "Scripted ad outcome")
       ->check(CLI::IsMember({"finished", "skipped", "failed", "notready"}));

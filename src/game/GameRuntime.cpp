@@ -28,10 +28,10 @@ bool SetUpClient(engine::World& world, const ClientOptions& options) {
   // The scenes, templates and assets; parsed once per process however many clients it runs.
   std::vector<engine::ContentError> errors;
   if (!world.Service<engine::Content>().Attach(world, engine::ContentLibrary::LoadShared(platform.contentDir),
-                                                &errors)) {
+                                               &errors)) {
     for (auto& e : errors) engine::Log::Error("[Content] {}", e.ToString());
-    engine::Log::Error("the content in {} has {} problem(s); arena --validate-content lists them", platform.contentDir,
-                       errors.size());
+    engine::Log::Error("the content in {} has {} problem(s); arena --validate-content lists them",
+                       platform.contentDir, errors.size());
     return false;
   }
 

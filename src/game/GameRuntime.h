@@ -12,12 +12,12 @@ namespace game {
 
 struct ClientOptions {
   bool headless = true;
-  bool mobile = false;            // --touch
-  unsigned seed = 1;              // --seed
-  std::string contentDir;         // "" = the repository's content/
-  std::string profile = "default";  // --profile
-  std::string dataDir;            // --data-dir; "" = the profile's directory under the user's data dir
-  bool inMemoryPreferences = false; // tests: nothing touches the disk
+  bool mobile = false;               // --touch
+  unsigned seed = 1;                 // --seed
+  std::string contentDir;            // "" = the repository's content/
+  std::string profile = "default";   // --profile
+  std::string dataDir;               // --data-dir; "" = the profile's directory under the user's data dir
+  bool inMemoryPreferences = false;  // tests: nothing touches the disk
 };
 
 // The repository's content/ directory as known at build time, unless ARENA_CONTENT_DIR is set.

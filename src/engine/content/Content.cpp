@@ -26,8 +26,10 @@ bool Content::Attach(World& world, std::shared_ptr<const ContentLibrary> library
   sceneSettings_.clear();
   if (!library_) {
     errors.push_back({"", "", "", "no content library"});
-    if (errorsOut) *errorsOut = std::move(errors);
-    else LogErrors("content", errors);
+    if (errorsOut)
+      *errorsOut = std::move(errors);
+    else
+      LogErrors("content", errors);
     return false;
   }
   const auto& data = library_->data();
@@ -60,8 +62,10 @@ bool Content::Attach(World& world, std::shared_ptr<const ContentLibrary> library
     return w.Service<Content>().Instantiate(name, parent);
   });
   const bool ok = errors.empty();
-  if (errorsOut) *errorsOut = std::move(errors);
-  else LogErrors("content", errors);
+  if (errorsOut)
+    *errorsOut = std::move(errors);
+  else
+    LogErrors("content", errors);
   return ok;
 }
 

@@ -5,10 +5,16 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-World& Component::world() const { return gameObject_->world(); }
+Transform& Component::transform() const {
+  return gameObject_->transform();
+}
+World& Component::world() const {
+  return gameObject_->world();
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_->activeInHierarchy();
+}
 
 void Component::SetEnabled(bool value) {
   if (enabled_ == value) return;
@@ -16,7 +22,9 @@ void Component::SetEnabled(bool value) {
   world().RefreshComponent(this);
 }
 
-std::string_view Component::TypeName() const { return TypeRegistry::NameOf(*this); }
+std::string_view Component::TypeName() const {
+  return TypeRegistry::NameOf(*this);
+}
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   if (destroying_ || !gameObject_->activeInHierarchy()) {
@@ -26,8 +34,14 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   return world().routines().Start(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { world().routines().Stop(handle); }
-void Component::StopAllRoutines() { world().routines().StopAll(this); }
-bool Component::IsRoutineRunning(RoutineHandle handle) const { return world().routines().IsRunning(handle); }
+void Component::StopRoutine(RoutineHandle handle) {
+  world().routines().Stop(handle);
+}
+void Component::StopAllRoutines() {
+  world().routines().StopAll(this);
+}
+bool Component::IsRoutineRunning(RoutineHandle handle) const {
+  return world().routines().IsRunning(handle);
+}
 
 }  // namespace engine

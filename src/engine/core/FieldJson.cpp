@@ -1,10 +1,9 @@
 #include "engine/core/FieldJson.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/core/Component.h"
@@ -57,24 +56,35 @@ namespace {
 
 std::string JsonKind(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "an unsupported value";
+    case json::value_t::number_unsigned:
+      return "an integer";
+    case json::value_t::number_float:
+      return "a number";
+    case json::value_t::string:
+      return "a string";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "an unsupported value";
   }
 }
 
 std::string EscapePointer(std::string_view key) {
   std::string out;
   for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
   }
   return out;
 }
@@ -88,34 +98,43 @@ class Reader final : public FieldVisitor {
   void CheckUnknown() {
     if (!opt_.reportUnknownFields || !node_.is_object()) return;
     for (auto it = node_.begin(); it != node_.end(); ++it)
-      if (!seen_.count(it.key())) Error(path_ + "/" + EscapePointer(it.key()), "unknown field \"" + it.key() + "\"");
+      if (!seen_.count(it.key()))
+        Error(path_ + "/" + EscapePointer(it.key()), "unknown field \"" + it.key() + "\"");
   }
 
   void Value(std::string_view name, bool& v) override {
     if (auto* j = Find(name)) {
-      if (j->is_boolean()) v = j->get<bool>();
-      else Mismatch(name, *j, "a boolean");
+      if (j->is_boolean())
+        v = j->get<bool>();
+      else
+        Mismatch(name, *j, "a boolean");
     }
   }
   void Value(std::string_view name, int64_t& v) override {
     if (auto* j = Find(name)) {
-      if (j->is_number_integer()) v = j->get<int64_t>();
+      if (j->is_number_integer())
+        v = j->get<int64_t>();
       else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>() &&
                std::abs(j->get<double>()) < 9.0e15)
         v = static_cast<int64_t>(j->get<double>());
-      else Mismatch(name, *j, "an integer");
+      else
+        Mismatch(name, *j, "an integer");
     }
   }
   void Value(std::string_view name, double& v) override {
     if (auto* j = Find(name)) {
-      if (j->is_number()) v = j->get<double>();
-      else Mismatch(name, *j, "a number");
+      if (j->is_number())
+        v = j->get<double>();
+      else
+        Mismatch(name, *j, "a number");
     }
   }
   void Value(std::string_view name, std::string& v) override {
     if (auto* j = Find(name)) {
-      if (j->is_string()) v = j->get<std::string>();
-      else Mismatch(name, *j, "a string");
+      if (j->is_string())
+        v = j->get<std::string>();
+      else
+        Mismatch(name, *j, "a string");
     }
   }
   void Value(std::string_view name, Vec2& v) override { Floats(name, &v.x, 2, {"x", "y"}); }
@@ -223,7 +242,8 @@ class Reader final : public FieldVisitor {
     }
     std::string error;
     if (opt_.resolve) {
-      if (!opt_.resolve(ref, text, error)) Error(PathOf(name), error.empty() ? "cannot resolve \"" + text + "\"" : error);
+      if (!opt_.resolve(ref, text, error))
+        Error(PathOf(name), error.empty() ? "cannot resolve \"" + text + "\"" : error);
     } else if (!ref.set(text)) {
       Error(PathOf(name), "dangling reference \"" + text + "\"");
     }
@@ -251,7 +271,8 @@ class Reader final : public FieldVisitor {
     auto* j = Find(name);
     return j ? FloatsOf(name, *j, out, n, keys) : false;
   }
-  bool FloatsOf(std::string_view name, const json& j, float* out, int n, std::initializer_list<const char*> keys) {
+  bool FloatsOf(std::string_view name, const json& j, float* out, int n,
+                std::initializer_list<const char*> keys) {
     float tmp[4];
     if (j.is_array()) {
       if (static_cast<int>(j.size()) != n) {
@@ -350,8 +371,10 @@ class Writer final : public FieldVisitor {
 
  private:
   void Put(std::string_view n, json value) {
-    if (n.empty()) out_ = std::move(value);
-    else out_[std::string(n)] = std::move(value);
+    if (n.empty())
+      out_ = std::move(value);
+    else
+      out_[std::string(n)] = std::move(value);
   }
   json& out_;
   std::vector<ReferenceTarget>* targets_;
@@ -363,7 +386,8 @@ std::vector<FieldError> ReadFields(const json& source, const std::function<void(
                                    const FieldReadOptions& options) {
   std::vector<FieldError> errors;
   if (!source.is_object()) {
-    errors.push_back({options.basePath.empty() ? "/" : options.basePath, "expected an object, found " + JsonKind(source)});
+    errors.push_back(
+        {options.basePath.empty() ? "/" : options.basePath, "expected an object, found " + JsonKind(source)});
     return errors;
   }
   Reader r(source, options.basePath, options, errors);
@@ -372,15 +396,18 @@ std::vector<FieldError> ReadFields(const json& source, const std::function<void(
   return errors;
 }
 
-json WriteFields(const std::function<void(FieldVisitor&)>& visitFields, std::vector<ReferenceTarget>* referenceTargets) {
+json WriteFields(const std::function<void(FieldVisitor&)>& visitFields,
+                 std::vector<ReferenceTarget>* referenceTargets) {
   json out = json::object();
   Writer w(out, referenceTargets);
   visitFields(w);
   return out;
 }
 
-std::vector<FieldError> ReadComponentFields(Component& c, const json& source, const FieldReadOptions& options) {
-  return ReadFields(source, [&c](FieldVisitor& v) { c.VisitFields(v); }, options);
+std::vector<FieldError> ReadComponentFields(Component& c, const json& source,
+                                            const FieldReadOptions& options) {
+  return ReadFields(
+      source, [&c](FieldVisitor& v) { c.VisitFields(v); }, options);
 }
 
 json WriteComponentFields(Component& c) {

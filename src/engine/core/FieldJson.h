@@ -1,9 +1,8 @@
 #pragma once
 // Reading and writing authored fields as JSON: the form of content files, and how Instantiate copies
 // a component's fields to its clone.
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -123,9 +123,8 @@ std::string ReferencePath(const Component* component);
 template <typename T, typename = void>
 struct HasVisitField : std::false_type {};
 template <typename T>
-struct HasVisitField<T, std::void_t<decltype(std::declval<T&>().VisitField(std::declval<FieldVisitor&>(),
-                                                                           std::string_view()))>>
-    : std::true_type {};
+struct HasVisitField<T, std::void_t<decltype(std::declval<T&>().VisitField(
+                            std::declval<FieldVisitor&>(), std::string_view()))>> : std::true_type {};
 
 // A Ref<GameObject> or Ref<SomeComponent> field: a path inside the same scene or template.
 template <typename U>
@@ -141,8 +140,10 @@ void VisitRef(FieldVisitor& v, std::string_view name, Ref<U>& field) {
   };
   r.target = [&field] {
     ReferenceTarget t;
-    if constexpr (std::is_same_v<U, GameObject>) t.object = field.Get();
-    else t.component = field.Get();
+    if constexpr (std::is_same_v<U, GameObject>)
+      t.object = field.Get();
+    else
+      t.component = field.Get();
     return t;
   };
   r.bind = [&field](const ReferenceTarget& t) {
@@ -224,10 +225,10 @@ void Visit(FieldVisitor& v, std::string_view name, T& field) {
 #define ARENA_FIELD_AS(visitor, field, name) ::engine::Visit(visitor, name, field)
 
 // enum class Name { ... } with its names for content.
-#define ARENA_ENUM(Name, ...)                                                              \
-  enum class Name { __VA_ARGS__ };                                                          \
-  inline std::span<const ::engine::EnumEntry> EnumNames(Name) {                            \
-    static const std::vector<::engine::EnumEntry> entries =                                 \
-        ::engine::detail::ParseEnumEntries(#__VA_ARGS__);                                    \
-    return entries;                                                                         \
+#define ARENA_ENUM(Name, ...)                                   \
+  enum class Name { __VA_ARGS__ };                              \
+  inline std::span<const ::engine::EnumEntry> EnumNames(Name) { \
+    static const std::vector<::engine::EnumEntry> entries =     \
+        ::engine::detail::ParseEnumEntries(#__VA_ARGS__);       \
+    return entries;                                             \
   }

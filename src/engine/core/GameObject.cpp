@@ -10,7 +10,9 @@ GameObject::GameObject(World& world, std::string name)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::IsDestroying(const Component& c) { return c.destroying_; }
+bool GameObject::IsDestroying(const Component& c) {
+  return c.destroying_;
+}
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > MAX_LAYER) {

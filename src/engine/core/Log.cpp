@@ -33,10 +33,14 @@ LogState& State() {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return spdlog::level::debug;
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Warning: return spdlog::level::warn;
-    case LogLevel::Error: return spdlog::level::err;
+    case LogLevel::Debug:
+      return spdlog::level::debug;
+    case LogLevel::Info:
+      return spdlog::level::info;
+    case LogLevel::Warning:
+      return spdlog::level::warn;
+    case LogLevel::Error:
+      return spdlog::level::err;
   }
   return spdlog::level::info;
 }
@@ -55,7 +59,9 @@ void detail::WriteLog(LogLevel level, std::string_view text) {
   }
 }
 
-void Log::SetMinimumLevel(LogLevel level) { State().logger->set_level(ToSpd(level)); }
+void Log::SetMinimumLevel(LogLevel level) {
+  State().logger->set_level(ToSpd(level));
+}
 
 LogCapture::LogCapture() : impl_(std::make_shared<Impl>()) {
   std::lock_guard lock(State().mutex);
@@ -81,7 +87,9 @@ std::vector<std::string> LogCapture::Texts() const {
   return out;
 }
 
-bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool LogCapture::Contains(std::string_view fragment) const {
+  return Count(fragment) > 0;
+}
 
 size_t LogCapture::Count(std::string_view fragment) const {
   std::lock_guard lock(impl_->mutex);

@@ -7,7 +7,9 @@ void Random::Seed(uint32_t seed) {
   engine_.seed(seed);
 }
 
-uint32_t Random::NextUInt() { return static_cast<uint32_t>(engine_()); }
+uint32_t Random::NextUInt() {
+  return static_cast<uint32_t>(engine_());
+}
 
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
@@ -21,7 +23,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
   return static_cast<int>(minInclusive + static_cast<int64_t>(r % span));
 }
 
-float Random::Value() { return static_cast<float>(static_cast<double>(NextUInt()) / 4294967295.0); }
+float Random::Value() {
+  return static_cast<float>(static_cast<double>(NextUInt()) / 4294967295.0);
+}
 
 float Random::Range(float minInclusive, float maxInclusive) {
   return minInclusive + (maxInclusive - minInclusive) * Value();

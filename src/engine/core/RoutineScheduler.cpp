@@ -29,8 +29,12 @@ struct RunnerScope {
 };
 }  // namespace
 
-RoutineRunner* detail::CurrentRunner() { return currentRunner; }
-RoutineScheduler* RoutineScheduler::Current() { return currentScheduler; }
+RoutineRunner* detail::CurrentRunner() {
+  return currentRunner;
+}
+RoutineScheduler* RoutineScheduler::Current() {
+  return currentScheduler;
+}
 
 void detail::BeginWait(RoutineWait wait) {
   if (auto* s = RoutineScheduler::Current()) {
@@ -160,12 +164,18 @@ size_t RoutineScheduler::RunningCount(const Component* owner) const {
 bool RoutineScheduler::Ready(const RoutineWait& w) const {
   const bool laterFrame = clock_.frameCount() > w.sinceFrame;
   switch (w.kind) {
-    case RoutineWait::Kind::None: return false;
-    case RoutineWait::Kind::ScaledTime: return laterFrame && clock_.time() >= w.until - 1e-9;
-    case RoutineWait::Kind::RealTime: return laterFrame && clock_.unscaledTime() >= w.until - 1e-9;
-    case RoutineWait::Kind::NextFrame: return laterFrame;
-    case RoutineWait::Kind::Until: return laterFrame && w.predicate && w.predicate();
-    case RoutineWait::Kind::EndOfFrame: return false;
+    case RoutineWait::Kind::None:
+      return false;
+    case RoutineWait::Kind::ScaledTime:
+      return laterFrame && clock_.time() >= w.until - 1e-9;
+    case RoutineWait::Kind::RealTime:
+      return laterFrame && clock_.unscaledTime() >= w.until - 1e-9;
+    case RoutineWait::Kind::NextFrame:
+      return laterFrame;
+    case RoutineWait::Kind::Until:
+      return laterFrame && w.predicate && w.predicate();
+    case RoutineWait::Kind::EndOfFrame:
+      return false;
   }
   return false;
 }

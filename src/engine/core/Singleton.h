@@ -21,6 +21,8 @@ bool ClaimSingleInstance(T* self) {
 }
 
 // Keeps the component's root object across scene loads.
-inline void DontDestroyOnLoad(Component* self) { self->world().DontDestroyOnLoad(&self->gameObject()); }
+inline void DontDestroyOnLoad(Component* self) {
+  self->world().DontDestroyOnLoad(&self->gameObject());
+}
 
 }  // namespace engine

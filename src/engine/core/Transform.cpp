@@ -8,7 +8,9 @@
 
 namespace engine {
 
-Transform* Transform::parent() const { return parent_ ? &parent_->transform() : nullptr; }
+Transform* Transform::parent() const {
+  return parent_ ? &parent_->transform() : nullptr;
+}
 
 Mat4 Transform::localToWorldMatrix() const {
   Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -34,15 +36,16 @@ void Transform::SetPosition(const Vec3& world) {
 }
 
 void Transform::SetRotation(const Quat& world) {
-  localRotation_ =
-      glm::normalize(parent_ ? glm::inverse(parent_->transform().rotation()) * world : world);
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->transform().rotation()) * world : world);
 }
 
 void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
   SetRotation(LookRotation(worldPoint - position(), worldUp));
 }
 
-Vec3 Transform::TransformPoint(const Vec3& local) const { return Vec3(localToWorldMatrix() * Vec4(local, 1)); }
+Vec3 Transform::TransformPoint(const Vec3& local) const {
+  return Vec3(localToWorldMatrix() * Vec4(local, 1));
+}
 
 Vec3 Transform::InverseTransformPoint(const Vec3& world) const {
   return Vec3(worldToLocalMatrix() * Vec4(world, 1));

@@ -41,7 +41,9 @@ std::unique_ptr<Component> TypeRegistry::CreateComponent(std::string_view name) 
   return it->second.factory();
 }
 
-bool TypeRegistry::HasComponent(std::string_view name) { return table().byName.count(name) > 0; }
+bool TypeRegistry::HasComponent(std::string_view name) {
+  return table().byName.count(name) > 0;
+}
 
 std::string_view TypeRegistry::NameOf(const Component& c) {
   auto& t = table();

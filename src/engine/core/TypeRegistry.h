@@ -36,9 +36,8 @@ struct ComponentRegistrar {
 
 }  // namespace engine
 
-#define ARENA_REGISTER_COMPONENT_AS(Class, Name)                                                  \
-  static const ::engine::detail::ComponentRegistrar arenaComponentRegistrar_##Class(             \
-      Name, std::type_index(typeid(Class)), []() -> std::unique_ptr<::engine::Component> {       \
-        return std::make_unique<Class>();                                                         \
-      })
+#define ARENA_REGISTER_COMPONENT_AS(Class, Name)                                     \
+  static const ::engine::detail::ComponentRegistrar arenaComponentRegistrar_##Class( \
+      Name, std::type_index(typeid(Class)),                                          \
+      []() -> std::unique_ptr<::engine::Component> { return std::make_unique<Class>(); })
 #define ARENA_REGISTER_COMPONENT(Class) ARENA_REGISTER_COMPONENT_AS(Class, #Class)

@@ -1,9 +1,8 @@
 #include "engine/core/World.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/FieldJson.h"
 #include "engine/core/Fields.h"
@@ -23,10 +22,16 @@ struct CurrentScope {
 
 }  // namespace
 
-World* World::Current() { return currentWorld; }
+World* World::Current() {
+  return currentWorld;
+}
 
-WorldScope::WorldScope(World& w) : previous_(currentWorld) { currentWorld = &w; }
-WorldScope::~WorldScope() { currentWorld = previous_; }
+WorldScope::WorldScope(World& w) : previous_(currentWorld) {
+  currentWorld = &w;
+}
+WorldScope::~WorldScope() {
+  currentWorld = previous_;
+}
 
 World::World() : routines_(clock_) {}
 
@@ -40,8 +45,8 @@ void World::Invoke(Component* c, const char* hook, Fn&& fn) {
     Log::Error("[{}] exception in {} of {}: {}", c->TypeName().empty() ? "Component" : c->TypeName(), hook,
                c->gameObject().name(), e.what());
   } catch (...) {
-    Log::Error("[{}] unknown exception in {} of {}", c->TypeName().empty() ? "Component" : c->TypeName(), hook,
-               c->gameObject().name());
+    Log::Error("[{}] unknown exception in {} of {}", c->TypeName().empty() ? "Component" : c->TypeName(),
+               hook, c->gameObject().name());
   }
   --hookDepth_;
 }
@@ -120,7 +125,7 @@ void World::RunPendingStarts() {
       if (!c) continue;
       c->queuedStart_ = false;
       if (c->started_ || !c->enabledNotified_) continue;  // queued again when it is next enabled
-      if (c->gameObject().destroying()) continue;          // goes at the end of this frame
+      if (c->gameObject().destroying()) continue;         // goes at the end of this frame
       c->started_ = true;
       Invoke(c, "Start", [&] { c->Start(); });
     }
@@ -206,12 +211,16 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject* o = objects_.back().get();
   roots_.push_back(o);
-  if (parent) o->transform().SetParent(&parent->transform(), false);
-  else RecomputeActive(o);
+  if (parent)
+    o->transform().SetParent(&parent->transform(), false);
+  else
+    RecomputeActive(o);
   return o;
 }
 
-size_t World::objectCount() const { return objects_.size(); }
+size_t World::objectCount() const {
+  return objects_.size();
+}
 
 GameObject* World::CloneTree(const GameObject& src, GameObject* parent) {
   // Objects and components first, fields second: a reference into the cloned subtree must land on the
@@ -259,8 +268,10 @@ GameObject* World::CloneTree(const GameObject& src, GameObject* parent) {
         mapped.component = static_cast<Component*>(it->second);
       return mapped;
     };
-    for (auto& e : ReadFields(fields, [to = to](FieldVisitor& v) { to->VisitFields(v); }, options))
-      Log::Error("[World] cloning {} of {}: {} {}", from->TypeName(), from->gameObject().name(), e.path, e.message);
+    for (auto& e : ReadFields(
+             fields, [to = to](FieldVisitor& v) { to->VisitFields(v); }, options))
+      Log::Error("[World] cloning {} of {}: {} {}", from->TypeName(), from->gameObject().name(), e.path,
+                 e.message);
   }
   return root;
 }
@@ -297,8 +308,8 @@ GameObject* World::InstantiateTemplate(std::string_view templateName, GameObject
   return templateInstantiator_(*this, templateName, parent);
 }
 
-GameObject* World::InstantiateTemplate(std::string_view templateName, const Vec3& position, const Quat& rotation,
-                                       GameObject* parent) {
+GameObject* World::InstantiateTemplate(std::string_view templateName, const Vec3& position,
+                                       const Quat& rotation, GameObject* parent) {
   // The pose is part of construction: Awake already sees it.
   ConstructionScope scope(*this);
   GameObject* o = InstantiateTemplate(templateName, parent);
@@ -450,7 +461,8 @@ GameObject* World::Find(std::string_view nameOrPath) const {
     std::string_view rootName = nameOrPath.substr(0, slash);
     for (auto* r : roots_)
       if (r->name() == rootName && r->activeInHierarchy())
-        if (auto* t = r->transform().Find(nameOrPath.substr(slash + 1)); t && t->gameObject().activeInHierarchy())
+        if (auto* t = r->transform().Find(nameOrPath.substr(slash + 1));
+            t && t->gameObject().activeInHierarchy())
           return &t->gameObject();
     return nullptr;
   }
@@ -509,11 +521,15 @@ void World::AddSystem(WorldSystem* system) {
                    [](WorldSystem* a, WorldSystem* b) { return a->Order() < b->Order(); });
 }
 
-void World::RemoveSystem(WorldSystem* system) { std::erase(systems_, system); }
+void World::RemoveSystem(WorldSystem* system) {
+  std::erase(systems_, system);
+}
 
 // -------------------------------------------------------------------------------------- scenes
 
-void World::RegisterScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
+void World::RegisterScene(const std::string& name, SceneBuilder builder) {
+  scenes_[name] = std::move(builder);
+}
 
 bool World::LoadScene(const std::string& name) {
   if (!scenes_.count(name)) {

@@ -41,7 +41,8 @@ class WorldSystem {
 // Builds a scene's objects into the world; answers false (and fills error) when it cannot.
 using SceneBuilder = std::function<bool(World&, std::string& error)>;
 // Builds an instance of an authored template (installed by the content system); nullptr on failure.
-using TemplateInstantiator = std::function<GameObject*(World&, std::string_view templateName, GameObject* parent)>;
+using TemplateInstantiator =
+    std::function<GameObject*(World&, std::string_view templateName, GameObject* parent)>;
 
 class World {
  public:
@@ -93,7 +94,8 @@ class World {
   template <typename T>
   T* FindObjectOfType(bool includeInactive = false) const {
     for (Component* c : components_)
-      if (c && !c->destroying_ && !c->gameObject().destroying() && (includeInactive || c->isActiveAndEnabled()))
+      if (c && !c->destroying_ && !c->gameObject().destroying() &&
+          (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
@@ -101,7 +103,8 @@ class World {
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
     for (Component* c : components_)
-      if (c && !c->destroying_ && !c->gameObject().destroying() && (includeInactive || c->isActiveAndEnabled()))
+      if (c && !c->destroying_ && !c->gameObject().destroying() &&
+          (includeInactive || c->isActiveAndEnabled()))
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
     return out;
   }

@@ -58,13 +58,15 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
   return glm::normalize(glm::quat_cast(m));
 }
 
-Quat Slerp(const Quat& a, const Quat& b, float t) { return glm::normalize(glm::slerp(a, b, Clamp01(t))); }
+Quat Slerp(const Quat& a, const Quat& b, float t) {
+  return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+}
 
 Quat Nlerp(const Quat& a, const Quat& b, float t) {
   t = Clamp01(t);
   Quat bb = glm::dot(a, b) < 0 ? -b : b;
-  return glm::normalize(Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t,
-                             a.z + (bb.z - a.z) * t));
+  return glm::normalize(
+      Quat(a.w + (bb.w - a.w) * t, a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t));
 }
 
 float Angle(const Quat& a, const Quat& b) {
@@ -78,7 +80,9 @@ Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
   return glm::normalize(glm::slerp(from, to, std::min(1.f, maxDegrees / angle)));
 }
 
-float Heading(const Vec3& v) { return Wrap360(std::atan2(v.x, v.z) * RAD2DEG); }
+float Heading(const Vec3& v) {
+  return Wrap360(std::atan2(v.x, v.z) * RAD2DEG);
+}
 
 float Angle(const Vec3& a, const Vec3& b) {
   const float den = glm::length(a) * glm::length(b);
@@ -86,13 +90,27 @@ float Angle(const Vec3& a, const Vec3& b) {
   return std::acos(std::clamp(glm::dot(a, b) / den, -1.f, 1.f)) * RAD2DEG;
 }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-float InverseLerp(float a, float b, float v) { return a == b ? 0.f : Clamp01((v - a) / (b - a)); }
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * Clamp01(t); }
+float Clamp(float v, float lo, float hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+int Clamp(int v, int lo, int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+float Clamp01(float v) {
+  return Clamp(v, 0.f, 1.f);
+}
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+float LerpUnclamped(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+float InverseLerp(float a, float b, float v) {
+  return a == b ? 0.f : Clamp01((v - a) / (b - a));
+}
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 float Repeat(float t, float length) {
   if (length == 0) return 0;
@@ -105,7 +123,9 @@ float DeltaAngle(float current, float target) {
   return d;
 }
 
-float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+float LerpAngle(float a, float b, float t) {
+  return a + DeltaAngle(a, b) * Clamp01(t);
+}
 
 float MoveTowards(float current, float target, float maxDelta) {
   if (std::abs(target - current) <= maxDelta) return target;
@@ -125,16 +145,24 @@ Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDistance) {
   return current + d / len * maxDistance;
 }
 
-int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
-int FloorToInt(float v) { return static_cast<int>(std::floor(v)); }
-int RoundToInt(float v) { return static_cast<int>(std::nearbyint(v)); }
+int CeilToInt(float v) {
+  return static_cast<int>(std::ceil(v));
+}
+int FloorToInt(float v) {
+  return static_cast<int>(std::floor(v));
+}
+int RoundToInt(float v) {
+  return static_cast<int>(std::nearbyint(v));
+}
 
 bool Approximately(float a, float b) {
   return std::abs(b - a) <
          std::max(1e-6f * std::max(std::abs(a), std::abs(b)), std::numeric_limits<float>::epsilon() * 8);
 }
 
-float Distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
+float Distance(const Vec3& a, const Vec3& b) {
+  return glm::length(a - b);
+}
 
 Vec3 ClampMagnitude(const Vec3& v, float maxLength) {
   const float len = glm::length(v);

@@ -29,13 +29,21 @@ inline constexpr float PI = 3.14159265358979323846f;
 inline constexpr float DEG2RAD = PI / 180.f;
 inline constexpr float RAD2DEG = 180.f / PI;
 
-inline Vec3 Up() { return {0, 1, 0}; }
-inline Vec3 Forward() { return {0, 0, 1}; }
-inline Vec3 Right() { return {1, 0, 0}; }
+inline Vec3 Up() {
+  return {0, 1, 0};
+}
+inline Vec3 Forward() {
+  return {0, 0, 1};
+}
+inline Vec3 Right() {
+  return {1, 0, 0};
+}
 
 Quat AngleAxis(float degrees, const Vec3& axis);
 Quat Euler(float pitchX, float yawY, float rollZ);
-inline Quat Euler(const Vec3& e) { return Euler(e.x, e.y, e.z); }
+inline Quat Euler(const Vec3& e) {
+  return Euler(e.x, e.y, e.z);
+}
 // The Euler angles (degrees, each in [0, 360)) that Euler() maps back to the same rotation.
 Vec3 EulerAngles(const Quat& q);
 // The rotation whose forward is `forward` and whose up is as close to `up` as possible. A zero

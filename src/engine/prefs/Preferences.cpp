@@ -25,7 +25,9 @@ class MemoryBackend final : public PreferencesBackend {
 };
 }  // namespace
 
-std::unique_ptr<PreferencesBackend> MakeMemoryPreferencesBackend() { return std::make_unique<MemoryBackend>(); }
+std::unique_ptr<PreferencesBackend> MakeMemoryPreferencesBackend() {
+  return std::make_unique<MemoryBackend>();
+}
 
 Preferences::Preferences() : backend_(MakeMemoryPreferencesBackend()) {}
 Preferences::~Preferences() = default;
@@ -34,8 +36,12 @@ void Preferences::SetBackend(std::unique_ptr<PreferencesBackend> backend) {
   if (backend) backend_ = std::move(backend);
 }
 
-void Preferences::SetInt(std::string_view key, int value) { backend_->Set(key, value); }
-void Preferences::SetFloat(std::string_view key, float value) { backend_->Set(key, value); }
+void Preferences::SetInt(std::string_view key, int value) {
+  backend_->Set(key, value);
+}
+void Preferences::SetFloat(std::string_view key, float value) {
+  backend_->Set(key, value);
+}
 void Preferences::SetString(std::string_view key, std::string_view value) {
   backend_->Set(key, std::string(value));
 }
@@ -55,9 +61,17 @@ std::string Preferences::GetString(std::string_view key, std::string_view defaul
   return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string(defaultValue);
 }
 
-bool Preferences::HasKey(std::string_view key) const { return backend_->Get(key).has_value(); }
-void Preferences::DeleteKey(std::string_view key) { backend_->Delete(key); }
-void Preferences::DeleteAll() { backend_->DeleteAll(); }
-void Preferences::Save() { backend_->Flush(); }
+bool Preferences::HasKey(std::string_view key) const {
+  return backend_->Get(key).has_value();
+}
+void Preferences::DeleteKey(std::string_view key) {
+  backend_->Delete(key);
+}
+void Preferences::DeleteAll() {
+  backend_->DeleteAll();
+}
+void Preferences::Save() {
+  backend_->Flush();
+}
 
 }  // namespace engine

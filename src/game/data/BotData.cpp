@@ -31,9 +31,13 @@ void BotData::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, weaponDataIndexes);
 }
 
-int BotData::GetSelectHead() const { return SelectHashId(GameInstance::Heads(), headDataIndex); }
+int BotData::GetSelectHead() const {
+  return SelectHashId(GameInstance::Heads(), headDataIndex);
+}
 
-int BotData::GetSelectCharacter() const { return SelectHashId(GameInstance::Characters(), characterDataIndex); }
+int BotData::GetSelectCharacter() const {
+  return SelectHashId(GameInstance::Characters(), characterDataIndex);
+}
 
 WeaponData* BotData::GetSelectWeapon(int index) const {
   const auto& all = GameInstance::Weapons();
@@ -49,8 +53,10 @@ std::vector<int> BotData::GetSelectWeapons() const {
     if (!weapon) continue;
     auto it = std::find_if(byPosition.begin(), byPosition.end(),
                            [&](const auto& p) { return p.first == weapon->equipPosition; });
-    if (it != byPosition.end()) it->second = weapon->GetHashId();
-    else byPosition.emplace_back(weapon->equipPosition, weapon->GetHashId());
+    if (it != byPosition.end())
+      it->second = weapon->GetHashId();
+    else
+      byPosition.emplace_back(weapon->equipPosition, weapon->GetHashId());
   }
   std::vector<int> ids;
   for (auto& p : byPosition) ids.push_back(p.second);

@@ -8,7 +8,9 @@
 namespace game {
 
 namespace {
-int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+int32_t Wrap(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 24));
@@ -17,7 +19,8 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
 }
 uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | uint32_t{b[at + 3]};
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
+         uint32_t{b[at + 3]};
 }
 
 template <typename Op>
@@ -76,9 +79,9 @@ bool CharacterStats::Deserialize(std::span<const uint8_t> bytes, CharacterStats&
   out = CharacterStats{};
   if (bytes.size() < NETWORK_FIELDS_SIZE) return false;
   int32_t* ints[] = {&out.addMaxHp, &out.addMaxArmor, &out.addMoveSpeed};
-  float* floats[] = {&out.addWeaponDamageRate, &out.addReduceDamageRate, &out.addArmorReduceDamage,
-                     &out.addExpRate, &out.addScoreRate, &out.addHpRecoveryRate, &out.addArmorRecoveryRate,
-                     &out.addDamageRateLeechHp, &out.addWeaponReduceRecoil};
+  float* floats[] = {&out.addWeaponDamageRate,  &out.addReduceDamageRate,  &out.addArmorReduceDamage,
+                     &out.addExpRate,           &out.addScoreRate,         &out.addHpRecoveryRate,
+                     &out.addArmorRecoveryRate, &out.addDamageRateLeechHp, &out.addWeaponReduceRecoil};
   size_t at = 0;
   for (auto* i : ints) {
     *i = static_cast<int32_t>(GetU32(bytes, at));

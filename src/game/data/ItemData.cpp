@@ -11,7 +11,9 @@ void ItemData::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, stats);
 }
 
-bool ItemData::IsUnlock() const { return !isLock || IsBought(); }
+bool ItemData::IsUnlock() const {
+  return !isLock || IsBought();
+}
 
 bool ItemData::CanBuy() const {
   // The flag is a run-time cache on the record, set by the question itself.

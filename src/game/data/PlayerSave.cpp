@@ -1,8 +1,8 @@
 #include "game/data/PlayerSave.h"
 
-#include <charconv>
-
 #include <fmt/format.h>
+
+#include <charconv>
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -53,25 +53,33 @@ std::string PlayerSave::GetPlayerName() {
   return s->GetString(KeyPlayerName);
 }
 
-void PlayerSave::SetPlayerName(std::string_view value) { StoreString(KeyPlayerName, value); }
+void PlayerSave::SetPlayerName(std::string_view value) {
+  StoreString(KeyPlayerName, value);
+}
 
 int PlayerSave::GetCharacter() {
   auto* s = Store();
   return s ? s->GetInt(KeyCharacter, 0) : 0;
 }
-void PlayerSave::SetCharacter(int value) { StoreInt(KeyCharacter, value); }
+void PlayerSave::SetCharacter(int value) {
+  StoreInt(KeyCharacter, value);
+}
 
 int PlayerSave::GetHead() {
   auto* s = Store();
   return s ? s->GetInt(KeyHead, 0) : 0;
 }
-void PlayerSave::SetHead(int value) { StoreInt(KeyHead, value); }
+void PlayerSave::SetHead(int value) {
+  StoreInt(KeyHead, value);
+}
 
 std::map<int, int> PlayerSave::GetWeapons() {
   auto* s = Store();
   return s ? ParseMap(s->GetString(KeyWeapons)) : std::map<int, int>{};
 }
-void PlayerSave::SetWeapons(const std::map<int, int>& map) { StoreString(KeyWeapons, FormatMap(map)); }
+void PlayerSave::SetWeapons(const std::map<int, int>& map) {
+  StoreString(KeyWeapons, FormatMap(map));
+}
 
 std::map<int, int> PlayerSave::GetCustomEquipments() {
   auto* s = Store();

@@ -9,10 +9,10 @@
 namespace game {
 
 struct AttackAnimation {
-  int actionId = 0;                // given to the animation parameter "ActionID"
-  float animationDuration = 0;     // seconds, the whole attack animation
-  float launchDuration = 0;        // seconds into the animation at which damage is launched
-  float speed = 1;                 // playback speed; both waits are divided by it
+  int actionId = 0;             // given to the animation parameter "ActionID"
+  float animationDuration = 0;  // seconds, the whole attack animation
+  float launchDuration = 0;     // seconds into the animation at which damage is launched
+  float speed = 1;              // playback speed; both waits are divided by it
   bool isAnimationForLeftHandWeapon = false;
   void VisitFields(engine::FieldVisitor& v);
 };

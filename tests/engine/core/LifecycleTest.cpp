@@ -32,11 +32,11 @@ TEST(Lifecycle, FrameRunsHooksInTheEngineOrder) {
   AddRecorder(o, "b");
   EXPECT_EQ(w.Service<Journal>().Take(), (Lines{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
   w.Step(FRAME);
-  EXPECT_EQ(w.Service<Journal>().Take(), (Lines{"a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
-                                                "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+  EXPECT_EQ(w.Service<Journal>().Take(), (Lines{"a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate",
+                                                "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
   w.Step(FRAME);
-  EXPECT_EQ(w.Service<Journal>().Take(),
-            (Lines{"a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+  EXPECT_EQ(w.Service<Journal>().Take(), (Lines{"a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update",
+                                                "a.LateUpdate", "b.LateUpdate"}));
 }
 
 TEST(Lifecycle, FixedStepsFollowTheClock) {
@@ -144,9 +144,8 @@ TEST(Lifecycle, ObjectCreatedDuringUpdateStartsBeforeLateUpdateAndSkipsThisUpdat
     }
   };
   w.Step(FRAME);
-  EXPECT_EQ(w.Service<Journal>().Take(),
-            (Lines{"s.Start", "s.FixedUpdate", "s.Update", "n.Awake", "n.OnEnable", "n.Start", "s.LateUpdate",
-                   "n.LateUpdate"}));
+  EXPECT_EQ(w.Service<Journal>().Take(), (Lines{"s.Start", "s.FixedUpdate", "s.Update", "n.Awake",
+                                                "n.OnEnable", "n.Start", "s.LateUpdate", "n.LateUpdate"}));
   w.Step(FRAME);
   EXPECT_EQ(Only(w.Service<Journal>().Take(), {"Start", "Update"}), (Lines{"s.Update", "n.Update"}));
 }
@@ -164,8 +163,9 @@ TEST(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
   };
   w.Step(FRAME);
   // The victim's Update ran before the killer's; it still gets LateUpdate, then goes at the end.
-  EXPECT_EQ(w.Service<Journal>().Take(), (Lines{"v.FixedUpdate", "k.FixedUpdate", "v.Update", "k.Update",
-                                                "v.LateUpdate", "k.LateUpdate", "v.OnDisable", "v.OnDestroy"}));
+  EXPECT_EQ(w.Service<Journal>().Take(),
+            (Lines{"v.FixedUpdate", "k.FixedUpdate", "v.Update", "k.Update", "v.LateUpdate", "k.LateUpdate",
+                   "v.OnDisable", "v.OnDestroy"}));
   EXPECT_FALSE(ref);
   EXPECT_EQ(w.Find("victim"), nullptr);
 }
@@ -207,7 +207,9 @@ TEST(Lifecycle, DestroyedInAwakeNeverStarts) {
     w.Step(FRAME);
     w.Step(FRAME);
     auto lines = Only(w.Service<Journal>().Take(), {"Awake", "Start", "Update", "OnDestroy"});
-    if (midFrame) lines.erase(std::remove_if(lines.begin(), lines.end(), [](auto& l) { return l[0] == 's'; }), lines.end());
+    if (midFrame)
+      lines.erase(std::remove_if(lines.begin(), lines.end(), [](auto& l) { return l[0] == 's'; }),
+                  lines.end());
     EXPECT_EQ(lines, (Lines{"a.Awake", "a.OnDestroy"})) << (midFrame ? "mid-frame" : "set-up");
     EXPECT_EQ(w.Find("o"), nullptr);
   }

@@ -19,11 +19,11 @@ TEST(Math, AxesAndEulerConventions) {
     Vec3 euler, local, expected;
   };
   for (const Case& c : {
-           Case{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},         // yaw right turns forward to +X
-           Case{{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},        // positive pitch looks down
-           Case{{0, 0, 90}, {0, 1, 0}, {-1, 0, 0}},        // roll
+           Case{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // yaw right turns forward to +X
+           Case{{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // positive pitch looks down
+           Case{{0, 0, 90}, {0, 1, 0}, {-1, 0, 0}},  // roll
            Case{{45, 90, 0}, {0, 0, 1}, {0.70710678f, -0.70710678f, 0}},
-           Case{{0, 90, 90}, {0, 1, 0}, {0, 0, 1}},        // roll applied before yaw
+           Case{{0, 90, 90}, {0, 1, 0}, {0, 0, 1}},  // roll applied before yaw
        }) {
     ExpectNear(engine::Euler(c.euler) * c.local, c.expected);
   }
@@ -64,8 +64,8 @@ TEST(Math, HeadingAngleHelpers) {
   struct Case {
     float a, b, t, lerp, delta;
   };
-  for (const Case& c : {Case{350, 10, 0.5f, 360, 20}, Case{10, 350, 0.5f, 0, -20}, Case{0, 180, 0.5f, 90, 180},
-                        Case{90, 100, 2.f, 100, 10}}) {
+  for (const Case& c : {Case{350, 10, 0.5f, 360, 20}, Case{10, 350, 0.5f, 0, -20},
+                        Case{0, 180, 0.5f, 90, 180}, Case{90, 100, 2.f, 100, 10}}) {
     EXPECT_NEAR(engine::LerpAngle(c.a, c.b, c.t), c.lerp, 1e-3) << c.a << "->" << c.b;
     EXPECT_NEAR(engine::DeltaAngle(c.a, c.b), c.delta, 1e-3);
   }

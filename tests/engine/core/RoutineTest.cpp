@@ -78,13 +78,15 @@ TEST(Routines, SecondsResumeInTheFirstFrameAtOrAfterTheTime) {
     double wait, frameDelta;
     int expectedFrame;  // frame index in which "end" is noted
   };
-  for (const Case& c : {Case{0.5, 0.1, 4}, Case{0.5, 1.0 / 60, 29}, Case{0.0, 0.1, 0}, Case{0.1, 0.1, 0}, Case{1.0, 0.25, 3}}) {
+  for (const Case& c : {Case{0.5, 0.1, 4}, Case{0.5, 1.0 / 60, 29}, Case{0.0, 0.1, 0}, Case{0.1, 0.1, 0},
+                        Case{1.0, 0.25, 3}}) {
     Fixture f;
     f.r->StartRoutine(WaitSeconds(f.r, c.wait));
     for (int i = 0; i < 100; ++i) f.w.Step(c.frameDelta);
     auto lines = f.Take();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "end@" + std::to_string(c.expectedFrame)) << "wait " << c.wait << " delta " << c.frameDelta;
+    EXPECT_EQ(lines[1], "end@" + std::to_string(c.expectedFrame))
+        << "wait " << c.wait << " delta " << c.frameDelta;
   }
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Recorder.h"
 #include <nlohmann/json.hpp>
 
+#include "Recorder.h"
 #include "engine/core/FieldJson.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Log.h"

@@ -5,8 +5,8 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/World.h"
-#include "game/data/GameInstance.h"
 #include "engine/prefs/Preferences.h"
+#include "game/data/GameInstance.h"
 #include "game/economy/BaseMonetizationSave.h"
 #include "game/economy/MonetizationManager.h"
 

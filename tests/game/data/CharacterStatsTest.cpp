@@ -46,7 +46,8 @@ TEST(CharacterStats, NetworkFormIs55BigEndianBytesAndRoundTrips) {
   ASSERT_EQ(bytes.size(), 55u);
   for (size_t i = 48; i < 55; ++i) EXPECT_EQ(bytes[i], 0) << i;
   // -120 big-endian, then the float 0.25 (0x3E800000) at offset 12.
-  EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x88}));
+  EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)),
+            (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x88}));
   EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 16)),
             (std::vector<uint8_t>{0x3E, 0x80, 0x00, 0x00}));
   CharacterStats back;
@@ -80,9 +81,8 @@ TEST(IntAttribute, LevelCurve) {
            Case{10, 100, 2, 10, 10, 100},  // the maximum level gives the maximum
            Case{10, 100, 2, 25, 10, 100},  // above the maximum
            Case{10, 100, 2, 0, 10, 10},    // zero and below count as level 1
-           Case{10, 100, 2, -4, 10, 10},
-           Case{0, 90, 1, 4, 10, 30},      // growth 1 is a straight line
-           Case{5, 50, 1, 1, 1, 5},        // a one-level curve answers its minimum
+           Case{10, 100, 2, -4, 10, 10}, Case{0, 90, 1, 4, 10, 30},  // growth 1 is a straight line
+           Case{5, 50, 1, 1, 1, 5},                                  // a one-level curve answers its minimum
        }) {
     game::IntAttribute a{c.min, c.max, c.growth};
     EXPECT_EQ(a.Calculate(c.level, c.maxLevel), c.expected) << "level " << c.level << "/" << c.maxLevel;

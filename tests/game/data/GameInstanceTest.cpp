@@ -77,7 +77,8 @@ TEST(GameInstance, SaveRepair) {
     auto* h2 = f.Add<game::HeadData>("H2");
     auto* h3 = f.Add<game::HeadData>("H3");
     PlayerSave::SetHead(c.savedHead);
-    if (c.savedWeapons) f.world.Service<engine::Preferences>().SetString(PlayerSave::KeyWeapons, c.savedWeapons);
+    if (c.savedWeapons)
+      f.world.Service<engine::Preferences>().SetString(PlayerSave::KeyWeapons, c.savedWeapons);
     f.Create([&](GameInstance& g) {
       g.weapons = {a, b, cw};
       g.heads = {h1, h2, h3};

@@ -15,7 +15,8 @@ TEST(RepositoryContent, CatalogueIndexesTheGamesItems) {
   engine::World world;
   engine::WorldScope scope(world);
   std::vector<engine::ContentError> errors;
-  ASSERT_TRUE(world.Service<engine::Content>().Attach(world, library, &errors)) << engine::JoinContentErrors(errors);
+  ASSERT_TRUE(world.Service<engine::Content>().Attach(world, library, &errors))
+      << engine::JoinContentErrors(errors);
   engine::LogCapture log;
   ASSERT_NE(world.InstantiateTemplate("Monetization"), nullptr);
   ASSERT_NE(world.InstantiateTemplate("GameInstance"), nullptr);
