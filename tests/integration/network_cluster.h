@@ -13,6 +13,7 @@
 
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
+#include "engine/network/ServiceClient.h"
 #include "game/network/SimpleNetworkManager.h"
 #include "roomnet/server/Server.h"
 
@@ -48,7 +49,7 @@ class GameCluster {
   engine::World& AddClient(const std::string& nickname, size_t masterIndex = 0, size_t nameServerIndex = 0);
   static game::SimpleNetworkManager& Manager(engine::World& w);
   static engine::NetworkService& Net(engine::World& w) { return engine::NetworkService::Get(w); }
-  static roomnet::Client& Client(engine::World& w) { return Net(w).client(); }
+  static roomnet::Client& Client(engine::World& w) { return engine::ServiceClient(Net(w)); }
 
   void Step();
   void Steps(int frames) {

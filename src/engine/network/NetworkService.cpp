@@ -6,6 +6,8 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
+#include "engine/network/ServiceClient.h"
+#include "roomnet/client/Client.h"
 
 namespace engine {
 
@@ -170,6 +172,143 @@ bool NetworkService::SetOfflineMode(bool on) {
 void NetworkService::SetSendRate(int32_t perSecond) {
   settings_.client.sendRate = std::max(1, perSecond);
   client_->SetSendRate(settings_.client.sendRate);
+}
+
+bool NetworkService::OfflineMode() const {
+  return client_->OfflineMode();
+}
+const std::string& NetworkService::BestRegion() const {
+  return client_->BestRegion();
+}
+void NetworkService::ForgetBestRegion() {
+  client_->ForgetBestRegion();
+}
+const std::string& NetworkService::CurrentRegion() const {
+  return client_->CurrentRegion();
+}
+const std::vector<NetworkRegion>& NetworkService::Regions() const {
+  return client_->Regions();
+}
+NetTypes& NetworkService::ClientTypes() {
+  return client_->CustomTypes();
+}
+const NetTypes& NetworkService::CustomTypes() const {
+  return client_->CustomTypes();
+}
+
+// ----------------------------------------------------------------------------------------- state
+
+NetworkClientState NetworkService::State() const {
+  return client_->State();
+}
+bool NetworkService::IsConnectedAndReady() const {
+  return client_->IsConnectedAndReady();
+}
+bool NetworkService::InLobby() const {
+  return client_->InLobby();
+}
+bool NetworkService::InRoom() const {
+  return client_->InRoom();
+}
+const std::string& NetworkService::UserId() const {
+  return client_->UserId();
+}
+const std::string& NetworkService::Nickname() const {
+  return client_->Nickname();
+}
+const NetworkRoom* NetworkService::CurrentRoom() const {
+  return client_->CurrentRoom();
+}
+const NetworkPlayer* NetworkService::LocalPlayer() const {
+  return client_->LocalPlayer();
+}
+int32_t NetworkService::LocalActorNumber() const {
+  return client_->LocalActorNumber();
+}
+bool NetworkService::IsMasterClient() const {
+  return client_->IsMasterClient();
+}
+const NetworkPlayer* NetworkService::MasterClient() const {
+  return client_->MasterClient();
+}
+const NetworkPlayer* NetworkService::FindPlayer(int32_t actor) const {
+  return client_->FindPlayer(actor);
+}
+const std::map<std::string, NetworkRoomInfo>& NetworkService::RoomList() const {
+  return client_->RoomList();
+}
+int32_t NetworkService::RoundTripMs() const {
+  return client_->RoundTripMs();
+}
+const NetworkStatistics& NetworkService::Statistics() const {
+  return client_->Statistics();
+}
+NetworkTraffic NetworkService::Traffic() const {
+  return client_->Traffic();
+}
+
+// ------------------------------------------------------------------------------------------ rooms
+
+bool NetworkService::JoinLobby() {
+  return client_->JoinLobby();
+}
+bool NetworkService::LeaveLobby() {
+  return client_->LeaveLobby();
+}
+bool NetworkService::CreateRoom(const std::string& name, const NetworkRoomOptions& options,
+                                const NetTable& playerProperties) {
+  return client_->CreateRoom(name, options, playerProperties);
+}
+bool NetworkService::JoinRoom(const std::string& name, const std::string& password,
+                              const NetTable& playerProperties) {
+  return client_->JoinRoom(name, password, playerProperties);
+}
+bool NetworkService::JoinRandomRoom(const NetTable& expected, int32_t maxPlayers,
+                                    const NetTable& playerProperties) {
+  return client_->JoinRandomRoom(expected, maxPlayers, playerProperties);
+}
+bool NetworkService::LeaveRoom() {
+  return client_->LeaveRoom();
+}
+bool NetworkService::SetRoomProperties(const NetTable& changes) {
+  return client_->SetRoomProperties(changes);
+}
+bool NetworkService::SetPlayerProperties(int32_t actor, const NetTable& changes) {
+  return client_->SetPlayerProperties(actor, changes);
+}
+bool NetworkService::SetLocalPlayerProperties(const NetTable& changes) {
+  return client_->SetLocalPlayerProperties(changes);
+}
+bool NetworkService::SetRoomOpen(bool open) {
+  return client_->SetRoomOpen(open);
+}
+bool NetworkService::SetRoomVisible(bool visible) {
+  return client_->SetRoomVisible(visible);
+}
+bool NetworkService::SetMaxPlayers(int32_t maxPlayers) {
+  return client_->SetMaxPlayers(maxPlayers);
+}
+bool NetworkService::SetRoomPassword(const std::string& password) {
+  return client_->SetRoomPassword(password);
+}
+bool NetworkService::SetLobbyKeys(const std::vector<std::string>& keys) {
+  return client_->SetLobbyKeys(keys);
+}
+bool NetworkService::SetMasterClient(int32_t actor) {
+  return client_->SetMasterClient(actor);
+}
+void NetworkService::SendOutgoingCommands() {
+  client_->SendOutgoingCommands();
+}
+bool NetworkService::IsMessageQueueRunning() const {
+  return client_->IsMessageQueueRunning();
+}
+void NetworkService::SetMessageQueueRunning(bool running) {
+  client_->SetMessageQueueRunning(running);
+}
+
+roomnet::Client& ServiceClient(NetworkService& service) {
+  return *service.client_;
 }
 
 // ----------------------------------------------------------------------------------------- views
@@ -445,91 +584,79 @@ void NetworkService::OnSceneLoaded(const std::string& scene) {
 
 // ------------------------------------------------------------------------------------- listeners
 
+void NetworkService::AddCallbacks(NetworkCallbacks& callbacks) {
+  for (const auto& ref : callbacks_) {
+    if (ref.Get() == &callbacks) return;
+  }
+  callbacks_.emplace_back(&callbacks);
+}
+
+void NetworkService::RemoveCallbacks(NetworkCallbacks& callbacks) {
+  std::erase_if(callbacks_,
+                [&](const Ref<NetworkCallbacks>& ref) { return !ref || ref.Get() == &callbacks; });
+}
+
 template <typename F>
-void NetworkService::ForEachCallbacks(F&& f) {
-  if (!world_) return;
-  std::vector<Ref<NetworkCallbacks>> targets;
-  for (NetworkCallbacks* c : world_->FindObjectsOfType<NetworkCallbacks>()) targets.emplace_back(c);
-  for (auto& ref : targets) {
+void NetworkService::Deliver(NetworkEvent event, F&& f) {
+  BeforeEvent(event);
+  // Handlers may enable, disable or destroy callbacks: walk a copy, and skip any switched off meanwhile.
+  const std::vector<Ref<NetworkCallbacks>> targets = callbacks_;
+  for (const auto& ref : targets) {
     NetworkCallbacks* c = ref.Get();
     if (!c || !c->isActiveAndEnabled()) continue;
     try {
       f(*c);
     } catch (const std::exception& e) {
-      Log::Error("[NetworkService] a network callback of {} failed: {}", c->TypeName(), e.what());
+      Log::Error("[NetworkService] {} of {} failed: {}", NetworkEventName(event), c->TypeName(), e.what());
     }
+  }
+  AfterEvent(event);
+}
+
+void NetworkService::BeforeEvent(NetworkEvent event) {
+  switch (event) {
+    case NetworkEvent::OnDisconnected:
+    case NetworkEvent::OnLeftRoom:
+      repeatedLevel_.clear();
+      DestroyInstantiatedObjects();
+      break;
+    case NetworkEvent::OnCreatedRoom:
+    case NetworkEvent::OnJoinedRoom:
+      inRoomReadyCallbacks_ = true;
+      break;
+    default:
+      break;
   }
 }
 
-void NetworkService::OnConnectedToNameServer() {
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnConnectedToNameServer(); });
+void NetworkService::AfterEvent(NetworkEvent event) {
+  if (event == NetworkEvent::OnCreatedRoom || event == NetworkEvent::OnJoinedRoom)
+    inRoomReadyCallbacks_ = false;
 }
-void NetworkService::OnRegionListReceived(const std::vector<roomnet::RegionInfo>& regions) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnRegionListReceived(regions); });
+
+void NetworkService::NoteEvent(NetworkOperation operation, uint16_t code, const std::string& message,
+                               int32_t) {
+  Log::Warning("[NetworkService] the service refused {} ({}): {}", roomnet::OperationName(operation), code,
+               message);
 }
-void NetworkService::OnConnectedToMaster() {
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnConnectedToMaster(); });
-}
-void NetworkService::OnDisconnected(roomnet::DisconnectCause cause) {
-  repeatedLevel_.clear();
-  DestroyInstantiatedObjects();
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnDisconnected(cause); });
-}
-void NetworkService::OnJoinedLobby() {
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnJoinedLobby(); });
-}
-void NetworkService::OnLeftLobby() {
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnLeftLobby(); });
-}
-void NetworkService::OnRoomListUpdate(const std::vector<roomnet::RoomInfo>& rooms) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnRoomListUpdate(rooms); });
-}
-void NetworkService::OnCreatedRoom() {
-  inRoomReadyCallbacks_ = true;
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnCreatedRoom(); });
-  inRoomReadyCallbacks_ = false;
-}
-void NetworkService::OnCreateRoomFailed(uint16_t code, const std::string& message) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnCreateRoomFailed(code, message); });
-}
-void NetworkService::OnJoinedRoom() {
-  inRoomReadyCallbacks_ = true;
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnJoinedRoom(); });
-  inRoomReadyCallbacks_ = false;
-}
-void NetworkService::OnJoinRoomFailed(uint16_t code, const std::string& message) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnJoinRoomFailed(code, message); });
-}
-void NetworkService::OnJoinRandomFailed(uint16_t code, const std::string& message) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnJoinRandomFailed(code, message); });
-}
-void NetworkService::OnLeftRoom() {
-  repeatedLevel_.clear();
-  DestroyInstantiatedObjects();
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnLeftRoom(); });
-}
-void NetworkService::OnPlayerEnteredRoom(const roomnet::Player& player) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnPlayerEnteredRoom(player); });
-}
-void NetworkService::OnPlayerLeftRoom(const roomnet::Player& player) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnPlayerLeftRoom(player); });
-}
-void NetworkService::OnRoomPropertiesUpdate(const roomnet::Table& changed) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnRoomPropertiesUpdate(changed); });
-}
-void NetworkService::OnPlayerPropertiesUpdate(const roomnet::Player& player, const roomnet::Table& changed) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnPlayerPropertiesUpdate(player, changed); });
-}
-void NetworkService::OnMasterClientSwitched(const roomnet::Player& master) {
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnMasterClientSwitched(master); });
-}
-void NetworkService::OnRoomSettingsChanged() {
-  ForEachCallbacks([](NetworkCallbacks& c) { c.OnRoomSettingsChanged(); });
-}
-void NetworkService::OnOperationRefused(roomnet::Operation op, uint16_t code, const std::string& message,
-                                        int32_t subject) {
-  Log::Warning("[NetworkService] the service refused {} ({}): {}", roomnet::OperationName(op), code, message);
-  ForEachCallbacks([&](NetworkCallbacks& c) { c.OnOperationRefused(op, code, message, subject); });
+
+#define ARENA_NETWORK_FORWARD(handler, parameters, arguments)                          \
+  void NetworkService::handler parameters {                                            \
+    NoteEvent arguments;                                                               \
+    Deliver(NetworkEvent::handler, [&](NetworkCallbacks& c) { c.handler arguments; }); \
+  }
+ARENA_NETWORK_EVENTS(ARENA_NETWORK_FORWARD)
+#undef ARENA_NETWORK_FORWARD
+
+const char* NetworkEventName(NetworkEvent event) {
+  switch (event) {
+#define ARENA_NETWORK_EVENT_CASE(handler, parameters, arguments) \
+  case NetworkEvent::handler:                                    \
+    return #handler;
+    ARENA_NETWORK_EVENTS(ARENA_NETWORK_EVENT_CASE)
+#undef ARENA_NETWORK_EVENT_CASE
+  }
+  return "network event";
 }
 
 void NetworkService::OnRemoteCall(const roomnet::RemoteCall& call) {

@@ -4,7 +4,9 @@
 // update arrives on the main thread inside that frame, and it streams the views this client controls at
 // the end of every frame.
 //
-// - Events go to the World's NetworkCallbacks components (see NetworkCallbacks.h).
+// - Events go to the NetworkCallbacks components registered with it (see NetworkCallbacks.h).
+// - Rooms, members and values are spoken of in the vocabulary of NetworkTypes.h; the service's client
+//   stays inside the engine (tests and tools that drive it directly use ServiceClient.h).
 // - Remote calls run a handler of the view's object by its declared name (see RpcRegistry.h) with the
 //   arguments type-checked; the sender's actor number is readable during the call (CurrentCall).
 //   Handlers named RpcServer... run only when the sender controls the view (its owner, or the master
@@ -32,18 +34,24 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/network/NetworkCallbacks.h"
+#include "engine/network/NetworkEvents.h"
+#include "engine/network/NetworkTypes.h"
 #include "engine/network/NetworkView.h"
 #include "engine/network/RpcRegistry.h"
-#include "roomnet/client/Client.h"
+#include "roomnet/client/ClientListener.h"
+
+namespace roomnet {
+class Client;
+}
 
 namespace engine {
 
-using RpcTarget = roomnet::RpcTarget;
+using NetworkClientSettings = roomnet::ClientSettings;
 
 struct NetworkSettings {
   // The client's settings for the next connection (application id, protocol, user id, nickname,
   // timeouts, send rate).
-  roomnet::ClientSettings client;
+  NetworkClientSettings client;
   // The name server that lists the cloud regions.
   std::string nameServerHost = "127.0.0.1";
   uint16_t nameServerPort = 5055;
@@ -69,8 +77,6 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
   void EndFrame(World& world) override;
 
   World& world() const { return *world_; }
-  roomnet::Client& client() { return *client_; }
-  const roomnet::Client& client() const { return *client_; }
 
   // --- Connection ---
   NetworkSettings& settings() { return settings_; }
@@ -84,28 +90,80 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
   void Disconnect();
   // Switching on needs a disconnected client; switching off ends offline play (OnDisconnected).
   bool SetOfflineMode(bool on);
-  bool OfflineMode() const { return client_->OfflineMode(); }
+  bool OfflineMode() const;
   void SetSendRate(int32_t perSecond);
   int32_t SendRate() const { return settings_.client.sendRate; }
   // Loads the room's level on this member when the master loads one.
   bool automaticallySyncScene = true;
+  // The remembered best region: used without pinging again until forgotten.
+  const std::string& BestRegion() const;
+  void ForgetBestRegion();
+  // The region of the master this client is connected to (empty when not connected).
+  const std::string& CurrentRegion() const;
+  const std::vector<NetworkRegion>& Regions() const;
+
+  // --- State ---
+  NetworkClientState State() const;
+  bool IsConnected() const { return State() != NetworkClientState::Disconnected; }
+  // Connected to a master or in a room (also offline).
+  bool IsConnectedAndReady() const;
+  bool InLobby() const;
+  bool InRoom() const;
+  const std::string& UserId() const;
+  const std::string& Nickname() const;
+  // The room this client is in, or nullptr.
+  const NetworkRoom* CurrentRoom() const;
+  const NetworkPlayer* LocalPlayer() const;
+  int32_t LocalActorNumber() const;
+  bool IsMasterClient() const;
+  const NetworkPlayer* MasterClient() const;
+  const NetworkPlayer* FindPlayer(int32_t actor) const;
+  // The lobby's joinable rooms: open, visible, not removed.
+  const std::map<std::string, NetworkRoomInfo>& RoomList() const;
+  int32_t RoundTripMs() const;  // -1 before the first answer
+  const NetworkStatistics& Statistics() const;
+  NetworkTraffic Traffic() const;
+
+  // --- Lobby and rooms (false when the call cannot be made now; answers arrive as events) ---
+  bool JoinLobby();
+  bool LeaveLobby();
+  // An empty name lets the server pick a unique one.
+  bool CreateRoom(const std::string& name, const NetworkRoomOptions& options,
+                  const NetTable& playerProperties = {});
+  bool JoinRoom(const std::string& name, const std::string& password = {},
+                const NetTable& playerProperties = {});
+  // A room whose lobby-visible properties hold every expected pair (and of that capacity, when not 0).
+  bool JoinRandomRoom(const NetTable& expected = {}, int32_t maxPlayers = 0,
+                      const NetTable& playerProperties = {});
+  bool LeaveRoom();
+
+  // --- In a room (the server decides; refusals arrive as OnOperationRefused) ---
+  // Changed pairs; a null value removes the key. Applied when the server's broadcast comes back.
+  bool SetRoomProperties(const NetTable& changes);
+  bool SetPlayerProperties(int32_t actor, const NetTable& changes);
+  bool SetLocalPlayerProperties(const NetTable& changes);
+  bool SetRoomOpen(bool open);
+  bool SetRoomVisible(bool visible);
+  bool SetMaxPlayers(int32_t maxPlayers);
+  bool SetRoomPassword(const std::string& password);
+  bool SetLobbyKeys(const std::vector<std::string>& keys);
+  bool SetMasterClient(int32_t actor);
+  // Sends what is queued now, e.g. before the application is paused.
+  void SendOutgoingCommands();
 
   // Custom value types by code (0 to 99); register the same ones on every client before connecting.
   // Registering a type again with its code answers true and changes nothing.
   template <typename T>
-  bool RegisterCustomType(int8_t code, roomnet::CustomTypeRegistry::EncodeFn<T> encode,
-                          roomnet::CustomTypeRegistry::DecodeFn<T> decode) {
+  bool RegisterCustomType(int8_t code, NetTypes::EncodeFn<T> encode, NetTypes::DecodeFn<T> decode) {
     auto known = customCodes_.find(std::type_index(typeid(T)));
     if (known != customCodes_.end()) return known->second == code;
-    auto apply = [code, encode, decode](roomnet::CustomTypeRegistry& r) {
-      return r.Register<T>(code, encode, decode);
-    };
-    if (!apply(client_->CustomTypes())) return false;
+    auto apply = [code, encode, decode](NetTypes& r) { return r.Register<T>(code, encode, decode); };
+    if (!apply(ClientTypes())) return false;
     customCodes_.emplace(std::type_index(typeid(T)), code);
     customTypes_.push_back(std::move(apply));
     return true;
   }
-  const NetTypes& CustomTypes() const { return client_->CustomTypes(); }
+  const NetTypes& CustomTypes() const;
 
   // --- Views ---
   NetworkView* FindView(int32_t viewId) const;
@@ -164,11 +222,18 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
   bool LoadLevel(const std::string& sceneName);
   // 0 from the moment a network level load starts until its scene has been built, 1 otherwise.
   float LevelLoadingProgress() const { return levelLoading_ ? 0.f : 1.f; }
-  bool IsMessageQueueRunning() const { return client_->IsMessageQueueRunning(); }
-  void SetMessageQueueRunning(bool running) { client_->SetMessageQueueRunning(running); }
+  bool IsMessageQueueRunning() const;
+  void SetMessageQueueRunning(bool running);
+
+  // --- Callbacks ---
+  // NetworkCallbacks register themselves when enabled; these are for them and for tests.
+  void AddCallbacks(NetworkCallbacks& callbacks);
+  void RemoveCallbacks(NetworkCallbacks& callbacks);
+  size_t CallbacksCount() const { return callbacks_.size(); }
 
  private:
   friend class NetworkView;
+  friend roomnet::Client& ServiceClient(NetworkService& service);
 
   void Bind(World& world);
   void PrepareClient();
@@ -181,8 +246,15 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
   void DestroyInstantiatedObjects();
   void DispatchCall(const roomnet::RemoteCall& call);
   void OnSceneLoaded(const std::string& scene);
+  NetTypes& ClientTypes();
+  // Service-side work around an event's delivery (objects destroyed first, level bookkeeping).
+  void BeforeEvent(NetworkEvent event);
+  void AfterEvent(NetworkEvent event);
+  template <typename... A>
+  void NoteEvent(const A&...) {}
+  void NoteEvent(NetworkOperation operation, uint16_t code, const std::string& message, int32_t subject);
   template <typename F>
-  void ForEachCallbacks(F&& f);
+  void Deliver(NetworkEvent event, F&& f);
 
   template <typename P, typename A>
   void AppendArgument(NetArray& list, A&& arg, bool& ok) {
@@ -195,28 +267,10 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
     list.push_back(std::move(*v));
   }
 
-  // ClientListener.
-  void OnConnectedToNameServer() override;
-  void OnRegionListReceived(const std::vector<roomnet::RegionInfo>& regions) override;
-  void OnConnectedToMaster() override;
-  void OnDisconnected(roomnet::DisconnectCause cause) override;
-  void OnJoinedLobby() override;
-  void OnLeftLobby() override;
-  void OnRoomListUpdate(const std::vector<roomnet::RoomInfo>& rooms) override;
-  void OnCreatedRoom() override;
-  void OnCreateRoomFailed(uint16_t code, const std::string& message) override;
-  void OnJoinedRoom() override;
-  void OnJoinRoomFailed(uint16_t code, const std::string& message) override;
-  void OnJoinRandomFailed(uint16_t code, const std::string& message) override;
-  void OnLeftRoom() override;
-  void OnPlayerEnteredRoom(const roomnet::Player& player) override;
-  void OnPlayerLeftRoom(const roomnet::Player& player) override;
-  void OnRoomPropertiesUpdate(const roomnet::Table& changed) override;
-  void OnPlayerPropertiesUpdate(const roomnet::Player& player, const roomnet::Table& changed) override;
-  void OnMasterClientSwitched(const roomnet::Player& master) override;
-  void OnRoomSettingsChanged() override;
-  void OnOperationRefused(roomnet::Operation op, uint16_t code, const std::string& message,
-                          int32_t subject) override;
+  // ClientListener: every event of the list is forwarded to the registered callbacks.
+#define ARENA_NETWORK_FORWARD(handler, parameters, arguments) void handler parameters override;
+  ARENA_NETWORK_EVENTS(ARENA_NETWORK_FORWARD)
+#undef ARENA_NETWORK_FORWARD
   void OnRemoteCall(const roomnet::RemoteCall& call) override;
   void OnInstantiate(const roomnet::NetworkObject& object) override;
   void OnDestroy(int32_t viewId) override;
@@ -225,13 +279,14 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
 
   World* world_ = nullptr;
   NetworkSettings settings_;
-  roomnet::ClientSettings activeSettings_;
+  NetworkClientSettings activeSettings_;
   std::unique_ptr<roomnet::Client> client_;
   // Clients replaced while they were raising an event; freed at the next frame.
   std::vector<std::unique_ptr<roomnet::Client>> retired_;
+  std::vector<Ref<NetworkCallbacks>> callbacks_;
   bool servicing_ = false;
   std::map<std::type_index, int8_t> customCodes_;
-  std::vector<std::function<bool(roomnet::CustomTypeRegistry&)>> customTypes_;
+  std::vector<std::function<bool(NetTypes&)>> customTypes_;
   std::map<int32_t, Ref<NetworkView>> views_;
   std::map<std::string, std::function<GameObject*(World&)>, std::less<>> codeTemplates_;
   const RpcCallInfo* currentCall_ = nullptr;

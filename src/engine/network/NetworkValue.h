@@ -3,6 +3,9 @@
 // streams. Every kind maps to exactly one wire kind (an int32_t is never read from a byte), so a
 // receiver's parameter types must match the sender's. Class types that are none of the built-in kinds
 // travel as custom types and need a registration with the network service (same code on every client).
+//
+// ARENA_NETWORK_KINDS is the one list of the kinds that may travel and where the game sends each:
+// NetworkValue, the remote-call helpers and the room-property accessors all read it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,79 +13,84 @@
 #include <vector>
 
 #include "engine/math/Math.h"
-#include "roomnet/protocol/CustomTypeRegistry.h"
-#include "roomnet/protocol/Value.h"
+#include "engine/network/NetworkTypes.h"
 
 namespace engine {
 
-using NetValue = roomnet::Value;
-using NetArray = roomnet::Array;
-using NetTable = roomnet::Table;
-using NetTypes = roomnet::CustomTypeRegistry;
+// Where a kind may be sent: as a remote-call parameter, as a room or player property value.
+enum NetworkUse : uint8_t {
+  NETWORK_IN_NOTHING = 0,
+  NETWORK_IN_CALLS = 1,
+  NETWORK_IN_PROPERTIES = 2,
+};
+
+//   X(C++ type, the type the value holds, its getter on NetValue, name, uses)
+#define ARENA_NETWORK_KINDS(X)                                                               \
+  X(bool, bool, GetBool, "bool", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)                   \
+  X(uint8_t, uint8_t, GetByte, "byte", NETWORK_IN_PROPERTIES)                                \
+  X(int32_t, int32_t, GetInt, "int", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)               \
+  X(float, float, GetFloat, "float", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)               \
+  X(std::string, std::string, GetString, "string", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES) \
+  X(std::vector<int32_t>, std::vector<int32_t>, GetIntArray, "int array", NETWORK_IN_CALLS)  \
+  X(Vec3, roomnet::Vec3, GetVec3, "vector", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)        \
+  X(NetArray, NetArray, GetArray, "array", NETWORK_IN_CALLS)                                 \
+  X(NetTable, NetTable, GetTable, "table", NETWORK_IN_NOTHING)
+
+// Where a registered custom type may be sent; a game type that travels specialises it beside its
+// registration (e.g. NETWORK_CUSTOM_USES<CharacterStats> = NETWORK_IN_CALLS).
+template <typename T>
+inline constexpr uint8_t NETWORK_CUSTOM_USES = NETWORK_IN_NOTHING;
 
 // The primary template serves registered custom types.
 template <typename T, typename = void>
 struct NetworkValue {
   static_assert(std::is_class_v<T>, "this type cannot travel over the network: use a supported kind");
+  static constexpr uint8_t USES = NETWORK_CUSTOM_USES<T>;
   static const char* Name() { return "custom"; }
   static std::optional<NetValue> To(const T& v, const NetTypes& types) { return types.ToValue<T>(v); }
   static std::optional<T> From(const NetValue& v, const NetTypes& types) { return types.FromValue<T>(v); }
 };
 
 namespace detail {
-// A built-in kind: the value converts directly, and the registry is not needed.
-template <typename T, const T* (NetValue::*Get)() const, const char* const* KindName>
-struct BuiltinNetworkValue {
-  static const char* Name() { return *KindName; }
-  static std::optional<NetValue> To(const T& v, const NetTypes&) { return NetValue(v); }
-  static std::optional<T> From(const NetValue& v, const NetTypes&) {
-    if (const T* p = (v.*Get)()) return *p;
-    return std::nullopt;
+template <typename T>
+const T& ToWire(const T& v) {
+  return v;
+}
+inline roomnet::Vec3 ToWire(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+template <typename T, typename W>
+T FromWire(const W& w) {
+  if constexpr (std::is_same_v<T, Vec3>) {
+    return Vec3(w.x, w.y, w.z);
+  } else {
+    return w;
   }
-};
-inline constexpr const char* BOOL_NAME = "bool";
-inline constexpr const char* BYTE_NAME = "byte";
-inline constexpr const char* INT_NAME = "int";
-inline constexpr const char* FLOAT_NAME = "float";
-inline constexpr const char* STRING_NAME = "string";
-inline constexpr const char* INT_ARRAY_NAME = "int array";
-inline constexpr const char* ARRAY_NAME = "array";
-inline constexpr const char* TABLE_NAME = "table";
+}
 }  // namespace detail
 
-template <>
-struct NetworkValue<bool> : detail::BuiltinNetworkValue<bool, &NetValue::GetBool, &detail::BOOL_NAME> {};
-template <>
-struct NetworkValue<uint8_t> : detail::BuiltinNetworkValue<uint8_t, &NetValue::GetByte, &detail::BYTE_NAME> {
-};
-template <>
-struct NetworkValue<int32_t> : detail::BuiltinNetworkValue<int32_t, &NetValue::GetInt, &detail::INT_NAME> {};
-template <>
-struct NetworkValue<float> : detail::BuiltinNetworkValue<float, &NetValue::GetFloat, &detail::FLOAT_NAME> {};
-template <>
-struct NetworkValue<std::string>
-    : detail::BuiltinNetworkValue<std::string, &NetValue::GetString, &detail::STRING_NAME> {};
-template <>
-struct NetworkValue<std::vector<int32_t>>
-    : detail::BuiltinNetworkValue<std::vector<int32_t>, &NetValue::GetIntArray, &detail::INT_ARRAY_NAME> {};
-template <>
-struct NetworkValue<NetArray>
-    : detail::BuiltinNetworkValue<NetArray, &NetValue::GetArray, &detail::ARRAY_NAME> {};
-template <>
-struct NetworkValue<NetTable>
-    : detail::BuiltinNetworkValue<NetTable, &NetValue::GetTable, &detail::TABLE_NAME> {};
+#define ARENA_NETWORK_VALUE(Type, Held, Getter, KindName, Uses)                \
+  template <>                                                                  \
+  struct NetworkValue<Type> {                                                  \
+    static constexpr uint8_t USES = (Uses);                                    \
+    static const char* Name() { return KindName; }                             \
+    static std::optional<NetValue> To(const Type& v, const NetTypes&) {        \
+      return NetValue(Held(detail::ToWire(v)));                                \
+    }                                                                          \
+    static std::optional<Type> From(const NetValue& v, const NetTypes&) {      \
+      if (const Held* p = v.Getter()) return detail::FromWire<Type, Held>(*p); \
+      return std::nullopt;                                                     \
+    }                                                                          \
+  };
+ARENA_NETWORK_KINDS(ARENA_NETWORK_VALUE)
+#undef ARENA_NETWORK_VALUE
 
-template <>
-struct NetworkValue<Vec3> {
-  static const char* Name() { return "vector"; }
-  static std::optional<NetValue> To(const Vec3& v, const NetTypes&) {
-    return NetValue(roomnet::Vec3{v.x, v.y, v.z});
-  }
-  static std::optional<Vec3> From(const NetValue& v, const NetTypes&) {
-    if (const roomnet::Vec3* p = v.GetVec3()) return Vec3(p->x, p->y, p->z);
-    return std::nullopt;
-  }
-};
+// True when T (decayed) may be sent for that use.
+template <typename T>
+inline constexpr bool TRAVELS_IN_CALLS = (NetworkValue<std::decay_t<T>>::USES & NETWORK_IN_CALLS) != 0;
+template <typename T>
+inline constexpr bool TRAVELS_IN_PROPERTIES = (NetworkValue<std::decay_t<T>>::USES & NETWORK_IN_PROPERTIES) !=
+                                              0;
 
 // Shorthands that read the decayed type (handlers may take `const std::string&`).
 template <typename T>

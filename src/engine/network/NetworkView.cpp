@@ -35,16 +35,16 @@ void NetworkView::SetViewId(int32_t id) {
 
 int32_t NetworkView::ControllerActor() const {
   const auto* service = world().FindService<NetworkService>();
-  if (!service || !service->client().InRoom()) return 0;
+  if (!service || !service->InRoom()) return 0;
   if (instantiated_ && ownerActor_ != 0) return ownerActor_;
-  const roomnet::JoinedRoom* room = service->client().CurrentRoom();
+  const NetworkRoom* room = service->CurrentRoom();
   return room ? room->masterClientActor : 0;
 }
 
 bool NetworkView::IsMine() const {
   const auto* service = world().FindService<NetworkService>();
-  if (!service || !service->client().InRoom()) return true;
-  return ControllerActor() == service->client().LocalActorNumber();
+  if (!service || !service->InRoom()) return true;
+  return ControllerActor() == service->LocalActorNumber();
 }
 
 ARENA_REGISTER_COMPONENT(NetworkView);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "roomnet/protocol/Value.h"
+#include "engine/network/NetworkTypes.h"
 
 namespace game {
 
@@ -20,7 +20,7 @@ struct NetworkDiscoveryData {
   // Filled by the network game manager.
   std::string gameRule;  // "G"
   int32_t botCount = 0, matchTime = 0, matchKill = 0, matchScore = 0;
-  roomnet::Table fullProperties;  // every lobby-visible property
+  engine::NetTable fullProperties;  // every lobby-visible property
 
   bool hasPassword() const { return !roomPassword.empty(); }
 };

@@ -19,22 +19,18 @@
 #include "engine/network/NetworkService.h"
 #include "game/data/CharacterStats.h"
 
+// CharacterStats travels as a remote-call parameter (custom type code 0, RegisterCharacterStatsType).
+template <>
+inline constexpr uint8_t engine::NETWORK_CUSTOM_USES<game::CharacterStats> = engine::NETWORK_IN_CALLS;
+
 namespace game {
 
 namespace detail {
 
-// The kinds the game sends: int, bool, float, text, int array, vector, mixed array, CharacterStats.
-template <typename T>
-inline constexpr bool IS_RPC_KIND =
-    std::is_same_v<T, int32_t> || std::is_same_v<T, bool> || std::is_same_v<T, float> ||
-    std::is_same_v<T, std::string> || std::is_same_v<T, std::vector<int32_t>> ||
-    std::is_same_v<T, engine::Vec3> || std::is_same_v<T, engine::NetArray> ||
-    std::is_same_v<T, CharacterStats>;
-
 template <typename C, typename... P, typename... A>
 void SendRpc(engine::NetworkView* view, void (C::*handler)(P...), engine::RpcTarget target, int32_t actor,
              A&&... params) {
-  static_assert((IS_RPC_KIND<std::decay_t<P>> && ...),
+  static_assert((engine::TRAVELS_IN_CALLS<P> && ...),
                 "a handler parameter is of a kind the game does not send");
   static_assert(sizeof...(P) <= engine::MAX_RPC_PARAMETERS, "remote calls take at most 10 parameters");
   if (!view) {

@@ -32,8 +32,8 @@ std::string TrimRegion(std::string code) {
   return code;
 }
 
-std::string Text(const roomnet::Table& table) {
-  return roomnet::Value(table).ToString();
+std::string Text(const engine::NetTable& table) {
+  return engine::NetValue(table).ToString();
 }
 
 template <typename T>
@@ -91,6 +91,7 @@ void SimpleNetworkManager::Awake() {
 }
 
 void SimpleNetworkManager::OnDestroy() {
+  NetworkCallbacks::OnDestroy();
   sceneLoadedSubscription_.Unsubscribe();
 }
 
@@ -114,9 +115,9 @@ void SimpleNetworkManager::Update() {
 
 void SimpleNetworkManager::OnApplicationPause(bool paused) {
   if (!paused) return;
-  roomnet::Client& c = client();
+  engine::NetworkService& c = net();
   if (!c.IsConnectedAndReady() || !c.InRoom() || !c.IsMasterClient()) return;
-  const roomnet::JoinedRoom* room = c.CurrentRoom();
+  const engine::NetworkRoom* room = c.CurrentRoom();
   if (room->PlayerCount() >= 2) {
     // The next member after the master client in the room's order, wrapping around.
     auto next = room->players.upper_bound(room->masterClientActor);
@@ -137,8 +138,8 @@ void SimpleNetworkManager::PrepareOnlineConnection(uint16_t protocol) {
 void SimpleNetworkManager::ConnectToBestCloudServer() {
   isConnectOffline = false;
   selfHosted_ = false;
-  client().ForgetBestRegion();
-  PrepareOnlineConnection(roomnet::PROTOCOL_VERSION);
+  net().ForgetBestRegion();
+  PrepareOnlineConnection(engine::NETWORK_PROTOCOL_VERSION);
   net().ConnectToBestRegion();
   isConnectingToBestRegion = true;
   shared().onConnectingToMaster.Raise();
@@ -148,7 +149,7 @@ void SimpleNetworkManager::ConnectToRegion() {
   LogLine("Connecting to region " + region);
   if (isConnectedToBestRegion) {
     selfHosted_ = false;
-    PrepareOnlineConnection(roomnet::PROTOCOL_VERSION);
+    PrepareOnlineConnection(engine::NETWORK_PROTOCOL_VERSION);
     net().ConnectToRegion(region);
     return;
   }
@@ -171,14 +172,14 @@ void SimpleNetworkManager::ConnectToMaster() {
   selfHosted_ = true;
   net().SetUserId(NewGuid());
   // A self-hosted master speaks the older protocol.
-  PrepareOnlineConnection(roomnet::LEGACY_PROTOCOL_VERSION);
+  PrepareOnlineConnection(engine::NETWORK_LEGACY_PROTOCOL_VERSION);
   net().ConnectToMaster(masterAddress, static_cast<uint16_t>(masterPort));
   shared().onConnectingToMaster.Raise();
 }
 
 void SimpleNetworkManager::PlayOffline() {
   isConnectOffline = true;
-  net().SetProtocolVersion(roomnet::PROTOCOL_VERSION);
+  net().SetProtocolVersion(engine::NETWORK_PROTOCOL_VERSION);
   net().automaticallySyncScene = true;
   shared().onJoinedLobby.Raise();
 }
@@ -186,7 +187,7 @@ void SimpleNetworkManager::PlayOffline() {
 void SimpleNetworkManager::Disconnect() {
   // Offline play that never started has no connection to lose.
   if (isConnectOffline && !net().OfflineMode()) shared().onDisconnected.Raise();
-  if (client().State() != roomnet::ClientState::Disconnected) net().Disconnect();
+  if (net().State() != engine::NetworkClientState::Disconnected) net().Disconnect();
 }
 
 // -------------------------------------------------------------------------------------------- rooms
@@ -205,22 +206,22 @@ std::vector<std::string> SimpleNetworkManager::GetCustomRoomPropertiesForLobby()
 }
 
 void SimpleNetworkManager::CreateServiceRoom() {
-  roomnet::RoomOptions options;
+  engine::NetworkRoomOptions options;
   options.maxPlayers = maxConnections;
   options.lobbyKeys = GetCustomRoomPropertiesForLobby();
   options.publishUserId = true;
   // The server checks the password on every join by name; random joins never enter such a room.
   options.password = roomPassword;
-  if (!client().CreateRoom(GenerateName(), options)) {
+  if (!net().CreateRoom(GenerateName(), options)) {
     engine::Log::Error("[SimpleNetworkManager] cannot create a room now (state {})",
-                       roomnet::StateName(client().State()));
+                       engine::ClientStateName(net().State()));
   }
 }
 
 void SimpleNetworkManager::StartOfflineGame() {
   net().SetOfflineMode(true);
   // The offline room exists at once, so the game can start in the same call.
-  if (net().OfflineMode() && !client().InRoom()) client().JoinRandomRoom();
+  if (net().OfflineMode() && !net().InRoom()) net().JoinRandomRoom();
   StartGame();
 }
 
@@ -248,19 +249,19 @@ void SimpleNetworkManager::CreateWaitingRoom() {
 }
 
 void SimpleNetworkManager::JoinRoom(const std::string& serviceRoomName, const std::string& password) {
-  client().JoinRoom(serviceRoomName, password);
+  net().JoinRoom(serviceRoomName, password);
   shared().onJoiningRoom.Raise();
 }
 
-void SimpleNetworkManager::JoinRandomRoom(const roomnet::Table& filter) {
-  roomnet::Table expected = filter;
+void SimpleNetworkManager::JoinRandomRoom(const engine::NetTable& filter) {
+  engine::NetTable expected = filter;
   // A random join never lands in a matchmaking room.
-  expected[CUSTOM_ROOM_MATCH_MAKE] = roomnet::Value(false);
-  client().JoinRandomRoom(expected, 0);
+  expected[CUSTOM_ROOM_MATCH_MAKE] = engine::NetValue(false);
+  net().JoinRandomRoom(expected, 0);
   shared().onJoiningRoom.Raise();
 }
 
-void SimpleNetworkManager::StartMatchMaking(const roomnet::Table& filters) {
+void SimpleNetworkManager::StartMatchMaking(const engine::NetTable& filters) {
   if (isMatchMaking) {
     LogLine("Cannot start match making, match making started");
     return;
@@ -271,9 +272,9 @@ void SimpleNetworkManager::StartMatchMaking(const roomnet::Table& filters) {
   }
   startGameOnRoomCreated = false;
   isMatchMaking = true;
-  roomnet::Table expected = filters;
-  expected[CUSTOM_ROOM_MATCH_MAKE] = roomnet::Value(true);
-  client().JoinRandomRoom(expected, 0);
+  engine::NetTable expected = filters;
+  expected[CUSTOM_ROOM_MATCH_MAKE] = engine::NetValue(true);
+  net().JoinRandomRoom(expected, 0);
   tempMatchMakingFilters = expected;
   startMatchMakingTime = Now();
   shared().onMatchMakingStarted.Raise();
@@ -288,11 +289,11 @@ void SimpleNetworkManager::LeaveRoom() {
     Disconnect();
     return;
   }
-  client().LeaveRoom();
+  net().LeaveRoom();
 }
 
 void SimpleNetworkManager::StartGame() {
-  roomnet::Client& c = client();
+  engine::NetworkService& c = net();
   if (!c.InRoom()) {
     engine::Log::Error("Player not joined room, cannot start game");
     return;
@@ -330,39 +331,39 @@ void SimpleNetworkManager::CollectStartPoints() {
 
 void SimpleNetworkManager::SetRoomName(const std::string& name) {
   roomName = name;
-  if (client().InRoom() && client().IsMasterClient()) SetRoomProperty(CUSTOM_ROOM_ROOM_NAME, roomName);
+  if (net().InRoom() && net().IsMasterClient()) SetRoomProperty(CUSTOM_ROOM_ROOM_NAME, roomName);
 }
 
 void SimpleNetworkManager::SetRoomPassword(const std::string& password) {
   roomPassword = password;
-  if (client().InRoom() && client().IsMasterClient()) {
-    client().SetRoomPassword(roomPassword);
+  if (net().InRoom() && net().IsMasterClient()) {
+    net().SetRoomPassword(roomPassword);
     SetRoomProperty(CUSTOM_ROOM_ROOM_PASSWORD, roomPassword.empty() ? "" : ROOM_PASSWORD_MARKER);
   }
 }
 
 void SimpleNetworkManager::SetMaxConnections(uint8_t count) {
   maxConnections = count;
-  if (client().InRoom() && client().IsMasterClient()) client().SetMaxPlayers(maxConnections);
+  if (net().InRoom() && net().IsMasterClient()) net().SetMaxPlayers(maxConnections);
 }
 
 void SimpleNetworkManager::SetRoomOnlineScene(const std::string& sceneName) {
   onlineScene.sceneName = sceneName;
-  if (client().InRoom() && client().IsMasterClient()) SetRoomProperty(CUSTOM_ROOM_SCENE_NAME, sceneName);
+  if (net().InRoom() && net().IsMasterClient()) SetRoomProperty(CUSTOM_ROOM_SCENE_NAME, sceneName);
 }
 
 bool SimpleNetworkManager::CanAddRoom(const engine::NetworkRoomInfo& room, NetworkDiscoveryData& data) {
   data = NetworkDiscoveryData();
-  const roomnet::Table& p = room.properties;
+  const engine::NetTable& p = room.properties;
   if (p.empty()) return false;
-  if (roomnet::TableGet(p, CUSTOM_ROOM_MATCH_MAKE).AsBool()) return false;
+  if (engine::TableGet(p, CUSTOM_ROOM_MATCH_MAKE).AsBool()) return false;
   data.name = room.name;
-  data.roomName = roomnet::TableGet(p, CUSTOM_ROOM_ROOM_NAME).AsString();
-  data.roomPassword = roomnet::TableGet(p, CUSTOM_ROOM_ROOM_PASSWORD).AsString();
-  data.playerId = roomnet::TableGet(p, CUSTOM_ROOM_PLAYER_ID).AsString();
-  data.playerName = roomnet::TableGet(p, CUSTOM_ROOM_PLAYER_NAME).AsString();
-  data.sceneName = roomnet::TableGet(p, CUSTOM_ROOM_SCENE_NAME).AsString();
-  data.state = roomnet::TableGet(p, CUSTOM_ROOM_STATE).AsByte();
+  data.roomName = engine::TableGet(p, CUSTOM_ROOM_ROOM_NAME).AsString();
+  data.roomPassword = engine::TableGet(p, CUSTOM_ROOM_ROOM_PASSWORD).AsString();
+  data.playerId = engine::TableGet(p, CUSTOM_ROOM_PLAYER_ID).AsString();
+  data.playerName = engine::TableGet(p, CUSTOM_ROOM_PLAYER_NAME).AsString();
+  data.sceneName = engine::TableGet(p, CUSTOM_ROOM_SCENE_NAME).AsString();
+  data.state = engine::TableGet(p, CUSTOM_ROOM_STATE).AsByte();
   data.numPlayers = room.playerCount;
   data.maxPlayers = room.maxPlayers;
   data.fullProperties = p;
@@ -396,12 +397,12 @@ void SimpleNetworkManager::OnSceneLoaded(const std::string& scene) {
 engine::Routine SimpleNetworkManager::SceneLoadedRoutine(std::string scene) {
   while (!net().IsMessageQueueRunning()) co_await engine::NextFrame();
   if (offlineScene.sceneName != onlineScene.sceneName && scene == offlineScene.sceneName) co_return;
-  if (!client().InRoom()) co_return;
+  if (!net().InRoom()) co_return;
   isMatchMaking = false;
   // Every member spawns at the scene's start points, not only the master client that loaded it.
   CollectStartPoints();
   OnOnlineSceneChanged();
-  const engine::NetworkPlayer* local = client().LocalPlayer();
+  const engine::NetworkPlayer* local = net().LocalPlayer();
   MasterRPC(networkView(), &SimpleNetworkManager::RpcPlayerSceneChanged,
             local ? local->userId : std::string());
 }
@@ -411,7 +412,7 @@ void SimpleNetworkManager::OnOnlineSceneChanged() {
 }
 
 void SimpleNetworkManager::RpcPlayerSceneChanged(std::string id) {
-  if (!client().IsMasterClient()) return;
+  if (!net().IsMasterClient()) return;
   // A member asks for its own character only: the id must be the sender's own.
   const engine::NetworkPlayer* sender = net().CurrentSender();
   if (!sender || sender->userId != id) {
@@ -434,22 +435,22 @@ void SimpleNetworkManager::RpcAddPlayer() {
 
 // ---------------------------------------------------------------------------------- room properties
 
-void SimpleNetworkManager::SetRoomPropertyValue(const std::string& key, const roomnet::Value& value,
+void SimpleNetworkManager::SetRoomPropertyValue(const std::string& key, const engine::NetValue& value,
                                                 bool updateImmediately) {
   RoomData& entry = roomData[key];
   entry.Data = value;
   entry.SetDataTime = Now();
   entry.HasUpdate = true;
-  if (updateImmediately && client().InRoom() && client().IsMasterClient()) {
+  if (updateImmediately && net().InRoom() && net().IsMasterClient()) {
     entry.HasUpdate = false;
-    client().SetRoomProperties({{key, value}});
+    net().SetRoomProperties({{key, value}});
   }
 }
 
 void SimpleNetworkManager::SendQueuedRoomProperties() {
-  if (!client().InRoom() || !client().IsMasterClient()) return;
+  if (!net().InRoom() || !net().IsMasterClient()) return;
   const double now = Now();
-  roomnet::Table batch;
+  engine::NetTable batch;
   for (auto& [key, entry] : roomData) {
     // A little slack for the clock's sums of frame steps; a wait is never shortened by a frame.
     if (entry.HasUpdate && now - entry.SetDataTime + 1e-6 >= updateRoomPropertyInterval) {
@@ -457,59 +458,59 @@ void SimpleNetworkManager::SendQueuedRoomProperties() {
       entry.HasUpdate = false;
     }
   }
-  if (!batch.empty()) client().SetRoomProperties(batch);
+  if (!batch.empty()) net().SetRoomProperties(batch);
 }
 
-const roomnet::Value* SimpleNetworkManager::FindRoomProperty(const std::string& key) const {
-  const roomnet::Client& c = client();
+const engine::NetValue* SimpleNetworkManager::FindRoomProperty(const std::string& key) const {
+  const engine::NetworkService& c = net();
   if (!c.InRoom()) return nullptr;
   if (c.IsMasterClient()) {
     auto it = roomData.find(key);
     if (it != roomData.end()) return &it->second.Data;
   }
-  const roomnet::Table& props = c.CurrentRoom()->properties;
+  const engine::NetTable& props = c.CurrentRoom()->properties;
   auto it = props.find(key);
   return it == props.end() ? nullptr : &it->second;
 }
 
 void SimpleNetworkManager::LogWrongKind(const char* table, const std::string& key,
-                                        const roomnet::Value& v) const {
+                                        const engine::NetValue& v) const {
   engine::Log::Error("[SimpleNetworkManager] {} property \"{}\" holds {}, read as another kind", table, key,
                      v.ToString());
 }
 
 RoomState SimpleNetworkManager::GetRoomState() const {
   if (net().OfflineMode()) return RoomState::Playing;
-  if (!client().InRoom()) return RoomState::Waiting;
+  if (!net().InRoom()) return RoomState::Waiting;
   return static_cast<RoomState>(
       GetRoomProperty<uint8_t>(CUSTOM_ROOM_STATE, static_cast<uint8_t>(RoomState::Waiting)));
 }
 
 // -------------------------------------------------------------------------------- player properties
 
-const roomnet::Value* SimpleNetworkManager::FindPlayerProperty(const std::string& key,
-                                                               const engine::NetworkPlayer& player) const {
+const engine::NetValue* SimpleNetworkManager::FindPlayerProperty(const std::string& key,
+                                                                 const engine::NetworkPlayer& player) const {
   auto local = localPlayerProperties_.find(player.actorNumber);
   if (local != localPlayerProperties_.end()) {
     auto it = local->second.find(key);
     if (it != local->second.end()) return &it->second;
   }
   // The service's copy is newer than the one a caller may hold.
-  const engine::NetworkPlayer* current = client().FindPlayer(player.actorNumber);
-  const roomnet::Table& props = current ? current->properties : player.properties;
+  const engine::NetworkPlayer* current = net().FindPlayer(player.actorNumber);
+  const engine::NetTable& props = current ? current->properties : player.properties;
   auto it = props.find(key);
   return it == props.end() ? nullptr : &it->second;
 }
 
 void SimpleNetworkManager::SetRoomPlayerPropertyValue(const std::string& key, int32_t actor,
-                                                      const roomnet::Value& value) {
-  if (!client().SetPlayerProperties(actor, {{key, value}})) return;
+                                                      const engine::NetValue& value) {
+  if (!net().SetPlayerProperties(actor, {{key, value}})) return;
   localPlayerProperties_[actor][key] = value;
   ++pendingPlayerWrites_[{actor, key}];
 }
 
 void SimpleNetworkManager::SetPlayerState(PlayerState state) {
-  const engine::NetworkPlayer* local = client().InRoom() ? client().LocalPlayer() : nullptr;
+  const engine::NetworkPlayer* local = net().InRoom() ? net().LocalPlayer() : nullptr;
   if (!local) {
     engine::Log::Error("Cannot set player state because you are not in room");
     return;
@@ -518,7 +519,7 @@ void SimpleNetworkManager::SetPlayerState(PlayerState state) {
 }
 
 void SimpleNetworkManager::TogglePlayerState() {
-  const engine::NetworkPlayer* local = client().InRoom() ? client().LocalPlayer() : nullptr;
+  const engine::NetworkPlayer* local = net().InRoom() ? net().LocalPlayer() : nullptr;
   if (!local) {
     engine::Log::Error("Cannot toggle player state because you are not in room");
     return;
@@ -533,7 +534,7 @@ void SimpleNetworkManager::TogglePlayerState() {
 }
 
 int SimpleNetworkManager::CountPlayerWithState(PlayerState state) const {
-  const roomnet::JoinedRoom* room = client().InRoom() ? client().CurrentRoom() : nullptr;
+  const engine::NetworkRoom* room = net().InRoom() ? net().CurrentRoom() : nullptr;
   if (!room) return 0;
   int count = 0;
   for (const auto& [actor, player] : room->players) {
@@ -544,7 +545,7 @@ int SimpleNetworkManager::CountPlayerWithState(PlayerState state) const {
 }
 
 const engine::NetworkPlayer* SimpleNetworkManager::GetPlayerById(const std::string& id) const {
-  const roomnet::JoinedRoom* room = client().CurrentRoom();
+  const engine::NetworkRoom* room = net().CurrentRoom();
   if (!room) return nullptr;
   for (const auto& [actor, player] : room->players) {
     if (player.userId == id) return &player;
@@ -610,7 +611,7 @@ std::map<int32_t, uint8_t> SimpleNetworkManager::DecodeBotsTeams(const std::stri
 void SimpleNetworkManager::CountTeamPlayers(int& countA, int& countB) const {
   countA = 0;
   countB = 0;
-  if (const roomnet::JoinedRoom* room = client().CurrentRoom()) {
+  if (const engine::NetworkRoom* room = net().CurrentRoom()) {
     for (const auto& [actor, player] : room->players) {
       const uint8_t team = GetTeam(player);
       if (team == TEAM_A) ++countA;
@@ -648,11 +649,11 @@ void SimpleNetworkManager::LoadOfflineScene() {
 }
 
 void SimpleNetworkManager::OnConnectedToMaster() {
-  roomnet::Client& c = client();
+  engine::NetworkService& c = net();
   LogLine("OnConnectedToMaster " + c.CurrentRegion());
   shared().onConnectedToMaster.Raise();
   if (isConnectOffline) {
-    if (net().OfflineMode() && !c.InRoom() && c.State() == roomnet::ClientState::ConnectedToMaster) {
+    if (net().OfflineMode() && !c.InRoom() && c.State() == engine::NetworkClientState::ConnectedToMaster) {
       c.JoinRandomRoom();
     }
     return;
@@ -710,22 +711,22 @@ void SimpleNetworkManager::OnRoomListUpdate(const std::vector<engine::NetworkRoo
   shared().onReceivedRoomListUpdate.Raise(entries);
 }
 
-roomnet::Table SimpleNetworkManager::CreatedRoomProperties() {
-  const engine::NetworkPlayer* local = client().LocalPlayer();
-  roomnet::Table props;
-  props[CUSTOM_ROOM_ROOM_NAME] = roomnet::Value(roomName);
-  props[CUSTOM_ROOM_ROOM_PASSWORD] = roomnet::Value(roomPassword.empty() ? "" : ROOM_PASSWORD_MARKER);
-  props[CUSTOM_ROOM_PLAYER_ID] = roomnet::Value(local ? local->userId : std::string());
-  props[CUSTOM_ROOM_PLAYER_NAME] = roomnet::Value(local ? local->nickname : std::string());
-  props[CUSTOM_ROOM_SCENE_NAME] = roomnet::Value(onlineScene.sceneName);
-  props[CUSTOM_ROOM_MATCH_MAKE] = roomnet::Value(false);
-  props[CUSTOM_ROOM_STATE] = roomnet::Value(static_cast<uint8_t>(RoomState::Waiting));
+engine::NetTable SimpleNetworkManager::CreatedRoomProperties() {
+  const engine::NetworkPlayer* local = net().LocalPlayer();
+  engine::NetTable props;
+  props[CUSTOM_ROOM_ROOM_NAME] = engine::NetValue(roomName);
+  props[CUSTOM_ROOM_ROOM_PASSWORD] = engine::NetValue(roomPassword.empty() ? "" : ROOM_PASSWORD_MARKER);
+  props[CUSTOM_ROOM_PLAYER_ID] = engine::NetValue(local ? local->userId : std::string());
+  props[CUSTOM_ROOM_PLAYER_NAME] = engine::NetValue(local ? local->nickname : std::string());
+  props[CUSTOM_ROOM_SCENE_NAME] = engine::NetValue(onlineScene.sceneName);
+  props[CUSTOM_ROOM_MATCH_MAKE] = engine::NetValue(false);
+  props[CUSTOM_ROOM_STATE] = engine::NetValue(static_cast<uint8_t>(RoomState::Waiting));
   return props;
 }
 
 void SimpleNetworkManager::OnCreatedRoom() {
   LogLine("OnCreatedRoom");
-  client().SetRoomProperties(CreatedRoomProperties());
+  net().SetRoomProperties(CreatedRoomProperties());
   if (startGameOnRoomCreated) StartGame();
 }
 
@@ -738,7 +739,7 @@ void SimpleNetworkManager::OnCreateRoomFailed(uint16_t code, const std::string& 
 void SimpleNetworkManager::OnJoinedRoom() {
   LogLine("OnJoinedRoom");
   if (net().OfflineMode()) return;
-  roomnet::Client& c = client();
+  engine::NetworkService& c = net();
   if (c.IsMasterClient() && isMatchMaking) c.SetRoomProperties(tempMatchMakingFilters);
   if (const engine::NetworkPlayer* local = c.LocalPlayer()) {
     SetRoomPlayerProperty(CUSTOM_PLAYER_STATE, *local, static_cast<uint8_t>(PlayerState::NotReady));
@@ -749,7 +750,8 @@ void SimpleNetworkManager::OnJoinedRoom() {
 void SimpleNetworkManager::OnJoinRoomFailed(uint16_t code, const std::string& message) {
   LogLine("OnJoinRoomFailed " + std::to_string(code) + " " + message);
   shared().onRoomConnectError.Raise(code, message);
-  if (code == static_cast<uint16_t>(roomnet::RoomError::WrongPassword)) shared().onWrongRoomPassword.Raise();
+  if (code == static_cast<uint16_t>(engine::NetworkRoomError::WrongPassword))
+    shared().onWrongRoomPassword.Raise();
 }
 
 void SimpleNetworkManager::OnJoinRandomFailed(uint16_t code, const std::string& message) {
@@ -780,7 +782,7 @@ void SimpleNetworkManager::OnDisconnected(engine::DisconnectCause cause) {
   EndMatchMaking();
   ClearRoomState();
   if (!isConnectOffline) {
-    LogLine(std::string("OnDisconnected ") + roomnet::CauseName(cause));
+    LogLine(std::string("OnDisconnected ") + engine::DisconnectCauseName(cause));
     if (cause != engine::DisconnectCause::None && cause != engine::DisconnectCause::DisconnectByClientLogic) {
       shared().onConnectionError.Raise(cause);
       return;
@@ -792,7 +794,7 @@ void SimpleNetworkManager::OnDisconnected(engine::DisconnectCause cause) {
 void SimpleNetworkManager::OnPlayerEnteredRoom(const engine::NetworkPlayer& player) {
   LogLine("OnPlayerEnteredRoom");
   shared().onPlayerConnected.Raise(player);
-  roomnet::Client& c = client();
+  engine::NetworkService& c = net();
   if (isMatchMaking && c.IsMasterClient() && c.CurrentRoom()->PlayerCount() >= matchMakingConnections)
     StartGame();
 }
@@ -805,7 +807,7 @@ void SimpleNetworkManager::OnPlayerLeftRoom(const engine::NetworkPlayer& player)
 }
 
 void SimpleNetworkManager::OnPlayerPropertiesUpdate(const engine::NetworkPlayer& player,
-                                                    const roomnet::Table& changed) {
+                                                    const engine::NetTable& changed) {
   LogLine("OnPlayerPropertiesUpdate " + player.nickname + " " + Text(changed));
   for (const auto& [key, value] : changed) {
     auto pending = pendingPlayerWrites_.find({player.actorNumber, key});
@@ -822,7 +824,7 @@ void SimpleNetworkManager::OnPlayerPropertiesUpdate(const engine::NetworkPlayer&
   shared().onPlayerPropertiesChanged.Raise(player, changed);
 }
 
-void SimpleNetworkManager::OnRoomPropertiesUpdate(const roomnet::Table& changed) {
+void SimpleNetworkManager::OnRoomPropertiesUpdate(const engine::NetTable& changed) {
   LogLine("OnRoomPropertiesUpdate " + Text(changed));
   shared().onCustomRoomPropertiesChanged.Raise(changed);
   botsTeams = GetBotsTeams();
@@ -834,9 +836,9 @@ void SimpleNetworkManager::OnMasterClientSwitched(const engine::NetworkPlayer& m
   shared().onMasterClientSwitched.Raise(master);
 }
 
-void SimpleNetworkManager::OnOperationRefused(roomnet::Operation op, uint16_t, const std::string&,
+void SimpleNetworkManager::OnOperationRefused(engine::NetworkOperation op, uint16_t, const std::string&,
                                               int32_t subject) {
-  if (op != roomnet::Operation::SetPlayerProperties) return;
+  if (op != engine::NetworkOperation::SetPlayerProperties) return;
   // A refused write will never come back: forget what this client assumed of that member.
   localPlayerProperties_.erase(subject);
   std::erase_if(pendingPlayerWrites_, [&](const auto& e) { return e.first.first == subject; });

@@ -38,12 +38,6 @@ namespace game {
 
 class SimpleStartPoint;
 
-// The kinds room and player properties hold.
-template <typename T>
-inline constexpr bool IS_PROPERTY_KIND =
-    std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int32_t> ||
-    std::is_same_v<T, float> || std::is_same_v<T, std::string> || std::is_same_v<T, engine::Vec3>;
-
 // What the manager shares with every screen of its World.
 struct SimpleNetworkManagerShared {
   std::map<std::string, NetworkDiscoveryData> Rooms;            // joinable rooms by service name
@@ -66,9 +60,9 @@ struct SimpleNetworkManagerShared {
   engine::Event<> onMatchMakingStopped;
   engine::Event<const engine::NetworkPlayer&> onPlayerConnected;
   engine::Event<const engine::NetworkPlayer&> onPlayerDisconnected;
-  engine::Event<const engine::NetworkPlayer&, const roomnet::Table&> onPlayerPropertiesChanged;
+  engine::Event<const engine::NetworkPlayer&, const engine::NetTable&> onPlayerPropertiesChanged;
   engine::Event<const engine::NetworkPlayer&> onMasterClientSwitched;
-  engine::Event<const roomnet::Table&> onCustomRoomPropertiesChanged;
+  engine::Event<const engine::NetTable&> onCustomRoomPropertiesChanged;
   engine::Event<const std::vector<engine::NetworkRegion>&> onRegionListReceived;
 };
 
@@ -114,7 +108,7 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   bool isMatchMaking = false;
   double startMatchMakingTime = 0;  // unscaled seconds
   bool startGameOnRoomCreated = false;
-  roomnet::Table tempMatchMakingFilters;
+  engine::NetTable tempMatchMakingFilters;
   bool isConnectingToBestRegion = false;
   bool isConnectedToBestRegion = false;
   bool isConnectingToSelectedRegion = false;
@@ -127,7 +121,6 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   static SimpleNetworkManagerShared& Shared(engine::World& world);
   SimpleNetworkManagerShared& shared() const { return Shared(world()); }
   engine::NetworkService& net() const { return engine::NetworkService::Get(world()); }
-  roomnet::Client& client() const { return net().client(); }
   engine::NetworkView* networkView() const { return networkView_.Get(); }
 
   void VisitFields(engine::FieldVisitor& v) override;
@@ -149,10 +142,10 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   void CreateRoom();
   void CreateWaitingRoom();
   virtual void JoinRoom(const std::string& serviceRoomName, const std::string& password = {});
-  void JoinRandomRoom() { JoinRandomRoom(roomnet::Table{}); }
-  virtual void JoinRandomRoom(const roomnet::Table& filter);
-  void StartMatchMaking() { StartMatchMaking(roomnet::Table{}); }
-  virtual void StartMatchMaking(const roomnet::Table& filters);
+  void JoinRandomRoom() { JoinRandomRoom(engine::NetTable{}); }
+  virtual void JoinRandomRoom(const engine::NetTable& filter);
+  void StartMatchMaking() { StartMatchMaking(engine::NetTable{}); }
+  virtual void StartMatchMaking(const engine::NetTable& filters);
   void StopMatchMaking();
   virtual void LeaveRoom();
   void StartGame();
@@ -176,22 +169,24 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   // Queues the value; with updateImmediately, the master client in a room sends it at once.
   template <typename T>
   void SetRoomProperty(const std::string& key, const T& value, bool updateImmediately = false) {
-    static_assert(IS_PROPERTY_KIND<T>, "room properties are bool, byte, int, float, text or vector");
+    static_assert(engine::TRAVELS_IN_PROPERTIES<T>,
+                  "room properties are bool, byte, int, float, text or vector");
     SetRoomPropertyValue(key, *engine::ToNetValue(value, net().CustomTypes()), updateImmediately);
   }
   void SetRoomProperty(const std::string& key, const char* value, bool updateImmediately = false) {
-    SetRoomPropertyValue(key, roomnet::Value(std::string(value)), updateImmediately);
+    SetRoomPropertyValue(key, engine::NetValue(std::string(value)), updateImmediately);
   }
-  void SetRoomPropertyValue(const std::string& key, const roomnet::Value& value,
+  void SetRoomPropertyValue(const std::string& key, const engine::NetValue& value,
                             bool updateImmediately = false);
   // The master client reads back what it wrote last; others read the room's value. Nothing outside a
   // room (the read fails, and callers use their own copy).
   template <typename T>
   std::optional<T> TryGetRoomProperty(const std::string& key, const T& defaultValue) const {
-    static_assert(IS_PROPERTY_KIND<T>, "room properties are bool, byte, int, float, text or vector");
-    const roomnet::Value* v = FindRoomProperty(key);
+    static_assert(engine::TRAVELS_IN_PROPERTIES<T>,
+                  "room properties are bool, byte, int, float, text or vector");
+    const engine::NetValue* v = FindRoomProperty(key);
     if (!v) {
-      if (!client().InRoom()) return std::nullopt;
+      if (!net().InRoom()) return std::nullopt;
       return defaultValue;
     }
     if (auto typed = engine::FromNetValue<T>(*v, net().CustomTypes())) return *typed;
@@ -208,8 +203,8 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   template <typename T>
   T GetRoomPlayerProperty(const std::string& key, const engine::NetworkPlayer& player,
                           const T& defaultValue) const {
-    static_assert(IS_PROPERTY_KIND<T>, "player properties are byte or text");
-    const roomnet::Value* v = FindPlayerProperty(key, player);
+    static_assert(engine::TRAVELS_IN_PROPERTIES<T>, "player properties are byte or text");
+    const engine::NetValue* v = FindPlayerProperty(key, player);
     if (!v) return defaultValue;
     if (auto typed = engine::FromNetValue<T>(*v, net().CustomTypes())) return *typed;
     LogWrongKind("player", key, *v);
@@ -218,10 +213,10 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   // Known here at once, and sent to every member.
   template <typename T>
   void SetRoomPlayerProperty(const std::string& key, const engine::NetworkPlayer& player, const T& value) {
-    static_assert(IS_PROPERTY_KIND<T>, "player properties are byte or text");
+    static_assert(engine::TRAVELS_IN_PROPERTIES<T>, "player properties are byte or text");
     SetRoomPlayerPropertyValue(key, player.actorNumber, *engine::ToNetValue(value, net().CustomTypes()));
   }
-  void SetRoomPlayerPropertyValue(const std::string& key, int32_t actor, const roomnet::Value& value);
+  void SetRoomPlayerPropertyValue(const std::string& key, int32_t actor, const engine::NetValue& value);
 
   // --- Ready states ---
   void SetPlayerState(PlayerState state);
@@ -258,15 +253,16 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   void OnLeftRoom() override;
   void OnPlayerEnteredRoom(const engine::NetworkPlayer& player) override;
   void OnPlayerLeftRoom(const engine::NetworkPlayer& player) override;
-  void OnRoomPropertiesUpdate(const roomnet::Table& changed) override;
-  void OnPlayerPropertiesUpdate(const engine::NetworkPlayer& player, const roomnet::Table& changed) override;
+  void OnRoomPropertiesUpdate(const engine::NetTable& changed) override;
+  void OnPlayerPropertiesUpdate(const engine::NetworkPlayer& player,
+                                const engine::NetTable& changed) override;
   void OnMasterClientSwitched(const engine::NetworkPlayer& master) override;
-  void OnOperationRefused(roomnet::Operation op, uint16_t code, const std::string& message,
+  void OnOperationRefused(engine::NetworkOperation op, uint16_t code, const std::string& message,
                           int32_t subject) override;
 
  protected:
   // The room properties written when this client has created a room.
-  virtual roomnet::Table CreatedRoomProperties();
+  virtual engine::NetTable CreatedRoomProperties();
   void LogLine(const std::string& line) const;
   void LoadOfflineScene();
   void EndMatchMaking();
@@ -282,9 +278,10 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   void OnSceneLoaded(const std::string& scene);
   engine::Routine LoadOnlineSceneRoutine();
   engine::Routine SceneLoadedRoutine(std::string scene);
-  const roomnet::Value* FindRoomProperty(const std::string& key) const;
-  const roomnet::Value* FindPlayerProperty(const std::string& key, const engine::NetworkPlayer& player) const;
-  void LogWrongKind(const char* table, const std::string& key, const roomnet::Value& v) const;
+  const engine::NetValue* FindRoomProperty(const std::string& key) const;
+  const engine::NetValue* FindPlayerProperty(const std::string& key,
+                                             const engine::NetworkPlayer& player) const;
+  void LogWrongKind(const char* table, const std::string& key, const engine::NetValue& v) const;
   double Now() const;
 
   // Connected to a self-hosted master: its region code is not a cloud region to come back to.
@@ -292,7 +289,7 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   engine::Ref<engine::NetworkView> networkView_;
   engine::Subscription sceneLoadedSubscription_;
   // Player property writes not yet confirmed by the service, so reads see them at once.
-  std::map<int32_t, roomnet::Table> localPlayerProperties_;
+  std::map<int32_t, engine::NetTable> localPlayerProperties_;
   std::map<std::pair<int32_t, std::string>, int> pendingPlayerWrites_;
 };
 

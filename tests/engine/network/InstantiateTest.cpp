@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/network/NetworkTransform.h"
+#include "engine/network/ServiceClient.h"
 
 using namespace nettest;
 using engine::NetArray;
@@ -54,7 +55,7 @@ TEST_F(TwoMembers, AnInstantiatedObjectAppearsOnEveryMemberWithItsIdentity) {
   ASSERT_NE(mine, nullptr);
   auto* view = mine->GetComponent<engine::NetworkView>();
   const int32_t id = view->ViewId();
-  EXPECT_EQ(id / roomnet::VIEW_IDS_PER_ACTOR, Net(a).client().LocalActorNumber());
+  EXPECT_EQ(id / roomnet::VIEW_IDS_PER_ACTOR, engine::ServiceClient(Net(a)).LocalActorNumber());
   EXPECT_TRUE(view->IsMine());
   EXPECT_EQ(mine->GetComponent<NtAwakeProbe>()->viewIdAtAwake, id);
   EXPECT_TRUE(mine->GetComponent<NtAwakeProbe>()->mineAtAwake);
@@ -62,8 +63,8 @@ TEST_F(TwoMembers, AnInstantiatedObjectAppearsOnEveryMemberWithItsIdentity) {
   ASSERT_TRUE(cluster.StepUntil([&] { return Net(b).FindView(id) != nullptr; }));
   engine::NetworkView* copy = Net(b).FindView(id);
   EXPECT_FALSE(copy->IsMine());
-  EXPECT_EQ(copy->OwnerActor(), Net(a).client().LocalActorNumber());
-  EXPECT_EQ(copy->ControllerActor(), Net(a).client().LocalActorNumber());
+  EXPECT_EQ(copy->OwnerActor(), engine::ServiceClient(Net(a)).LocalActorNumber());
+  EXPECT_EQ(copy->ControllerActor(), engine::ServiceClient(Net(a)).LocalActorNumber());
   EXPECT_EQ(copy->TemplateName(), "NtProbe");
   EXPECT_EQ(copy->InstantiationData(), (NetArray{NetValue("hello")}));
   EXPECT_EQ(copy->transform().position(), at);
@@ -81,9 +82,9 @@ TEST_F(TwoMembers, ALateJoinerReceivesTheObjectsAlreadyInTheRoom) {
   cluster.Steps(10);
   engine::World& late = cluster.Connected("Late");
   Register(late);
-  ASSERT_TRUE(Net(late).client().JoinRoom("spawns"));
+  ASSERT_TRUE(engine::ServiceClient(Net(late)).JoinRoom("spawns"));
   ASSERT_TRUE(cluster.StepUntil([&] { return Net(late).FindView(idA) && Net(late).FindView(idB); }));
-  EXPECT_EQ(Net(late).FindView(idB)->OwnerActor(), Net(b).client().LocalActorNumber());
+  EXPECT_EQ(Net(late).FindView(idB)->OwnerActor(), engine::ServiceClient(Net(b)).LocalActorNumber());
 }
 
 TEST_F(TwoMembers, OnlyTheControllerDestroysOverTheNetwork) {
@@ -101,7 +102,7 @@ TEST_F(TwoMembers, OnlyTheControllerDestroysOverTheNetwork) {
   EXPECT_TRUE(Net(a).Destroy(mine));
   ASSERT_TRUE(cluster.StepUntil([&] { return Net(b).FindView(id) == nullptr; }));
   EXPECT_EQ(Net(a).FindView(id), nullptr);
-  EXPECT_TRUE(Net(b).client().NetworkObjects().empty());
+  EXPECT_TRUE(engine::ServiceClient(Net(b)).NetworkObjects().empty());
 }
 
 TEST_F(TwoMembers, RoomObjectsFollowTheMasterClient) {
@@ -113,8 +114,8 @@ TEST_F(TwoMembers, RoomObjectsFollowTheMasterClient) {
   EXPECT_TRUE(Net(b).FindView(id)->IsRoomObject());
   EXPECT_FALSE(Net(b).FindView(id)->IsMine());
 
-  ASSERT_TRUE(Net(a).client().LeaveRoom());
-  ASSERT_TRUE(cluster.StepUntil([&] { return Net(b).client().IsMasterClient(); }));
+  ASSERT_TRUE(engine::ServiceClient(Net(a)).LeaveRoom());
+  ASSERT_TRUE(cluster.StepUntil([&] { return engine::ServiceClient(Net(b)).IsMasterClient(); }));
   ASSERT_NE(Net(b).FindView(id), nullptr) << "room objects stay when their creator leaves";
   EXPECT_TRUE(Net(b).FindView(id)->IsMine());
   EXPECT_EQ(Net(a).FindView(id), nullptr) << "leaving destroys the room's objects on the leaver";
@@ -134,8 +135,8 @@ TEST_F(TwoMembers, AnUnknownTemplateIsRefusedWithoutTellingAnyone) {
   EXPECT_EQ(Net(a).Instantiate("NoSuchTemplate", {}, engine::Quat(1, 0, 0, 0)), nullptr);
   EXPECT_TRUE(log.Contains("no template of that name"));
   cluster.Steps(10);
-  EXPECT_TRUE(Net(b).client().NetworkObjects().empty());
-  EXPECT_TRUE(Net(a).client().NetworkObjects().empty());
+  EXPECT_TRUE(engine::ServiceClient(Net(b)).NetworkObjects().empty());
+  EXPECT_TRUE(engine::ServiceClient(Net(a)).NetworkObjects().empty());
 }
 
 TEST(NetworkInstantiate, NeedsARoom) {

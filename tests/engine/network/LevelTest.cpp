@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/network/NetworkCallbacks.h"
+#include "engine/network/ServiceClient.h"
 
 using namespace nettest;
 using engine::RpcTarget;
@@ -93,7 +94,7 @@ TEST_F(RoomLevels, ALateJoinerLoadsTheRoomsLevelAndThenItsObjects) {
   RegisterScenes(late);
   auto& netLate = NetCluster::Net(late);
   netLate.RegisterTemplate("NtThing", [](engine::World& w) { return w.CreateObject("Thing"); });
-  ASSERT_TRUE(netLate.client().JoinRoom("levels"));
+  ASSERT_TRUE(engine::ServiceClient(netLate).JoinRoom("levels"));
   ASSERT_TRUE(cluster.StepUntil([&] { return netLate.FindView(id) != nullptr; }));
   EXPECT_EQ(late.activeScene(), "Arena");
   // Built in the new scene, so the load did not sweep it away.
@@ -104,7 +105,8 @@ TEST_F(RoomLevels, ALateJoinerLoadsTheRoomsLevelAndThenItsObjects) {
 TEST_F(RoomLevels, WithoutSceneSyncTheLevelIsNotLoaded) {
   NetCluster::Net(b).automaticallySyncScene = false;
   ASSERT_TRUE(NetCluster::Net(a).LoadLevel("Arena"));
-  ASSERT_TRUE(cluster.StepUntil([&] { return NetCluster::Net(b).client().CurrentRoom()->level == "Arena"; }));
+  ASSERT_TRUE(cluster.StepUntil(
+      [&] { return engine::ServiceClient(NetCluster::Net(b)).CurrentRoom()->level == "Arena"; }));
   cluster.Steps(5);
   EXPECT_EQ(b.activeScene(), "Lobby");
   EXPECT_TRUE(NetCluster::Net(b).IsMessageQueueRunning());
@@ -142,7 +144,7 @@ TEST(NetworkLevels, ALevelLoadedWhenTheRoomIsCreatedIsBuiltOnce) {
   keeper->AddComponent<NtLoadOnCreate>();
   a.DontDestroyOnLoad(keeper);
   auto& net = NetCluster::Net(a);
-  ASSERT_TRUE(net.client().CreateRoom("soon", {}));
+  ASSERT_TRUE(engine::ServiceClient(net).CreateRoom("soon", {}));
   ASSERT_TRUE(cluster.StepUntil([&] { return builds > 0 && net.IsMessageQueueRunning(); }));
   cluster.Steps(10);
   EXPECT_EQ(builds, 1);

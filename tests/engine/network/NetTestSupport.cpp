@@ -62,8 +62,10 @@ bool NetCluster::StepUntil(const std::function<bool()>& until, int maxFrames) {
 engine::World& NetCluster::Connected(const std::string& nickname) {
   engine::World& w = AddWorld(nickname);
   EXPECT_TRUE(Net(w).ConnectToMaster("127.0.0.1", port_));
-  EXPECT_TRUE(StepUntil([&] { return Net(w).client().State() == roomnet::ClientState::ConnectedToMaster; }))
-      << nickname << " did not connect";
+  EXPECT_TRUE(StepUntil([&] {
+    return engine::ServiceClient(Net(w)).State() == roomnet::ClientState::ConnectedToMaster;
+  })) << nickname
+      << " did not connect";
   return w;
 }
 
@@ -71,15 +73,17 @@ engine::World& NetCluster::Creator(const std::string& nickname, const std::strin
   engine::World& w = Connected(nickname);
   roomnet::RoomOptions options;
   options.publishUserId = true;
-  EXPECT_TRUE(Net(w).client().CreateRoom(room, options));
-  EXPECT_TRUE(StepUntil([&] { return Net(w).client().InRoom(); })) << nickname << " did not create " << room;
+  EXPECT_TRUE(engine::ServiceClient(Net(w)).CreateRoom(room, options));
+  EXPECT_TRUE(StepUntil([&] { return engine::ServiceClient(Net(w)).InRoom(); }))
+      << nickname << " did not create " << room;
   return w;
 }
 
 engine::World& NetCluster::Joiner(const std::string& nickname, const std::string& room) {
   engine::World& w = Connected(nickname);
-  EXPECT_TRUE(Net(w).client().JoinRoom(room));
-  EXPECT_TRUE(StepUntil([&] { return Net(w).client().InRoom(); })) << nickname << " did not join " << room;
+  EXPECT_TRUE(engine::ServiceClient(Net(w)).JoinRoom(room));
+  EXPECT_TRUE(StepUntil([&] { return engine::ServiceClient(Net(w)).InRoom(); }))
+      << nickname << " did not join " << room;
   return w;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
+#include "engine/network/ServiceClient.h"
 #include "roomnet/server/Server.h"
 
 namespace nettest {

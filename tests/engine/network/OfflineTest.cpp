@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/network/NetworkService.h"
+#include "engine/network/ServiceClient.h"
 
 using namespace nettest;
 
@@ -22,11 +23,11 @@ TEST(NetworkOffline, TheOfflineRoomRaisesTheSameEventsWithoutSockets) {
 
   ASSERT_TRUE(net.SetOfflineMode(true));
   w.Step(0.02);
-  ASSERT_TRUE(net.client().JoinRandomRoom());
+  ASSERT_TRUE(engine::ServiceClient(net).JoinRandomRoom());
   w.Step(0.02);
   EXPECT_EQ(events->events, (std::vector<std::string>{"ConnectedToMaster", "CreatedRoom", "JoinedRoom"}));
-  EXPECT_TRUE(net.client().IsMasterClient());
-  EXPECT_EQ(net.client().CurrentRoom()->PlayerCount(), 1);
+  EXPECT_TRUE(engine::ServiceClient(net).IsMasterClient());
+  EXPECT_EQ(engine::ServiceClient(net).CurrentRoom()->PlayerCount(), 1);
 
   engine::GameObject* solo = net.Instantiate("NtSolo", {1, 0, 0}, engine::Quat(1, 0, 0, 0));
   ASSERT_NE(solo, nullptr);
@@ -37,7 +38,7 @@ TEST(NetworkOffline, TheOfflineRoomRaisesTheSameEventsWithoutSockets) {
   w.Step(0.02);
   EXPECT_EQ(solo->GetComponent<NtReceiver>()->Count("ServerHit"), 1);
 
-  ASSERT_TRUE(net.client().SetRoomProperties({{"k", roomnet::Value(int32_t{1})}}));
+  ASSERT_TRUE(engine::ServiceClient(net).SetRoomProperties({{"k", roomnet::Value(int32_t{1})}}));
   w.Step(0.02);
   EXPECT_TRUE(events->Has("RoomProperties {\"k\": 1}")) << ::testing::PrintToString(events->events);
 
@@ -45,7 +46,7 @@ TEST(NetworkOffline, TheOfflineRoomRaisesTheSameEventsWithoutSockets) {
   w.Step(0.02);
   EXPECT_TRUE(events->Has("Disconnected DisconnectByClientLogic"));
   EXPECT_FALSE(net.OfflineMode());
-  EXPECT_EQ(net.client().Traffic().packetsSent, 0u);
+  EXPECT_EQ(engine::ServiceClient(net).Traffic().packetsSent, 0u);
   w.Step(0.02);
   EXPECT_EQ(net.FindView(viewId), nullptr) << "the room's objects went with it";
 }
@@ -73,18 +74,73 @@ TEST(NetworkOffline, DisabledCallbacksHearNothing) {
   EXPECT_TRUE(off->events.empty());
 }
 
+// Switches another callback off while it hears an event.
+class NtSwitcher : public NtEvents {
+ public:
+  engine::Component* target = nullptr;
+  void OnConnectedToMaster() override {
+    NtEvents::OnConnectedToMaster();
+    if (target) target->SetEnabled(false);
+  }
+};
+
+// A plain component: delivery never looks at it.
+class NtBystander : public engine::Component {};
+
+TEST(NetworkCallbacks, OnlyEnabledCallbacksAreRegisteredAndHearEvents) {
+  engine::World w;
+  auto& net = engine::NetworkService::Get(w);
+  for (int i = 0; i < 50; ++i) w.CreateObject("Bystander")->AddComponent<NtBystander>();
+  auto* on = w.CreateObject("On")->AddComponent<NtEvents>();
+  auto* off = w.CreateObject("Off")->AddComponent<NtEvents>();
+  auto* inactive = w.CreateObject("Inactive")->AddComponent<NtEvents>();
+  EXPECT_EQ(net.CallbacksCount(), 3u);
+  off->SetEnabled(false);
+  inactive->gameObject().SetActive(false);
+  EXPECT_EQ(net.CallbacksCount(), 1u) << "disabled and inactive callbacks leave; bystanders never join";
+
+  ASSERT_TRUE(net.SetOfflineMode(true));
+  w.Step(0.02);
+  EXPECT_EQ(on->events, (std::vector<std::string>{"ConnectedToMaster"}));
+  EXPECT_TRUE(off->events.empty());
+  EXPECT_TRUE(inactive->events.empty());
+
+  // Enabled again it hears the next event; destroyed it leaves for good.
+  off->SetEnabled(true);
+  EXPECT_EQ(net.CallbacksCount(), 2u);
+  w.Destroy(&on->gameObject());
+  w.Step(0.02);
+  EXPECT_EQ(net.CallbacksCount(), 1u);
+  net.Disconnect();
+  w.Step(0.02);
+  EXPECT_EQ(off->events, (std::vector<std::string>{"Disconnected DisconnectByClientLogic"}));
+}
+
+TEST(NetworkCallbacks, ACallbackSwitchedOffByAnEarlierHandlerMissesThatEvent) {
+  engine::World w;
+  auto& net = engine::NetworkService::Get(w);
+  auto* switcher = w.CreateObject("Switcher")->AddComponent<NtSwitcher>();
+  auto* victim = w.CreateObject("Victim")->AddComponent<NtEvents>();
+  switcher->target = victim;
+  ASSERT_TRUE(net.SetOfflineMode(true));
+  w.Step(0.02);
+  EXPECT_EQ(switcher->events.size(), 1u);
+  EXPECT_TRUE(victim->events.empty());
+  EXPECT_EQ(net.CallbacksCount(), 1u);
+}
+
 TEST(NetworkOffline, NewConnectionSettingsRebuildTheClientAndKeepItsTypes) {
   engine::World w;
   auto& net = engine::NetworkService::Get(w);
   ASSERT_TRUE(net.RegisterCustomType<NtPoint>(NtPoint::CODE, NtPoint::Encode, NtPoint::Decode));
   net.SetSendRate(7);
-  const roomnet::Client* before = &net.client();
+  const roomnet::Client* before = &engine::ServiceClient(net);
   net.SetUserId("someone-else");
   net.SetProtocolVersion(roomnet::LEGACY_PROTOCOL_VERSION);
   ASSERT_TRUE(net.SetOfflineMode(true));
-  EXPECT_NE(&net.client(), before);
-  EXPECT_EQ(net.client().UserId(), "someone-else");
-  EXPECT_TRUE(net.client().CustomTypes().IsRegistered(NtPoint::CODE));
+  EXPECT_NE(&engine::ServiceClient(net), before);
+  EXPECT_EQ(engine::ServiceClient(net).UserId(), "someone-else");
+  EXPECT_TRUE(engine::ServiceClient(net).CustomTypes().IsRegistered(NtPoint::CODE));
   EXPECT_EQ(net.SendRate(), 7);
 }
 

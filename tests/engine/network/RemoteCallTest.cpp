@@ -6,6 +6,7 @@
 #include "NetTestTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/network/ServiceClient.h"
 
 using namespace nettest;
 using engine::NetArray;
@@ -40,9 +41,9 @@ struct OfflineRoom : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(net.SetOfflineMode(true));
-    ASSERT_TRUE(net.client().JoinRandomRoom());
+    ASSERT_TRUE(engine::ServiceClient(net).JoinRandomRoom());
     world.Step(0.02);
-    ASSERT_TRUE(net.client().InRoom());
+    ASSERT_TRUE(engine::ServiceClient(net).InRoom());
     receiver = AddSceneReceiver(world);
     view = receiver->GetComponent<engine::NetworkView>();
   }
@@ -61,7 +62,7 @@ TEST_F(OfflineRoom, EveryParameterKindArrivesInItsOwnKind) {
   EXPECT_EQ(receiver->lastInts, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(receiver->lastVector, engine::Vec3(1, 2, 3));
   EXPECT_EQ(receiver->lastMixed, mixed);
-  EXPECT_EQ(receiver->calls[0].sender, net.client().LocalActorNumber());
+  EXPECT_EQ(receiver->calls[0].sender, engine::ServiceClient(net).LocalActorNumber());
   EXPECT_EQ(net.CurrentCall(), nullptr) << "the call info is only set while a handler runs";
 }
 
@@ -146,10 +147,10 @@ struct ThreeMembers : ::testing::Test {
       NetCluster::Net(*w).RegisterTemplate("NtPawn", BuildPawn);
       AddSceneReceiver(*w);
     }
-    ASSERT_TRUE(
-        cluster.StepUntil([&] { return NetCluster::Net(a).client().CurrentRoom()->PlayerCount() == 3; }));
+    ASSERT_TRUE(cluster.StepUntil(
+        [&] { return engine::ServiceClient(NetCluster::Net(a)).CurrentRoom()->PlayerCount() == 3; }));
   }
-  int32_t Actor(engine::World& w) { return NetCluster::Net(w).client().LocalActorNumber(); }
+  int32_t Actor(engine::World& w) { return engine::ServiceClient(NetCluster::Net(w)).LocalActorNumber(); }
   NtReceiver* ReceiverOf(engine::World& w, int32_t viewId) {
     auto* view = NetCluster::Net(w).FindView(viewId);
     return view ? view->GetComponent<NtReceiver>() : nullptr;

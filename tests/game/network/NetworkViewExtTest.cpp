@@ -66,14 +66,14 @@ TEST(NetworkViewExt, InTheOfflineRoomEveryCallReachesTheSender) {
   auto& net = engine::NetworkService::Get(w);
   ASSERT_TRUE(game::RegisterCharacterStatsType(net));
   ASSERT_TRUE(net.SetOfflineMode(true));
-  ASSERT_TRUE(net.client().JoinRandomRoom());
+  ASSERT_TRUE(net.JoinRandomRoom());
   w.Step(0.02);
   ExtReceiver* r = AddReceiver(w);
   auto* view = r->GetComponent<engine::NetworkView>();
   game::AllRPC(view, &ExtReceiver::RpcNothing);
   game::MasterRPC(view, &ExtReceiver::RpcNothing);
   game::OthersRPC(view, &ExtReceiver::RpcNothing);
-  game::TargetRPC(view, &ExtReceiver::RpcStats, *net.client().LocalPlayer(), SomeStats());
+  game::TargetRPC(view, &ExtReceiver::RpcStats, *net.LocalPlayer(), SomeStats());
   game::AllRPC(view, &ExtReceiver::RpcTexts, "killer", std::string("victim"), "");
   w.Step(0.02);
   EXPECT_EQ(r->nothing, 2) << "all and master reach the sender; others never do";
@@ -86,7 +86,7 @@ TEST(NetworkViewExt, AMissingViewOrHandlerSendsNothing) {
   engine::World w;
   auto& net = engine::NetworkService::Get(w);
   ASSERT_TRUE(net.SetOfflineMode(true));
-  ASSERT_TRUE(net.client().JoinRandomRoom());
+  ASSERT_TRUE(net.JoinRandomRoom());
   w.Step(0.02);
   ExtReceiver* r = AddReceiver(w);
   engine::LogCapture log;
@@ -125,14 +125,14 @@ struct Served : ::testing::Test {
     }
     ASSERT_TRUE(Until([&] {
       for (auto& w : worlds)
-        if (Net(*w).client().State() != roomnet::ClientState::ConnectedToMaster) return false;
+        if (Net(*w).State() != engine::NetworkClientState::ConnectedToMaster) return false;
       return true;
     }));
-    ASSERT_TRUE(Net(*worlds[0]).client().CreateRoom("ext", {}));
-    ASSERT_TRUE(Until([&] { return Net(*worlds[0]).client().InRoom(); }));
-    for (size_t i = 1; i < worlds.size(); ++i) ASSERT_TRUE(Net(*worlds[i]).client().JoinRoom("ext"));
-    ASSERT_TRUE(Until([&] { return Net(*worlds[0]).client().CurrentRoom()->PlayerCount() == 3; }));
-    ASSERT_TRUE(Until([&] { return Net(*worlds[2]).client().CurrentRoom()->PlayerCount() == 3; }));
+    ASSERT_TRUE(Net(*worlds[0]).CreateRoom("ext", {}));
+    ASSERT_TRUE(Until([&] { return Net(*worlds[0]).InRoom(); }));
+    for (size_t i = 1; i < worlds.size(); ++i) ASSERT_TRUE(Net(*worlds[i]).JoinRoom("ext"));
+    ASSERT_TRUE(Until([&] { return Net(*worlds[0]).CurrentRoom()->PlayerCount() == 3; }));
+    ASSERT_TRUE(Until([&] { return Net(*worlds[2]).CurrentRoom()->PlayerCount() == 3; }));
   }
   static engine::NetworkService& Net(engine::World& w) { return engine::NetworkService::Get(w); }
   engine::NetworkView* View(size_t i) { return receivers[i]->GetComponent<engine::NetworkView>(); }
@@ -170,8 +170,7 @@ TEST_F(Served, EachHelperReachesItsReceivers) {
   game::MasterRPC(View(0), &ExtReceiver::RpcNothing);
   ASSERT_TRUE(Until([&] { return Counts() == std::vector<int>{4, 1, 2}; }));
   game::TargetRPC(View(0), &ExtReceiver::RpcStats,
-                  *Net(*worlds[0]).client().FindPlayer(Net(*worlds[2]).client().LocalActorNumber()),
-                  SomeStats());
+                  *Net(*worlds[0]).FindPlayer(Net(*worlds[2]).LocalActorNumber()), SomeStats());
   ASSERT_TRUE(Until([&] { return receivers[2]->stats.size() == 1; }));
   Settle();
   EXPECT_EQ(receivers[2]->stats[0], SomeStats());
@@ -181,10 +180,9 @@ TEST_F(Served, EachHelperReachesItsReceivers) {
 }
 
 TEST_F(Served, ACallToAMemberWhoLeftReachesNobody) {
-  const engine::NetworkPlayer gone =
-      *Net(*worlds[0]).client().FindPlayer(Net(*worlds[2]).client().LocalActorNumber());
-  ASSERT_TRUE(Net(*worlds[2]).client().LeaveRoom());
-  ASSERT_TRUE(Until([&] { return Net(*worlds[0]).client().CurrentRoom()->PlayerCount() == 2; }));
+  const engine::NetworkPlayer gone = *Net(*worlds[0]).FindPlayer(Net(*worlds[2]).LocalActorNumber());
+  ASSERT_TRUE(Net(*worlds[2]).LeaveRoom());
+  ASSERT_TRUE(Until([&] { return Net(*worlds[0]).CurrentRoom()->PlayerCount() == 2; }));
   game::TargetRPC(View(0), &ExtReceiver::RpcNothing, gone);
   game::AllRPC(View(0), &ExtReceiver::RpcTexts, "a", "b", "c");
   ASSERT_TRUE(Until([&] { return receivers[1]->texts.size() == 3; }));

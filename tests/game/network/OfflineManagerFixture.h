@@ -41,10 +41,10 @@ struct OfflineManager : ::testing::Test {
     manager->PlayOffline();
     manager->CreateRoom();
     Steps(3);
-    ASSERT_TRUE(client().InRoom());
+    ASSERT_TRUE(net().InRoom());
     ASSERT_EQ(world.activeScene(), "Match");
   }
-  roomnet::Client& client() { return manager->client(); }
+  engine::NetworkService& net() { return manager->net(); }
   void Step() { world.Step(FRAME); }
   void Steps(int n) {
     for (int i = 0; i < n; ++i) Step();

@@ -14,7 +14,7 @@ using RoomProperties = OfflineManager;
 double SentAt(OfflineManager& t, const std::string& key, double until) {
   while (t.world.time().unscaledTime() < until) {
     t.Step();
-    if (t.client().CurrentRoom()->properties.count(key)) return t.world.time().unscaledTime();
+    if (t.net().CurrentRoom()->properties.count(key)) return t.world.time().unscaledTime();
   }
   return -1;
 }
@@ -23,7 +23,7 @@ TEST_F(RoomProperties, AValueIsSentOnceAtTheFirstFrameAnIntervalAfterItsLastWrit
   EnterOfflineRoom();
   int updates = 0;
   auto sub = SimpleNetworkManager::Shared(world).onCustomRoomPropertiesChanged.Subscribe(
-      [&](const roomnet::Table& t) { updates += static_cast<int>(t.count("score")); });
+      [&](const engine::NetTable& t) { updates += static_cast<int>(t.count("score")); });
   const double t0 = world.time().unscaledTime();
   manager->SetRoomProperty("score", int32_t{1});
   while (world.time().unscaledTime() < t0 + 0.5 - 1e-9) Step();
@@ -31,7 +31,7 @@ TEST_F(RoomProperties, AValueIsSentOnceAtTheFirstFrameAnIntervalAfterItsLastWrit
   while (world.time().unscaledTime() < t0 + 0.9 - 1e-9) Step();
   manager->SetRoomProperty("score", int32_t{3});
   const double lastWrite = world.time().unscaledTime();
-  EXPECT_FALSE(client().CurrentRoom()->properties.count("score")) << "nothing sent before the wait";
+  EXPECT_FALSE(net().CurrentRoom()->properties.count("score")) << "nothing sent before the wait";
   EXPECT_EQ(manager->GetRoomProperty<int32_t>("score", 0), 3) << "the master reads back its unsent value";
 
   const double sent = SentAt(*this, "score", t0 + 3);
@@ -39,7 +39,7 @@ TEST_F(RoomProperties, AValueIsSentOnceAtTheFirstFrameAnIntervalAfterItsLastWrit
   EXPECT_GE(sent, lastWrite + 1.0 - 1e-6);
   Steps(100);
   EXPECT_EQ(updates, 1);
-  EXPECT_EQ(roomnet::TableGet(client().CurrentRoom()->properties, "score").AsInt(), 3);
+  EXPECT_EQ(engine::TableGet(net().CurrentRoom()->properties, "score").AsInt(), 3);
   EXPECT_FALSE(manager->roomData.at("score").HasUpdate);
 }
 
@@ -50,17 +50,17 @@ TEST_F(RoomProperties, AValueWrittenEveryFrameWaitsUntilTheWritesStop) {
     manager->SetRoomProperty("x", static_cast<float>(i));
     Step();
   }
-  EXPECT_FALSE(client().CurrentRoom()->properties.count("x"));
+  EXPECT_FALSE(net().CurrentRoom()->properties.count("x"));
   const double sent = SentAt(*this, "x", t0 + 5);
   EXPECT_NEAR(sent - t0, 100 * FRAME + 1.0 - FRAME, 1e-6);
-  EXPECT_FLOAT_EQ(roomnet::TableGet(client().CurrentRoom()->properties, "x").AsFloat(), 99.f);
+  EXPECT_FLOAT_EQ(engine::TableGet(net().CurrentRoom()->properties, "x").AsFloat(), 99.f);
 }
 
 TEST_F(RoomProperties, SeveralDueValuesLeaveInOneUpdate) {
   EnterOfflineRoom();
-  std::vector<roomnet::Table> updates;
+  std::vector<engine::NetTable> updates;
   auto sub = SimpleNetworkManager::Shared(world).onCustomRoomPropertiesChanged.Subscribe(
-      [&](const roomnet::Table& t) {
+      [&](const engine::NetTable& t) {
         if (t.count("a") || t.count("b") || t.count("c")) updates.push_back(t);
       });
   manager->SetRoomProperty("a", true);
@@ -75,7 +75,7 @@ TEST_F(RoomProperties, SeveralDueValuesLeaveInOneUpdate) {
 TEST_F(RoomProperties, AnImmediateValueIsSentAtOnce) {
   EnterOfflineRoom();
   manager->SetRoomProperty("now", uint8_t{7}, true);
-  EXPECT_EQ(roomnet::TableGet(client().CurrentRoom()->properties, "now").AsByte(), 7);
+  EXPECT_EQ(engine::TableGet(net().CurrentRoom()->properties, "now").AsByte(), 7);
   EXPECT_FALSE(manager->roomData.at("now").HasUpdate);
 }
 
@@ -90,11 +90,11 @@ TEST_F(RoomProperties, OutsideARoomReadsFailAndWritesWait) {
 TEST_F(RoomProperties, OfflinePlayAlwaysReadsPlaying) {
   manager->PlayOffline();
   manager->CreateRoom();
-  ASSERT_TRUE(client().InRoom());
+  ASSERT_TRUE(net().InRoom());
   EXPECT_EQ(manager->GetRoomProperty<uint8_t>("St", 0), 0) << "nothing written yet";
   EXPECT_EQ(manager->GetRoomState(), game::RoomState::Playing);
   Step();
-  EXPECT_EQ(roomnet::TableGet(client().CurrentRoom()->properties, "St").AsByte(9), 0) << "created as waiting";
+  EXPECT_EQ(engine::TableGet(net().CurrentRoom()->properties, "St").AsByte(9), 0) << "created as waiting";
   EXPECT_EQ(manager->GetRoomState(), game::RoomState::Playing);
 }
 
@@ -154,7 +154,7 @@ TEST_F(RoomProperties, OnlyBotsThatStillExistAreCounted) {
   manager->SetBotTeam(idA, game::TEAM_A);
   manager->SetBotTeam(idB, game::TEAM_B);
   manager->SetBotTeam(424242, game::TEAM_B);  // named in BT, never existed here
-  manager->SetTeam(*client().LocalPlayer(), game::TEAM_A);
+  manager->SetTeam(*net.LocalPlayer(), game::TEAM_A);
   int a = -1, b = -1;
   manager->CountTeamPlayers(a, b);
   EXPECT_EQ(std::make_pair(a, b), std::make_pair(2, 1));
@@ -167,7 +167,7 @@ TEST_F(RoomProperties, OnlyBotsThatStillExistAreCounted) {
 
 TEST_F(RoomProperties, ReadyStatesToggleAndCount) {
   EnterOfflineRoom();
-  const engine::NetworkPlayer& me = *client().LocalPlayer();
+  const engine::NetworkPlayer& me = *net().LocalPlayer();
   EXPECT_FALSE(me.properties.count("St")) << "offline joins write no state";
   EXPECT_EQ(manager->CountPlayerWithState(game::PlayerState::NotReady), 1) << "missing reads as NotReady";
   manager->TogglePlayerState();
@@ -179,14 +179,14 @@ TEST_F(RoomProperties, ReadyStatesToggleAndCount) {
   EXPECT_EQ(manager->GetRoomPlayerProperty<uint8_t>("St", me, 0), 5) << "an unknown state stays as it is";
   manager->SetPlayerState(game::PlayerState::Ready);
   Steps(2);
-  EXPECT_EQ(manager->GetRoomPlayerProperty<uint8_t>("St", *client().LocalPlayer(), 0), 1);
-  EXPECT_EQ(roomnet::TableGet(client().LocalPlayer()->properties, "St").AsByte(), 1);
+  EXPECT_EQ(manager->GetRoomPlayerProperty<uint8_t>("St", *net().LocalPlayer(), 0), 1);
+  EXPECT_EQ(engine::TableGet(net().LocalPlayer()->properties, "St").AsByte(), 1);
 }
 
 TEST_F(RoomProperties, PlayersAreFoundByTheirPublishedUserId) {
   EnterOfflineRoom();
-  const std::string id = client().LocalPlayer()->userId;
-  EXPECT_EQ(manager->GetPlayerById(id), client().LocalPlayer());
+  const std::string id = net().LocalPlayer()->userId;
+  EXPECT_EQ(manager->GetPlayerById(id), net().LocalPlayer());
   EXPECT_EQ(manager->GetPlayerById("someone else"), nullptr);
 }
 

@@ -102,7 +102,7 @@ TEST_F(ManagerTest, TheOfflineSceneDoesNotCountAsTheMatchScene) {
   manager->onlineSceneLoaded = false;
   world.LoadScene("Menu");
   Steps(3);
-  EXPECT_TRUE(client().InRoom());
+  EXPECT_TRUE(net().InRoom());
   EXPECT_FALSE(manager->onlineSceneLoaded) << "the offline scene, while in a room, starts no match";
 }
 
@@ -111,7 +111,7 @@ TEST_F(ManagerTest, OneSceneForBothIsAMatchScene) {
   manager->PlayOffline();
   manager->CreateRoom();
   Steps(3);
-  EXPECT_TRUE(client().InRoom());
+  EXPECT_TRUE(net().InRoom());
   EXPECT_TRUE(manager->onlineSceneLoaded);
 }
 
@@ -138,7 +138,7 @@ TEST_F(ManagerTest, DiagnosticLinesOnlyWithIsLog) {
 struct ListedRoom {
   std::string name;
   bool open = true, visible = true, removed = false;
-  roomnet::Table props;
+  engine::NetTable props;
 };
 
 engine::NetworkRoomInfo Room(const ListedRoom& r) {
@@ -153,11 +153,11 @@ engine::NetworkRoomInfo Room(const ListedRoom& r) {
   return info;
 }
 
-roomnet::Table Props(bool matchMaking, const std::string& title = "t") {
-  return {{"R", roomnet::Value(title)},      {"RP", roomnet::Value("*")},
-          {"Id", roomnet::Value("host-id")}, {"P", roomnet::Value("Host")},
-          {"S", roomnet::Value("Arena")},    {"MM", roomnet::Value(matchMaking)},
-          {"St", roomnet::Value(uint8_t{1})}};
+engine::NetTable Props(bool matchMaking, const std::string& title = "t") {
+  return {{"R", engine::NetValue(title)},      {"RP", engine::NetValue("*")},
+          {"Id", engine::NetValue("host-id")}, {"P", engine::NetValue("Host")},
+          {"S", engine::NetValue("Arena")},    {"MM", engine::NetValue(matchMaking)},
+          {"St", engine::NetValue(uint8_t{1})}};
 }
 
 TEST_F(ManagerTest, ARoomEntryIsFilledFromTheLobbyPropertiesAndMatchmakingRoomsAreRejected) {
@@ -229,8 +229,8 @@ TEST_F(ManagerTest, OwnDisconnectsAndConnectionErrorsRaiseDifferentEvents) {
     manager->isMatchMaking = true;
     manager->roomData["k"] = {};
     manager->OnDisconnected(c.cause);
-    EXPECT_EQ(disconnected, c.disconnected) << roomnet::CauseName(c.cause);
-    EXPECT_EQ(errors, c.errors) << roomnet::CauseName(c.cause);
+    EXPECT_EQ(disconnected, c.disconnected) << engine::DisconnectCauseName(c.cause);
+    EXPECT_EQ(errors, c.errors) << engine::DisconnectCauseName(c.cause);
     EXPECT_EQ(stopped, 1);
     EXPECT_FALSE(manager->isMatchMaking);
     EXPECT_TRUE(manager->roomData.empty());
@@ -255,7 +255,7 @@ TEST_F(ManagerTest, LeavingOfflinePlayEndsItAndReturnsToTheMenu) {
   EXPECT_EQ(disconnected, 1);
   EXPECT_EQ(world.activeScene(), "Menu");
   EXPECT_FALSE(manager->net().OfflineMode());
-  EXPECT_FALSE(client().InRoom());
+  EXPECT_FALSE(net().InRoom());
 }
 
 TEST_F(ManagerTest, ChoosingOfflinePlayAndLeavingBeforeAGameOnlyAnnouncesTheDisconnect) {
