@@ -6,6 +6,8 @@
 #include <string>
 
 #include "AppOptions.h"
+#include "common/ConsoleLog.h"
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 std::string StartScene(const engine::World& world, const AppOptions& options) {
@@ -18,6 +20,10 @@ int main(int argc, char** argv) {
   CLI::App app{"Arena: an online arena action game"};
   AppOptions opt;
   app.set_version_flag("--version", std::string("arena ") + ARENA_VERSION);
+  spdlog::level::level_enum logLevel = spdlog::level::info;
+  app.add_option("--log-level", logLevel, "Lowest level of the lines logged: debug, info, warning, error")
+      ->transform(CLI::CheckedTransformer(arena_app::LogLevelNames(), CLI::ignore_case))
+      ->default_str("info");
   app.add_flag("--headless", opt.headless, "Run without a window on a virtual clock");
   app.add_flag("--touch", opt.client.mobile, "Behave as on a touch phone");
   app.add_option("--frames", opt.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
@@ -50,6 +56,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "arena: %s\nRun with --help for the options.\n", e.what());
     return 2;
   }
+  engine::Log::SetPattern(arena_app::CONSOLE_LOG_PATTERN);
+  engine::Log::SetMinimumLevel(logLevel == spdlog::level::debug  ? engine::LogLevel::Debug
+                               : logLevel == spdlog::level::warn ? engine::LogLevel::Warning
+                               : logLevel == spdlog::level::err  ? engine::LogLevel::Error
+                                                                 : engine::LogLevel::Info);
   if (opt.validateContent) return RunValidateContent(opt);
   if (opt.headless) return RunHeadless(opt);
   return RunWindow(opt);

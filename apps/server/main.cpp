@@ -1,17 +1,21 @@
 // arena-server: the room service. One process plays any mix of the name-server, master and
 // game-server roles on one UDP port (all three on the loopback port 5055 by default).
 
+#include <spdlog/spdlog.h>
+
 #include <CLI/CLI.hpp>
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <system_error>
 
+#include "common/ConsoleLog.h"
 #include "roomnet/server/RegionConfig.h"
 #include "roomnet/server/Server.h"
 
@@ -23,25 +27,27 @@ void OnSignal(int) {
   g_stop.store(true);
 }
 
-void PrintLine(roomnet::LogLevel level, const std::string& line) {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t seconds = system_clock::to_time_t(now);
-  const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &utc);
-  const char* tag = level == roomnet::LogLevel::Error     ? "error"
-                    : level == roomnet::LogLevel::Warning ? "warn"
-                                                          : "info";
-  std::printf("%s.%03d %s: %s\n", stamp, static_cast<int>(millis), tag, line.c_str());
-  std::fflush(stdout);
+// Server lines through spdlog in the format the game uses; warnings and errors to standard error.
+roomnet::LogSink MakeLogSink(spdlog::level::level_enum minimum) {
+  auto logger =
+      std::make_shared<spdlog::logger>("arena-server", std::make_shared<arena_app::SplitConsoleSink>());
+  logger->set_pattern(arena_app::CONSOLE_LOG_PATTERN);
+  logger->set_level(minimum);
+  return [logger](roomnet::LogLevel level, const std::string& line) {
+    logger->log(level == roomnet::LogLevel::Error     ? spdlog::level::err
+                : level == roomnet::LogLevel::Warning ? spdlog::level::warn
+                                                      : spdlog::level::info,
+                "{}", line);
+  };
 }
 
-bool ReadFile(const std::string& path, std::string* out) {
+// False with the system's reason in `error` when the file cannot be read.
+bool ReadFile(const std::string& path, std::string* out, std::string* error) {
   std::ifstream in(path);
-  if (!in) return false;
+  if (!in) {
+    *error = "cannot read " + path + ": " + std::generic_category().message(errno);
+    return false;
+  }
   std::stringstream text;
   text << in.rdbuf();
   *out = text.str();
@@ -62,6 +68,11 @@ int main(int argc, char** argv) {
       "The game-server secret is read from ARENA_GAME_SERVER_SECRET or --secret-file, never from the\n"
       "command line, where other users of the machine could read it.");
 
+  app.set_version_flag("--version", std::string("arena-server ") + ARENA_VERSION);
+  spdlog::level::level_enum logLevel = spdlog::level::info;
+  app.add_option("--log-level", logLevel, "lowest level of the lines logged: debug, info, warning, error")
+      ->transform(CLI::CheckedTransformer(arena_app::LogLevelNames(), CLI::ignore_case))
+      ->default_str("info");
   std::vector<std::string> roles;
   app.add_option("--role", roles, "roles to play: name, master, game (repeat or comma-separate; default all)")
       ->delimiter(',')
@@ -112,7 +123,17 @@ int main(int argc, char** argv) {
   app.add_option("--jitter-ms", config.faults.jitterMs,
                  "fault injection: random extra delay that reorders unreliable packets");
   app.add_option("--fault-seed", config.faults.seed, "fault injection: random seed");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // The same exit code as the game's for a command line it cannot use.
+    std::fprintf(stderr, "arena-server: %s\nRun with --help for the options.\n", e.what());
+    return 2;
+  }
 
   if (!roles.empty()) {
     config.nameServer = config.master = config.gameServer = false;
@@ -135,8 +156,8 @@ int main(int argc, char** argv) {
   }
   if (!regionsFile.empty()) {
     std::string text, error;
-    if (!ReadFile(regionsFile, &text)) {
-      std::cerr << "arena-server: cannot read " << regionsFile << '\n';
+    if (!ReadFile(regionsFile, &text, &error)) {
+      std::cerr << "arena-server: " << error << '\n';
       return 2;
     }
     auto regions = roomnet::ParseRegionsText(text, &error);
@@ -148,9 +169,9 @@ int main(int argc, char** argv) {
   }
   if (const char* secret = std::getenv("ARENA_GAME_SERVER_SECRET")) config.gameServerSecret = secret;
   if (!secretFile.empty()) {
-    std::string text;
-    if (!ReadFile(secretFile, &text)) {
-      std::cerr << "arena-server: cannot read " << secretFile << '\n';
+    std::string text, error;
+    if (!ReadFile(secretFile, &text, &error)) {
+      std::cerr << "arena-server: " << error << '\n';
       return 2;
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -170,12 +191,13 @@ int main(int argc, char** argv) {
     std::cerr << "arena-server: no role to play\n";
     return 2;
   }
-  config.log = PrintLine;
+  const roomnet::LogSink log = MakeLogSink(logLevel);
+  config.log = log;
 
   roomnet::Server server(config);
   std::string error;
   if (!server.Start(&error)) {
-    std::cerr << "arena-server: " << error << '\n';
+    log(roomnet::LogLevel::Error, error);
     return 1;
   }
   struct sigaction action {};

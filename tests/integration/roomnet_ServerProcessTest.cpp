@@ -1,16 +1,20 @@
 // The real arena-server as a process: it prints its port, logs each connection, serves a client and
 // stops cleanly on SIGTERM.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,14 +27,20 @@ namespace {
 
 class ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> args) {
+  // With `separateErrors` standard error goes to ErrorOutput() instead of Output().
+  explicit ServerProcess(std::vector<std::string> args, bool separateErrors = false) {
     int out[2];
     EXPECT_EQ(pipe(out), 0);
+    int err[2] = {-1, -1};
+    if (separateErrors) {
+      EXPECT_EQ(pipe(err), 0);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, separateErrors ? err[1] : out[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (separateErrors) posix_spawn_file_actions_addclose(&actions, err[0]);
     args.insert(args.begin(), ARENA_BINARY_DIR "/apps/server/arena-server");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -40,6 +50,11 @@ class ServerProcess {
     close(out[1]);
     fd_ = out[0];
     fcntl(fd_, F_SETFL, O_NONBLOCK);
+    if (separateErrors) {
+      close(err[1]);
+      errFd_ = err[0];
+      fcntl(errFd_, F_SETFL, O_NONBLOCK);
+    }
   }
   ~ServerProcess() {
     if (pid_ > 0) {
@@ -47,14 +62,11 @@ class ServerProcess {
       waitpid(pid_, nullptr, 0);
     }
     close(fd_);
+    if (errFd_ >= 0) close(errFd_);
   }
   // Reads what the server printed so far.
-  const std::string& Output() {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd_, buf, sizeof buf)) > 0) output_.append(buf, static_cast<size_t>(n));
-    return output_;
-  }
+  const std::string& Output() { return Drain(fd_, output_); }
+  const std::string& ErrorOutput() { return Drain(errFd_, errors_); }
   bool WaitFor(const std::string& text, int timeoutMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Output().find(text) == std::string::npos) {
@@ -71,12 +83,59 @@ class ServerProcess {
     Output();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Waits for the process to end by itself (at most `timeoutMs`); its exit code, -1 on a signal or timeout.
+  int Exit(int timeoutMs = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_ = -1;
+    Output();
+    if (errFd_ >= 0) ErrorOutput();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
 
  private:
+  static const std::string& Drain(int fd, std::string& into) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) into.append(buf, static_cast<size_t>(n));
+    return into;
+  }
+
   pid_t pid_ = -1;
   int fd_ = -1;
+  int errFd_ = -1;
   std::string output_;
+  std::string errors_;
 };
+
+// A UDP socket bound to an ephemeral loopback port, held for the test's lifetime.
+class HeldPort {
+ public:
+  HeldPort() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t size = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() { close(fd_); }
+  uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+// Lines start with the date, the time to the millisecond and the zone offset, then the level.
+const std::regex LOG_LINE_START(
+    R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} [+-]\d{2}:\d{2} (info|warning|error) )");
 
 TEST(RoomnetServerProcessTest, TheServerServesAClientLogsItAndStopsOnSigterm) {
   ServerProcess server({"--port", "0", "--region-code", "proc"});
@@ -122,6 +181,74 @@ TEST(RoomnetServerProcessTest, HelpDescribesTheRoles) {
   EXPECT_TRUE(help.WaitFor("--role"));
   EXPECT_EQ(help.Terminate(), 0);
   EXPECT_NE(help.Output().find("name, master, game"), std::string::npos);
+}
+
+TEST(RoomnetServerProcessTest, InfoLinesGoToStandardOutputInTheSharedFormat) {
+  ServerProcess server({"--port", "0"}, true);
+  ASSERT_TRUE(server.WaitFor("listening on")) << server.Output();
+  EXPECT_EQ(server.Terminate(), 0);
+  std::istringstream lines(server.Output());
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_search(line, LOG_LINE_START)) << line;
+    ++count;
+  }
+  EXPECT_GE(count, 2) << server.Output();  // listening, stopped
+  EXPECT_EQ(server.ErrorOutput(), "");
+}
+
+TEST(RoomnetServerProcessTest, APortInUseIsAnErrorOnStandardErrorWithTheSystemsReason) {
+  HeldPort held;
+  const std::string port = std::to_string(held.port());
+  ServerProcess server({"--port", port}, true);
+  EXPECT_EQ(server.Exit(), 1);
+  const std::string errors = server.ErrorOutput();
+  EXPECT_TRUE(std::regex_search(errors, LOG_LINE_START)) << errors;
+  EXPECT_NE(errors.find("error cannot open a UDP socket on 127.0.0.1:" + port + ": Address already in use"),
+            std::string::npos)
+      << errors;
+  EXPECT_EQ(server.Output().find("listening on"), std::string::npos) << server.Output();
+}
+
+TEST(RoomnetServerProcessTest, LogLevelWarningLeavesOutTheInfoLines) {
+  // A port known to be free a moment ago: the server must be reachable to prove it ran.
+  uint16_t port = 0;
+  {
+    HeldPort probe;
+    port = probe.port();
+  }
+  ServerProcess server({"--port", std::to_string(port), "--log-level", "warning"}, true);
+  roomnet::Client client(roomnet::ClientSettings{});
+  ASSERT_TRUE(client.ConnectToMaster("127.0.0.1", port));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (client.State() != roomnet::ClientState::ConnectedToMaster &&
+         std::chrono::steady_clock::now() < deadline) {
+    client.Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(client.State(), roomnet::ClientState::ConnectedToMaster);
+  EXPECT_EQ(server.Terminate(), 0);
+  EXPECT_EQ(server.Output(), "");
+}
+
+TEST(RoomnetServerProcessTest, CommandLineEdgesExitWithTheGamesCodes) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string printed;  // on standard output or standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, 0, "arena-server " ARENA_VERSION},
+      {{"--no-such-option"}, 2, "--no-such-option"},
+      {{"--log-level", "loud"}, 2, "--log-level"},
+      {{"--role", "name", "--role", "game"}, 2, "needs --master"},
+  };
+  for (const Case& c : cases) {
+    ServerProcess server(c.args);
+    EXPECT_EQ(server.Exit(), c.exitCode) << c.args[0];
+    EXPECT_NE(server.Output().find(c.printed), std::string::npos) << c.args[0] << ": " << server.Output();
+  }
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ void Log::SetMinimumLevel(LogLevel level) {
   State().logger->set_level(ToSpd(level));
 }
 
+void Log::SetPattern(const std::string& pattern) {
+  State().logger->set_pattern(pattern);
+}
+
 LogCapture::LogCapture() : impl_(std::make_shared<Impl>()) {
   std::lock_guard lock(State().mutex);
   State().captures.push_back(impl_);

@@ -35,6 +35,8 @@ struct Log {
   }
   // Lines below this level are not written (captures still see everything).
   static void SetMinimumLevel(LogLevel level);
+  // The spdlog pattern of the written lines (the apps set the one format they share).
+  static void SetPattern(const std::string& pattern);
 };
 
 // Collects every line logged while it lives (in this thread or another), for tests to assert on.

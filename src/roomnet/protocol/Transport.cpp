@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 
 #include "roomnet/protocol/SocketBatch.h"
 
@@ -57,10 +59,17 @@ bool Transport::Open(const TransportOptions& options, std::string* error) {
     return false;
   }
   const bool bind = options.listen || options.port != 0 || !options.bindHost.empty();
+  errno = 0;
   host_ = enet_host_create(bind ? &address : nullptr,
                            std::min<size_t>(options.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID), 2, 0, 0);
   if (!host_) {
-    if (error) *error = "cannot open a UDP socket on port " + std::to_string(options.port);
+    // ENet keeps the failing socket call's errno (bind's, on a port clash): name the system's reason.
+    const int reason = errno;
+    if (error) {
+      *error = "cannot open a UDP socket on " + (options.bindHost.empty() ? "0.0.0.0" : options.bindHost) +
+               ":" + std::to_string(options.port);
+      if (reason != 0) *error += ": " + std::generic_category().message(reason);
+    }
     return false;
   }
   batch_->socket = host_->socket;
