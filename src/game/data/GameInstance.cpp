@@ -5,8 +5,8 @@
 #include "engine/core/Singleton.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/data/GameRuleData.h"
 #include "game/data/PlayerSave.h"
-#include "game/network/BaseNetworkGameRule.h"
 
 namespace game {
 
@@ -27,8 +27,8 @@ BaseNetworkGameInstance* BaseNetworkGameInstance::Singleton() {
   return engine::Instance<BaseNetworkGameInstance>();
 }
 
-const std::map<std::string, BaseNetworkGameRule*>& BaseNetworkGameInstance::GameRules() {
-  static const std::map<std::string, BaseNetworkGameRule*> none;
+const std::map<std::string, GameRuleData*>& BaseNetworkGameInstance::GameRules() {
+  static const std::map<std::string, GameRuleData*> none;
   auto* s = Singleton();
   return s ? s->gameRules_ : none;
 }

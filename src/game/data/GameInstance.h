@@ -21,7 +21,7 @@
 
 namespace game {
 
-class BaseNetworkGameRule;
+class GameRuleData;
 
 struct SceneNameField {
   std::string sceneName;
@@ -32,7 +32,7 @@ struct MapSelection {
   std::string mapName;
   SceneNameField scene;
   std::string previewImage;
-  std::vector<engine::AssetRef<BaseNetworkGameRule>> availableGameRules;
+  std::vector<engine::AssetRef<GameRuleData>> availableGameRules;
   void VisitFields(engine::FieldVisitor& v);
 };
 
@@ -73,7 +73,7 @@ class BaseNetworkGameInstance : public engine::Component {
 
   static BaseNetworkGameInstance* Singleton();
   // Rule asset name -> rule; scene name -> map. Empty before the catalogue exists.
-  static const std::map<std::string, BaseNetworkGameRule*>& GameRules();
+  static const std::map<std::string, GameRuleData*>& GameRules();
   static const std::map<std::string, MapSelection>& MapListBySceneNames();
   // The map's name for a scene, or the scene name itself when no map uses it.
   static std::string GetMapNameByScene(const std::string& sceneName);
@@ -89,7 +89,7 @@ class BaseNetworkGameInstance : public engine::Component {
  private:
   void SetupMaps();
   bool claimed_ = false;
-  std::map<std::string, BaseNetworkGameRule*> gameRules_;
+  std::map<std::string, GameRuleData*> gameRules_;
   std::map<std::string, MapSelection> mapListBySceneNames_;
 };
 

@@ -3,9 +3,9 @@
 #include "CatalogueFixture.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/data/GameRuleData.h"
 #include "game/data/PlayerSave.h"
 #include "game/economy/MonetizationUtils.h"
-#include "game/network/BaseNetworkGameRule.h"
 
 using data_test::CatalogueWorld;
 using game::GameInstance;
@@ -162,15 +162,15 @@ TEST(GameInstance, LookupsAnswerNoneWithoutACatalogue) {
 }
 
 namespace {
-class CountingRule : public game::DeathMatchNetworkGameRule {
+class CountingRule : public game::GameRuleData {
  public:
   int initCount = 0;
   void InitData() override {
     ++initCount;
-    DeathMatchNetworkGameRule::InitData();
+    GameRuleData::InitData();
   }
 };
-ARENA_REGISTER_ASSET(CountingRule, game::DeathMatchNetworkGameRule);
+ARENA_REGISTER_ASSET(CountingRule, game::GameRuleData);
 }  // namespace
 
 TEST(GameInstance, MapsIndexRulesOnceAndScenesByName) {

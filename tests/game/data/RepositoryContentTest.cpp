@@ -5,8 +5,8 @@
 #include "engine/content/ContentValidator.h"
 #include "engine/core/Log.h"
 #include "game/data/GameInstance.h"
+#include "game/data/GameRuleData.h"
 #include "game/economy/MonetizationManager.h"
-#include "game/network/BaseNetworkGameRule.h"
 
 // The game's own item set, as the catalogue indexes it at start-up.
 TEST(RepositoryContent, CatalogueIndexesTheGamesItems) {
