@@ -6,6 +6,7 @@
 #include "engine/content/Content.h"
 #include "engine/content/ContentLibraryData.h"
 #include "engine/content/DataAsset.h"
+#include "engine/content/SceneSettingsBlock.h"
 #include "engine/core/Component.h"
 #include "engine/core/FieldJson.h"
 #include "engine/core/Fields.h"
@@ -496,7 +497,19 @@ bool BuildSceneObjects(Content& content, World& world, const ContentDocument& sc
             b.Error(scene.file, at, "unknown scene settings type \"" + it.key() + "\"");
             continue;
           }
+          const size_t beforeBlock = errors.size();
           ReadAssetFields(content, *block, &*it, scene.file, at, errors);
+          if (auto* acting = dynamic_cast<SceneSettingsBlock*>(block.get())) {
+            for (const std::string& problem : acting->Check()) {
+              const size_t colon = problem.find(": ");
+              const std::string field = colon == std::string::npos ? "" : problem.substr(0, colon);
+              const std::string path = field.empty() ? at : at + "/" + field;
+              errors.push_back({scene.file, path, FieldOfPath(path),
+                                colon == std::string::npos ? problem : problem.substr(colon + 2)});
+            }
+            // Only a real load acts on the World; validation builds under a holder and only checks.
+            if (!parent && errors.size() == beforeBlock) acting->Apply(world);
+          }
           settings[it.key()] = std::move(block);
         }
       }

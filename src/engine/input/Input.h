@@ -52,6 +52,8 @@ class Input : public WorldSystem {
   void RemoveDevice(const InputDevice* device);
   // The runtime's scripted device, added on first use.
   ScriptedInputDevice& Scripted();
+  // The scripted device if it has been added, else nullptr.
+  ScriptedInputDevice* FindScripted() const { return scripted_.get(); }
 
   // Keys and mouse buttons (KeyCode::Mouse0...).
   bool GetKey(KeyCode key) const;

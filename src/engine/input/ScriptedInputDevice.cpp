@@ -23,11 +23,19 @@ void ScriptedInputDevice::Clear() {
 }
 
 void ScriptedInputDevice::Poll(int64_t frame, std::vector<InputEvent>& out) {
+  const size_t first = out.size();
   auto end = scheduled_.upper_bound(frame);
   for (auto it = scheduled_.begin(); it != end; ++it) out.push_back(std::move(it->second));
   scheduled_.erase(scheduled_.begin(), end);
   for (auto& e : queued_) out.push_back(std::move(e));
   queued_.clear();
+  delivered_.assign(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  deliveredFrame_ = frame;
+}
+
+const std::vector<InputEvent>& ScriptedInputDevice::DeliveredIn(int64_t frame) const {
+  static const std::vector<InputEvent> none;
+  return frame == deliveredFrame_ ? delivered_ : none;
 }
 
 }  // namespace engine

@@ -2,6 +2,10 @@
 // Input from a script instead of hardware, for tests, headless runs and bots. Calls queue events for
 // the next frame the runtime runs; At(frame, ...) holds an event back until that frame (or the first
 // frame after it, if the runtime skipped past). Get the runtime's own with Input::Scripted().
+//
+// Its mouse, mouse buttons, wheel, touches, typing and editing keys also reach the UI's event system
+// in the same frame, exactly as the window's do (see engine/ui/ScriptedPointerFeed.h), so tests and
+// bots press buttons, drag sliders and joysticks and swipe without a window.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -37,11 +41,15 @@ class ScriptedInputDevice : public InputDevice {
   size_t pendingCount() const { return queued_.size() + scheduled_.size(); }
 
   void Poll(int64_t frame, std::vector<InputEvent>& out) override;
+  // The events handed out by the poll of `frame` (empty for any other frame).
+  const std::vector<InputEvent>& DeliveredIn(int64_t frame) const;
 
  private:
   std::vector<InputEvent> queued_;
   std::multimap<int64_t, InputEvent> scheduled_;  // same-frame events keep the order they were added
   Vec2 pointer_{0, 0};
+  std::vector<InputEvent> delivered_;
+  int64_t deliveredFrame_ = -1;
 };
 
 }  // namespace engine

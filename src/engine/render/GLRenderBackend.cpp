@@ -296,15 +296,24 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
     }
     glUniform1i(Uniform(meshProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
-    // Opaque meshes first, then see-through ones over them without writing depth.
+    // Opaque meshes first, then see-through ones over them without writing depth (the renderer
+    // hands them over in that order).
     glDisable(GL_BLEND);
     for (const auto& d : pass.meshes)
-      if (d.color.a >= 1.f) DrawMesh(d);
+      if (!d.transparent) DrawMesh(d);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
+    // A see-through solid shows its near side only, or its far side would fade it twice.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     for (const auto& d : pass.meshes)
-      if (d.color.a < 1.f) DrawMesh(d);
+      if (d.transparent) {
+        FaceWinding(pass.view, d.model);
+        DrawMesh(d);
+      }
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
 
     if (!pass.effects.empty()) {
       glUseProgram(effectProgram_);
@@ -625,6 +634,12 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
       Log::Error("[Renderer] render texture {}x{} is incomplete", t->width, t->height);
     return *t;
+  }
+
+  // Meshes wind outwards counter-clockwise; a mirroring view or model (the view flips Z) turns that
+  // around on screen.
+  static void FaceWinding(const Mat4& view, const Mat4& model) {
+    glFrontFace(glm::determinant(glm::mat3(view * model)) < 0 ? GL_CW : GL_CCW);
   }
 
   void DrawMesh(const MeshDraw& d) {

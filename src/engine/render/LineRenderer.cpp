@@ -10,7 +10,7 @@ namespace engine {
 ARENA_REGISTER_COMPONENT(LineRenderer);
 
 void LineRenderer::VisitFields(FieldVisitor& v) {
-  Component::VisitFields(v);
+  BaseRenderer::VisitFields(v);
   ARENA_FIELD(v, positions);
   ARENA_FIELD(v, useWorldSpace);
   ARENA_FIELD(v, startWidth);

@@ -2,12 +2,12 @@
 // A flat strip through a list of points that always faces the camera (aiming lasers, trails).
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/render/BaseRenderer.h"
 
 namespace engine {
 
-class LineRenderer : public Component {
+class LineRenderer : public BaseRenderer {
  public:
   std::vector<Vec3> positions;
   bool useWorldSpace = true;  // false: positions are in the object's local space

@@ -1,18 +1,17 @@
 #pragma once
-// Draws a primitive mesh (or a mesh set from code) at its object's transform with a material.
-// Disabling the component hides just this mesh.
+// Draws a primitive mesh (or a mesh set from code) at its object's transform, once per material (see
+// BaseRenderer). Disabling the component hides just this mesh.
 #include <memory>
 
-#include "engine/core/Component.h"
-#include "engine/render/Material.h"
+#include "engine/physics/Bounds.h"
+#include "engine/render/BaseRenderer.h"
 #include "engine/render/Mesh.h"
 
 namespace engine {
 
-class MeshRenderer : public Component {
+class MeshRenderer : public BaseRenderer {
  public:
   PrimitiveType primitive = PrimitiveType::Box;
-  Material material;
   // Replaces the primitive when set.
   std::shared_ptr<const Mesh> mesh;
 
@@ -21,6 +20,8 @@ class MeshRenderer : public Component {
   void OnDisable() override;
 
   std::shared_ptr<const Mesh> sharedMesh() const { return mesh ? mesh : Mesh::Primitive(primitive); }
+  // The world-space box around the mesh as placed now.
+  Bounds bounds() const;
 };
 
 }  // namespace engine

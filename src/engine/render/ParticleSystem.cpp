@@ -16,7 +16,7 @@ constexpr float GRAVITY = -9.81f;
 }
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
-  Component::VisitFields(v);
+  BaseRenderer::VisitFields(v);
   ARENA_FIELD(v, playOnAwake);
   ARENA_FIELD(v, loop);
   ARENA_FIELD(v, duration);

@@ -5,12 +5,12 @@
 // headless (only drawing is skipped), so counts and lifetimes are the same everywhere.
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/render/BaseRenderer.h"
 
 namespace engine {
 
-class ParticleSystem : public Component {
+class ParticleSystem : public BaseRenderer {
  public:
   struct Particle {
     Vec3 position;

@@ -22,6 +22,7 @@ struct MeshDraw {
   const Texture* texture = nullptr;
   Vec2 tiling{1, 1};
   bool unlit = false;
+  bool transparent = false;  // blended over what is behind, without writing depth
 };
 
 // Alpha-blended, unlit triangles of lines and particles; uv samples a round white dot.
@@ -44,7 +45,7 @@ struct CameraPass {
   Color background;
   Color ambient;
   std::vector<LightData> lights;
-  std::vector<MeshDraw> meshes;
+  std::vector<MeshDraw> meshes;  // opaque ones first, then see-through ones farthest first
   std::vector<EffectVertex> effects;
 };
 

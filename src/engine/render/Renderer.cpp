@@ -37,6 +37,10 @@ Color LerpColor(const Color& a, const Color& b, float t) {
   return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
 
+Color Tint(const Color& a, const Color& b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -117,25 +121,45 @@ void Renderer::DrawCamera(World&, Camera& camera) {
   }
   if (lights_.empty()) pass.lights.push_back({glm::normalize(Vec3(0.3f, -1.f, 0.5f)), {0.8f, 0.8f, 0.8f, 1}});
 
+  // Opaque surfaces first in registration order; see-through ones after them, farthest first, so each
+  // blends over everything behind it.
+  const Vec3 eye = camera.transform().position();
+  std::vector<std::pair<float, MeshDraw>> seeThrough;
   for (MeshRenderer* m : meshes_) {
-    if (!m->isActiveAndEnabled() || !camera.DrawsLayer(m->gameObject().layer())) continue;
-    MeshDraw d;
-    d.mesh = m->sharedMesh().get();
-    d.model = m->transform().localToWorldMatrix();
-    d.color = m->material.color;
-    d.texture = m->material.textureOverride   ? m->material.textureOverride.get()
-                : m->material.texture.empty() ? nullptr
-                                              : LoadTexture(m->material.texture).get();
-    d.tiling = m->material.tiling;
-    d.unlit = m->material.unlit;
-    pass.meshes.push_back(d);
+    if (!m->isActiveAndEnabled() || !camera.DrawsLayer(m->layer())) continue;
+    const Mat4 model = m->transform().localToWorldMatrix();
+    const Mesh* mesh = m->sharedMesh().get();
+    for (const Material& slot : m->materials()) {
+      const Material& look = slot.Resolved();
+      MeshDraw d;
+      d.mesh = mesh;
+      d.model = model;
+      d.color = look.color;
+      d.texture = slot.textureOverride   ? slot.textureOverride.get()
+                  : look.textureOverride ? look.textureOverride.get()
+                  : look.texture.empty() ? nullptr
+                                         : LoadTexture(look.texture).get();
+      d.tiling = look.tiling;
+      d.unlit = look.unlit;
+      d.transparent = slot.isTransparent();
+      if (d.transparent) {
+        const Vec3 centre(model * Vec4((mesh->boundsMin + mesh->boundsMax) * 0.5f, 1));
+        seeThrough.emplace_back(glm::dot(centre - eye, centre - eye), d);
+      } else {
+        pass.meshes.push_back(d);
+      }
+    }
   }
+  std::stable_sort(seeThrough.begin(), seeThrough.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (auto& [distance, d] : seeThrough) pass.meshes.push_back(d);
   stats_.meshes += static_cast<int>(pass.meshes.size());
 
   const Vec3 camPos = camera.transform().position();
   const Vec3 camRight = camera.transform().right(), camUp = camera.transform().up();
   for (LineRenderer* l : lines_) {
-    if (!l->isActiveAndEnabled() || !camera.DrawsLayer(l->gameObject().layer())) continue;
+    if (!l->isActiveAndEnabled() || !camera.DrawsLayer(l->layer()) || l->materials().empty()) continue;
+    const Color tint = l->material().Resolved().color;
     const auto pts = l->WorldPositions();
     if (pts.size() < 2) continue;
     ++stats_.lines;
@@ -150,8 +174,8 @@ void Renderer::DrawCamera(World&, Camera& camera) {
                   w1 = Lerp(l->startWidth, l->endWidth, t1) / 2;
       const Vec3 c[4] = {pts[i] - side * w0, pts[i] + side * w0, pts[i + 1] + side * w1,
                          pts[i + 1] - side * w1};
-      const Color c0 = LerpColor(l->startColor, l->endColor, t0),
-                  c1 = LerpColor(l->startColor, l->endColor, t1);
+      const Color c0 = Tint(LerpColor(l->startColor, l->endColor, t0), tint),
+                  c1 = Tint(LerpColor(l->startColor, l->endColor, t1), tint);
       const Color cols[4] = {c0, c0, c1, c1};
       // Lines sample the dot's opaque middle only.
       const size_t first = pass.effects.size();
@@ -160,11 +184,12 @@ void Renderer::DrawCamera(World&, Camera& camera) {
     }
   }
   for (ParticleSystem* ps : particles_) {
-    if (!ps->isActiveAndEnabled() || !camera.DrawsLayer(ps->gameObject().layer())) continue;
+    if (!ps->isActiveAndEnabled() || !camera.DrawsLayer(ps->layer()) || ps->materials().empty()) continue;
+    const Color tint = ps->material().Resolved().color;
     for (const auto& p : ps->particles()) {
       const float h = ps->SizeOf(p) / 2;
       if (h <= 0) continue;
-      const Color col = ps->ColorOf(p);
+      const Color col = Tint(ps->ColorOf(p), tint);
       const Vec3 c[4] = {p.position - camRight * h - camUp * h, p.position + camRight * h - camUp * h,
                          p.position + camRight * h + camUp * h, p.position - camRight * h + camUp * h};
       const Color cols[4] = {col, col, col, col};

@@ -6,6 +6,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/platform/Window.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 
@@ -26,6 +27,8 @@ void Canvas::Awake() {
 
 void Canvas::OnEnable() {
   world().Service<UISystem>().Add(this);
+  // Any UI on screen can be pointed at, by the window or by scripted input.
+  world().Service<EventSystem>();
 }
 void Canvas::OnDisable() {
   world().Service<UISystem>().Remove(this);

@@ -1,13 +1,23 @@
 #include "engine/ui/EventSystem.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInputDevice.h"
 #include "engine/platform/Window.h"
 #include "engine/ui/ExecuteEvents.h"
+#include "engine/ui/ScriptedPointerFeed.h"
 #include "engine/ui/UISystem.h"
 
 namespace engine {
 
+EventSystem::EventSystem() : scripted_(std::make_unique<ScriptedPointerFeed>(*this)) {}
+EventSystem::~EventSystem() = default;
+
 void EventSystem::BeginFrame(World& world) {
+  // The input service polled its devices just before (it runs earlier in the frame).
+  if (auto* input = world.FindService<Input>())
+    if (auto* device = input->FindScripted())
+      scripted_->Handle(device->DeliveredIn(world.time().frameCount()));
   ProcessPending(world);
 }
 

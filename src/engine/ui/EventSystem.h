@@ -4,8 +4,10 @@
 // engine's input and before any fixed step or Update, on a freshly laid-out UI. For each pointer id it
 // hit-tests the topmost raycast target and delivers enter/exit, down, up, click, potential drag,
 // begin drag, drag, end drag and scroll to the handlers up the hit object's tree. A press also moves
-// the selection (input fields take typing while selected).
+// the selection (input fields take typing while selected). The runtime's scripted input device (see
+// Input::Scripted) feeds it too, through a ScriptedPointerFeed, in the frame its events are polled.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,13 @@
 
 namespace engine {
 
+class ScriptedPointerFeed;
+
 class EventSystem : public WorldSystem {
  public:
+  EventSystem();
+  ~EventSystem() override;
+
   static constexpr float DEFAULT_DRAG_THRESHOLD = 10;  // pixels
 
   int Order() const override { return -50; }  // after the engine's input devices
@@ -65,6 +72,7 @@ class EventSystem : public WorldSystem {
   std::map<int, PointerEventData> pointers_;
   Ref<GameObject> selected_;
   bool textInputOn_ = false;
+  std::unique_ptr<ScriptedPointerFeed> scripted_;
 };
 
 }  // namespace engine

@@ -8,6 +8,12 @@ namespace engine {
 WindowPointerFeed::WindowPointerFeed(Window& window, EventSystem& events)
     : events_(events), subscription_(window.onEvent.Subscribe([this](const WindowEvent& e) { Handle(e); })) {}
 
+WindowPointerFeed::WindowPointerFeed(EventSystem& events) : events_(events) {}
+
+void WindowPointerFeed::Cancel(int pointerId) {
+  if (pressed_.erase(pointerId)) events_.Push(PointerInput::Cancel(pointerId));
+}
+
 void WindowPointerFeed::Handle(const WindowEvent& e) {
   using K = WindowEvent::Kind;
   switch (e.kind) {

@@ -17,11 +17,15 @@ struct WindowEvent;
 class WindowPointerFeed {
  public:
   WindowPointerFeed(Window& window, EventSystem& events);
+  // A feed that hears no window: its events come only through Handle (scripted input).
+  explicit WindowPointerFeed(EventSystem& events);
   WindowPointerFeed(const WindowPointerFeed&) = delete;
   WindowPointerFeed& operator=(const WindowPointerFeed&) = delete;
 
   // What one window event becomes (also for tests, without a window).
   void Handle(const WindowEvent& e);
+  // Lets go of one pressed pointer without a click (a touch the system took away).
+  void Cancel(int pointerId);
 
  private:
   EventSystem& events_;

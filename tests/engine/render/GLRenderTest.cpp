@@ -45,12 +45,12 @@ TEST_F(GLWorld, ACameraDrawsIntoARenderTextureThatReadsBack) {
   cam->backgroundColor = engine::Color(1, 0, 0, 1);
   cam->targetTexture = std::make_shared<engine::RenderTexture>(64, 32, 16);
   auto* box = world.CreateObject("Box")->AddComponent<engine::MeshRenderer>();
-  box->material.color = engine::Color(0, 1, 0, 1);
-  box->material.unlit = true;
+  box->material().color = engine::Color(0, 1, 0, 1);
+  box->material().unlit = true;
   auto* hidden = world.CreateObject("Hidden box");
   hidden->transform().SetPosition({1.5f, 0, 0});
   hidden->SetLayer(5);
-  hidden->AddComponent<engine::MeshRenderer>()->material = box->material;
+  hidden->AddComponent<engine::MeshRenderer>()->SetMaterial(box->material());
   cam->cullingMask = ~(int64_t{1} << 5);  // every layer but 5
 
   auto& renderer = world.Service<engine::Renderer>();
@@ -107,8 +107,8 @@ TEST_F(GLWorld, TexturesShowOnMeshesAndOnUIImages) {
   auto* quad = world.CreateObject("Quad")->AddComponent<engine::MeshRenderer>();
   quad->primitive = engine::PrimitiveType::Quad;
   quad->transform().SetLocalScale({4, 4, 1});
-  quad->material.unlit = true;
-  quad->material.textureOverride = picture;
+  quad->material().unlit = true;
+  quad->material().textureOverride = picture;
   // The same picture in the UI, in the top-left corner of the screen.
   auto* canvas = world.CreateObject("Canvas");
   canvas->AddComponent<engine::Canvas>();
@@ -137,4 +137,60 @@ TEST_F(GLWorld, TexturesShowOnMeshesAndOnUIImages) {
   world.Step(1.0 / 60);
   ASSERT_TRUE(window.ReadPixels(rgba));
   EXPECT_EQ(at(5, 10), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(GLWorld, SeeThroughMaterialsBlendOverWhatIsBehindAndEachMaterialDrawsTheMesh) {
+  auto* camObj = world.CreateObject("Camera");
+  camObj->transform().SetPosition({0, 0, -5});
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  cam->backgroundColor = engine::Color(0, 0, 0, 1);
+  cam->targetTexture = std::make_shared<engine::RenderTexture>(64, 64, 24);
+  auto unlit = [](engine::Color c) {
+    engine::Material m;
+    m.color = c;
+    m.unlit = true;
+    return m;
+  };
+  // A red wall behind, a half-faded white pane in front of its left half (added first, so order of
+  // registration is not what puts it over the wall).
+  auto* pane = world.CreateObject("Pane");
+  pane->transform().SetPosition({-1, 0, -1});
+  pane->transform().SetLocalScale({1.5f, 3, 0.1f});
+  auto* paneRenderer = pane->AddComponent<engine::MeshRenderer>();
+  paneRenderer->SetMaterial(unlit({1, 1, 1, 0.5f}));
+  auto* wall = world.CreateObject("Wall");
+  wall->transform().SetPosition({0, 0, 1});
+  wall->transform().SetLocalScale({6, 6, 0.1f});
+  auto* wallRenderer = wall->AddComponent<engine::MeshRenderer>();
+  wallRenderer->SetMaterial(unlit({1, 0, 0, 1}));
+  auto& renderer = world.Service<engine::Renderer>();
+  world.Step(1.0 / 60);
+  auto px = renderer.ReadPixels(*cam->targetTexture);
+  auto near = [](engine::Color a, engine::Color b) {
+    return std::abs(a.r - b.r) < 0.02f && std::abs(a.g - b.g) < 0.02f && std::abs(a.b - b.b) < 0.02f;
+  };
+  const engine::Color behindPane = px->GetPixel(20, 32), wallOnly = px->GetPixel(48, 32);
+  EXPECT_TRUE(near(behindPane, {1, 0.5f, 0.5f, 1}))
+      << behindPane.r << " " << behindPane.g << " " << behindPane.b;
+  EXPECT_TRUE(near(wallOnly, {1, 0, 0, 1}));
+
+  // Swapping the wall's material for a faded one lets the background through; putting it back
+  // restores it.
+  const auto kept = wallRenderer->materials();
+  wallRenderer->SetMaterials({unlit({1, 0, 0, 0.25f})});
+  world.Step(1.0 / 60);
+  px = renderer.ReadPixels(*cam->targetTexture);
+  EXPECT_TRUE(near(px->GetPixel(48, 32), {0.25f, 0, 0, 1}));
+  wallRenderer->SetMaterials(kept);
+  // A second, see-through material coats the wall in blue over its red.
+  wallRenderer->SetMaterials({unlit({1, 0, 0, 1}), unlit({0, 0, 1, 0.5f})});
+  world.Step(1.0 / 60);
+  px = renderer.ReadPixels(*cam->targetTexture);
+  EXPECT_TRUE(near(px->GetPixel(48, 32), {0.5f, 0, 0.5f, 1}));
+  EXPECT_EQ(renderer.stats().meshes, 3);
+  // No materials, nothing drawn.
+  wallRenderer->SetMaterials({});
+  world.Step(1.0 / 60);
+  px = renderer.ReadPixels(*cam->targetTexture);
+  EXPECT_TRUE(near(px->GetPixel(48, 32), {0, 0, 0, 1}));
 }
