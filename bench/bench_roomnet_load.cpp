@@ -301,6 +301,9 @@ Result Run(int players, uint32_t flushMs, double seconds) {
   if (const char* batch = std::getenv("ARENA_BENCH_BATCH_US"))
     config.receiveBatchUs = static_cast<uint32_t>(std::atoi(batch));
   config.maxClients = static_cast<uint32_t>(players) + 16;
+  // Every bot connects from the loopback address.
+  config.maxConnectionsPerAddress = 0;
+  config.maxPendingPerAddress = 0;
   config.profile = true;
   // Thousands of bots connecting at once on a shared machine can be slow to get their first words in.
   config.clientTimeoutMs = 60000;

@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
                  "file holding the secret shared by a master and its game servers")
       ->check(CLI::ExistingFile);
   app.add_option("--max-clients", config.maxClients, "connections accepted at once")->capture_default_str();
+  app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,
+                 "connections one IP address may hold at once (0: no limit)")
+      ->capture_default_str();
+  app.add_option("--max-pending-per-address", config.maxPendingPerAddress,
+                 "of those, handshakes not yet acknowledged (0: no limit)")
+      ->capture_default_str();
   app.add_option("--max-room-members", config.maxRoomMembers, "capacity limit of a room (at most 255)")
       ->check(CLI::Range(1, 255))
       ->capture_default_str();

@@ -11,6 +11,10 @@ namespace {
 
 thread_local SocketBatch* t_active = nullptr;
 
+// Empty datagrams skipped in one read before it answers "nothing now"; a flood of them cannot hold
+// the reader.
+constexpr int MAX_SKIPPED_EMPTY = 256;
+
 SocketBatch* ActiveFor(ENetSocket socket) {
   return t_active && t_active->socket == socket ? t_active : nullptr;
 }
@@ -48,7 +52,12 @@ int DirectReceive(ENetSocket socket, ENetAddress* address, ENetBuffer* buffers, 
   }
   header.msg_iov = reinterpret_cast<iovec*>(buffers);
   header.msg_iovlen = bufferCount;
-  const ssize_t received = recvmsg(socket, &header, MSG_NOSIGNAL);
+  ssize_t received = 0;
+  // ENet reads 0 as "nothing more to read": an empty datagram must not end its read early.
+  for (int skipped = 0; received == 0 && skipped < MAX_SKIPPED_EMPTY; ++skipped) {
+    header.msg_namelen = address ? sizeof sin : 0;
+    received = recvmsg(socket, &header, MSG_NOSIGNAL);
+  }
   if (received == -1) return errno == EWOULDBLOCK ? 0 : -1;
   if (header.msg_flags & MSG_TRUNC) return -1;
   if (address) {
@@ -161,7 +170,11 @@ int enet_socket_receive(ENetSocket socket, ENetAddress* address, ENetBuffer* buf
     const size_t i = b->receiveNext++;
     const mmsghdr& h = b->receiveHeaders[i];
     // A datagram too big for ENet cannot be one of its own: skip it rather than fail the whole read.
-    if ((h.msg_hdr.msg_flags & MSG_TRUNC) || h.msg_len > buffers[0].dataLength) continue;
+    // An empty one is skipped too: ENet would read its length 0 as "nothing more to read" and stop.
+    if ((h.msg_hdr.msg_flags & MSG_TRUNC) || h.msg_len > buffers[0].dataLength || h.msg_len == 0) {
+      ++b->datagramsSkipped;
+      continue;
+    }
     std::memcpy(buffers[0].data, &b->receiveBytes[i * SocketBatch::MAX_DATAGRAM], h.msg_len);
     if (address) {
       address->host = static_cast<enet_uint32>(b->receiveAddresses[i].sin_addr.s_addr);

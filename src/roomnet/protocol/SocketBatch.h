@@ -36,6 +36,7 @@ struct SocketBatch {
   size_t receiveCount = 0, receiveNext = 0;
 
   uint64_t sendCalls = 0, datagramsSent = 0, datagramsDropped = 0, receiveCalls = 0;
+  uint64_t datagramsSkipped = 0;  // read but unusable: empty or too big
 
   bool HasUnread() const { return receiveNext < receiveCount; }
   void FlushSends();

@@ -18,9 +18,12 @@ namespace {
 // that owns the datagram.
 thread_local Transport* t_polling = nullptr;
 
-int InterceptDatagram(ENetHost*, ENetEvent*) {
-  return t_polling && t_polling->DropIncomingDatagram() ? 1 : 0;
+int InterceptDatagram(ENetHost* host, ENetEvent*) {
+  return t_polling && t_polling->InterceptIncoming(host) ? 1 : 0;
 }
+
+// How often half-open connections are looked for.
+constexpr uint64_t EXPIRY_SWEEP_MS = 100;
 
 void EnsureEnet() {
   static std::once_flag once;
@@ -73,6 +76,9 @@ bool Transport::Open(const TransportOptions& options, std::string* error) {
     return false;
   }
   batch_->socket = host_->socket;
+  // ENet counts every connection from an address that is not closed, half-open ones included.
+  if (options.maxPeersPerAddress > 0) host_->duplicatePeers = options.maxPeersPerAddress;
+  pendingSinceMs_.assign(host_->peerCount, 0);
   host_->maximumPacketSize = options.maxPacketBytes;
   if (options.maxWaitingBytes) host_->maximumWaitingData = options.maxWaitingBytes;
   host_->intercept = InterceptDatagram;
@@ -89,6 +95,10 @@ void Transport::Close() {
     if (state.peer) enet_peer_reset(state.peer);
   }
   peers_.clear();
+  for (size_t i = earlyNext_; i < early_.size(); ++i)
+    if (early_[i].packet) enet_packet_destroy(early_[i].packet);
+  early_.clear();
+  earlyNext_ = 0;
   dirty_.clear();
   due_.clear();
   delayedReliable_.clear();
@@ -310,6 +320,64 @@ void Transport::DisconnectNow(PeerId id, uint32_t cause) {
   peers_.erase(it);
 }
 
+bool Transport::TooManyPending(uint32_t address) const {
+  size_t pending = 0;
+  for (ENetPeer* p = host_->peers; p < host_->peers + host_->peerCount; ++p) {
+    if (p->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && p->address.host == address &&
+        ++pending >= options_.maxPendingPerAddress)
+      return true;
+  }
+  return false;
+}
+
+bool Transport::InterceptIncoming(ENetHost* host) {
+  if (options_.listen && host->receivedDataLength >= 2) {
+    const uint8_t* d = host->receivedData;
+    const uint16_t header = static_cast<uint16_t>(d[0] << 8 | d[1]);
+    const uint16_t peerId = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    const size_t headerBytes = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    if (peerId < host->peerCount) {
+      // A connection whose handshake ENet finished earlier in this cycle only becomes connected when its
+      // event is dispatched, and ENet refuses data for it until then: dispatch now, keeping the events.
+      const ENetPeerState state = host->peers[peerId].state;
+      if (state == ENET_PEER_STATE_CONNECTION_PENDING || state == ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
+        ENetEvent e;
+        while (enet_host_check_events(host, &e) > 0) early_.push_back(e);
+      }
+    }
+    // A datagram addressed to no peer can only be a connection request: its header's peer id is ENet's
+    // "none" and its first command is CONNECT.
+    if (options_.maxPendingPerAddress > 0 && peerId == ENET_PROTOCOL_MAXIMUM_PEER_ID &&
+        host->receivedDataLength > headerBytes &&
+        (d[headerBytes] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT &&
+        TooManyPending(host->receivedAddress.host)) {
+      ++stats_.connectsRefused;
+      return true;
+    }
+  }
+  return DropIncomingDatagram();
+}
+
+void Transport::ExpireHalfOpen() {
+  if (!options_.listen || options_.pendingTimeoutMs == 0) return;
+  const uint64_t now = NowMs();
+  if (now < nextExpiryMs_) return;
+  nextExpiryMs_ = now + EXPIRY_SWEEP_MS;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer* p = &host_->peers[i];
+    if (p->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+      pendingSinceMs_[i] = 0;
+    } else if (pendingSinceMs_[i] == 0) {
+      pendingSinceMs_[i] = now;
+    } else if (now - pendingSinceMs_[i] >= options_.pendingTimeoutMs) {
+      // Never acknowledged, so nothing above the transport knows it: it just goes.
+      enet_peer_reset(p);
+      pendingSinceMs_[i] = 0;
+      ++stats_.handshakesExpired;
+    }
+  }
+}
+
 bool Transport::DropIncomingDatagram() {
   const double rate = options_.faults.dropRate;
   if (rate <= 0) return false;
@@ -334,6 +402,9 @@ bool Transport::Translate(void* enetEvent, TransportEvent& event) {
       }
       peers_[id].connected = true;
       Configure(e.peer);
+      // The acknowledgement of the server's handshake leaves on its own: a listening transport takes
+      // in a whole cycle at once and would refuse data that came with it.
+      if (!options_.listen) enet_host_flush(host_);
       event = TransportEvent{TransportEvent::Type::Connected, id, 0, Channel::Reliable, {}};
       return true;
     }
@@ -368,17 +439,37 @@ bool Transport::Translate(void* enetEvent, TransportEvent& event) {
 
 bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
   if (!host_) return false;
+  if (PollReceived(event)) return true;
   t_polling = this;
-  ENetEvent e;
   bool got = false;
   {
     detail::BatchScope scope(*batch_);
-    while (!got) {
-      ++stats_.cycles;
-      int r = enet_host_service(host_, &e, timeoutMs);
-      timeoutMs = 0;
-      if (r <= 0) break;
-      got = Translate(&e, event);
+    if (!options_.listen) {
+      ENetEvent e;
+      while (!got) {
+        ++stats_.cycles;
+        const int r = enet_host_service(host_, &e, timeoutMs);
+        timeoutMs = 0;
+        if (r <= 0) break;
+        got = Translate(&e, event);
+      }
+    } else {
+      const uint64_t deadline = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
+      for (;;) {
+        ++stats_.cycles;
+        // Without an event to fill, ENet reads every datagram waiting (up to its limit per cycle) and
+        // queues the events; with one it would stop at the first datagram that makes an event, and a
+        // storm of connection requests would cost a send pass over every peer per request.
+        if (enet_host_service(host_, nullptr, 0) < 0) break;
+        ExpireHalfOpen();
+        got = PollReceived(event);
+        if (got) break;
+        const uint64_t now = deadline ? NowMs() : 0;
+        if (now >= deadline) break;
+        // Wait for the socket; the next cycle takes in what arrived, or ends the wait with ENet's sends.
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(deadline - now)) != 0) break;
+      }
     }
   }
   t_polling = nullptr;
@@ -387,6 +478,14 @@ bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
 
 bool Transport::PollReceived(TransportEvent& event) {
   if (!host_) return false;
+  while (earlyNext_ < early_.size()) {
+    ENetEvent e = early_[earlyNext_++];
+    if (earlyNext_ == early_.size()) {
+      early_.clear();
+      earlyNext_ = 0;
+    }
+    if (Translate(&e, event)) return true;
+  }
   ENetEvent e;
   while (enet_host_check_events(host_, &e) > 0) {
     if (Translate(&e, event)) return true;
@@ -423,6 +522,7 @@ TransportStats Transport::Stats() const {
   s.sendCalls = batch_->sendCalls;
   s.datagramsSent = batch_->datagramsSent;
   s.sendDrops = batch_->datagramsDropped;
+  s.datagramsSkipped = batch_->datagramsSkipped;
   return s;
 }
 

@@ -16,6 +16,7 @@
 // into few packets, and a fault-injection switch can drop, delay and reorder traffic.
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace roomnet {
 
@@ -33,6 +34,14 @@ struct TransportOptions {
   size_t maxPacketBytes = MAX_SERVER_PACKET_BYTES;  // ENet refuses bigger packets both ways
   size_t maxWaitingBytes = 0;                       // per peer, 0: ENet's default
   int socketBufferBytes = 0;                        // 0: ENet's default
+  // Listening: connections one IP address may hold at once, open or still in their handshake, and of
+  // those how many may still be in ENet's handshake (never acknowledged). Requests beyond either are
+  // ignored. 0: no limit.
+  size_t maxPeersPerAddress = 0;
+  size_t maxPendingPerAddress = 0;
+  // Listening: a connection whose handshake the other side has not acknowledged within this time is
+  // forgotten, without an event (0: ENet's own, up to 30 s).
+  uint32_t pendingTimeoutMs = 0;
   FaultConfig faults;
 };
 
@@ -51,7 +60,10 @@ struct TransportStats {
   uint64_t cycles = 0;            // network cycles (each visits every peer twice)
   uint64_t sendCalls = 0;         // system calls that sent datagrams (each carries a batch)
   uint64_t datagramsSent = 0;
-  uint64_t sendDrops = 0;  // datagrams the kernel refused for a full send buffer
+  uint64_t sendDrops = 0;          // datagrams the kernel refused for a full send buffer
+  uint64_t datagramsSkipped = 0;   // read but unusable (empty, too big)
+  uint64_t connectsRefused = 0;    // connection requests beyond the per-address limits
+  uint64_t handshakesExpired = 0;  // half-open connections forgotten (pendingTimeoutMs)
 };
 
 class Transport {
@@ -93,7 +105,8 @@ class Transport {
 
   // Returns the next event, waiting up to timeoutMs for one. Each call that finds nothing already
   // received does a full network cycle: ENet's own sends (acknowledgements, pings) over every peer and
-  // a read of what the socket holds, so busy servers call it in batches (see PollReceived).
+  // a read of everything the socket holds (up to ENet's limit per cycle), so busy servers call it in
+  // batches (see PollReceived).
   bool Poll(TransportEvent& event, uint32_t timeoutMs);
   // Returns an event ENet has already read from the socket, touching neither the socket nor the peers.
   bool PollReceived(TransportEvent& event);
@@ -109,8 +122,8 @@ class Transport {
   TransportStats Stats() const;
   size_t PeerCount() const { return peers_.size(); }
 
-  // Called by ENet for every received datagram while this transport polls.
-  bool DropIncomingDatagram();
+  // Called by ENet for every received datagram while this transport polls: true swallows it.
+  bool InterceptIncoming(_ENetHost* host);
 
  private:
   struct PeerState {
@@ -135,6 +148,11 @@ class Transport {
   void MovePending(PeerId id, PeerState& state, bool bypassDelay);
   void ReleaseDelayed();
   uint64_t NowMs() const;
+  bool DropIncomingDatagram();
+  // Whether a connection request from this address exceeds maxPendingPerAddress.
+  bool TooManyPending(uint32_t address) const;
+  // Forgets half-open connections older than pendingTimeoutMs.
+  void ExpireHalfOpen();
 
   _ENetHost* host_ = nullptr;
   std::unique_ptr<detail::SocketBatch> batch_;
@@ -148,6 +166,10 @@ class Transport {
   std::vector<Delayed> delayedUnreliable_;
   PeerId nextId_ = 1;
   std::vector<uint8_t> received_;
+  std::vector<_ENetEvent> early_;  // dispatched by ENet ahead of their turn (see InterceptIncoming)
+  size_t earlyNext_ = 0;
+  std::vector<uint64_t> pendingSinceMs_;  // by ENet peer slot: when its half-open handshake was seen
+  uint64_t nextExpiryMs_ = 0;
   std::mt19937 random_;
   TransportStats stats_;
 };

@@ -66,6 +66,7 @@ struct Server::Impl {
   uint64_t nextLinkAttemptMs = 0, lastReportMs = 0;
   uint64_t nextTickMs = 0, nextTimeoutCheckMs = 0;
   uint64_t lastCycleUs = 0;
+  size_t clientCount = 0;  // connections in the Client state
   bool started = false;
 
   uint32_t Roles() const {
@@ -82,6 +83,9 @@ struct Server::Impl {
     options.maxPacketBytes = MAX_MESSAGE_BYTES + 1024;
     options.maxWaitingBytes = 1024 * 1024;
     options.socketBufferBytes = core.config.socketBufferBytes;
+    options.maxPeersPerAddress = core.config.maxConnectionsPerAddress;
+    options.maxPendingPerAddress = core.config.maxPendingPerAddress;
+    options.pendingTimeoutMs = core.config.pendingConnectTimeoutMs;
     options.faults = core.config.faults;
     if (!core.transport.Open(options, error)) return false;
     core.transport.SetCoalescing(core.config.flushIntervalMs);
@@ -211,6 +215,12 @@ struct Server::Impl {
       core.Log(LogLevel::Info, "connection " + std::to_string(peer) + " closed: " + cause);
     }
     Gone(c);
+    Forget(it);
+  }
+
+  // Removes a connection from the table, keeping the count of clients.
+  void Forget(std::unordered_map<PeerId, Connection>::iterator it) {
+    if (it->second.state == ConnectionState::Client) --clientCount;
     core.connections.erase(it);
   }
 
@@ -235,7 +245,7 @@ struct Server::Impl {
         auto it = core.connections.find(peer);
         if (it == core.connections.end()) continue;
         Gone(it->second);
-        core.connections.erase(it);
+        Forget(it);
         core.transport.Disconnect(peer, static_cast<uint32_t>(cause));
       }
     }
@@ -268,7 +278,7 @@ struct Server::Impl {
     ++core.stats.malformedMessages;
     ++c.malformed;
     if (c.malformed <= MAX_LOGGED_MALFORMED) {
-      core.Log(LogLevel::Warning,
+      core.Log(LogKind::Malformed, LogLevel::Warning,
                "malformed message from connection " + std::to_string(c.peer) + ": " + Quote(why));
     }
     if (c.malformed >= core.config.maxMalformedMessages) {
@@ -428,15 +438,12 @@ struct Server::Impl {
     if (m.appId != core.config.appId) {
       return core.Drop(c.peer, DisconnectCause::InvalidAuthentication, "application id " + Quote(m.appId));
     }
-    size_t clients = 0;
-    for (const auto& [peer, other] : core.connections) {
-      if (other.state == ConnectionState::Client) ++clients;
-    }
-    if (clients >= core.config.maxClients) {
+    if (clientCount >= core.config.maxClients) {
       return core.Drop(c.peer, DisconnectCause::ServerFull,
-                       "at its limit of " + std::to_string(clients) + " clients");
+                       "at its limit of " + std::to_string(clientCount) + " clients");
     }
     c.state = ConnectionState::Client;
+    ++clientCount;
     c.version = m.version;
     c.userId = m.userId.empty() ? GeneratedUserId() : m.userId;
     c.nickname = m.nickname;
@@ -482,6 +489,7 @@ struct Server::Impl {
       }
     }
     LinkTick();
+    core.FlushLogBudgets();
     const TransportStats t = core.transport.Stats();
     core.stats.sendFailures = t.sendFailures + t.sendDrops;
   }
@@ -579,6 +587,9 @@ ServerStats Server::Stats() const {
   const TransportStats t = impl_->core.transport.Stats();
   s.sendFailures = t.sendFailures + t.sendDrops;
   s.datagramsDroppedByFaults = t.datagramsDropped;
+  s.datagramsSkipped = t.datagramsSkipped;
+  s.connectsRefused = t.connectsRefused;
+  s.handshakesExpired = t.handshakesExpired;
   s.networkCycles = t.cycles;
   s.datagramsSent = t.datagramsSent;
   s.sendCalls = t.sendCalls;

@@ -43,7 +43,14 @@ struct ServerConfig {
   uint16_t masterPort = 0;
   std::string gameServerSecret;
 
-  uint32_t maxClients = 4000;     // connections with a completed handshake
+  uint32_t maxClients = 4000;  // connections with a completed handshake
+  // Connections one IP address may hold at once (open or in their handshake), and of those how many
+  // may be half-open (not yet acknowledged by the other side); requests beyond are ignored, so one
+  // host cannot fill the server. 0: no limit (load runs with every bot on one address).
+  uint32_t maxConnectionsPerAddress = 32;
+  uint32_t maxPendingPerAddress = 8;
+  // A half-open connection is forgotten after this long (ENet alone would keep it up to 30 s).
+  uint32_t pendingConnectTimeoutMs = 3000;
   uint32_t maxRoomMembers = 255;  // the capacity of a room created with capacity 0
   uint32_t maxRooms = 10000;
   uint32_t clientTimeoutMs = 10000;    // a client silent this long is dropped (ServerTimeout)
@@ -94,7 +101,10 @@ struct ServerStats {
   // With ServerConfig::profile: CPU microseconds spent reading the network (ENet cycles), handling
   // what arrived, and flushing (our coalescing and ENet's sends).
   uint64_t cpuReceiveUs = 0, cpuHandleUs = 0, cpuFlushUs = 0, cpuTickUs = 0;
-  uint64_t sendFailures = 0;  // packets ENet refused or the kernel's full send buffer dropped
+  uint64_t sendFailures = 0;       // packets ENet refused or the kernel's full send buffer dropped
+  uint64_t datagramsSkipped = 0;   // unusable datagrams read and ignored (empty, too big)
+  uint64_t connectsRefused = 0;    // connection requests beyond the per-address limits
+  uint64_t handshakesExpired = 0;  // half-open connections forgotten
   uint64_t registeredGameServers = 0;
   uint64_t datagramsDroppedByFaults = 0;  // by the fault-injection switch
 };

@@ -10,7 +10,7 @@ std::string Quote(std::string_view text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size() && i < MAX_SHOWN; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);
       out += buf;
@@ -32,12 +32,54 @@ void ServerCore::Log(LogLevel level, const std::string& line) {
   std::cerr << tag << line << '\n';
 }
 
+namespace {
+const char* KindName(LogKind kind) {
+  switch (kind) {
+    case LogKind::Refusal:
+      return "refusal";
+    case LogKind::Drop:
+      return "dropped-connection";
+    case LogKind::Malformed:
+      return "malformed-message";
+    case LogKind::COUNT:
+      break;
+  }
+  return "";
+}
+}  // namespace
+
+void ServerCore::Log(LogKind kind, LogLevel level, const std::string& line) {
+  LogBudget& b = budgets_[static_cast<size_t>(kind)];
+  if (now - b.windowStartMs >= 1000) {
+    FlushLogBudgets();
+    b.windowStartMs = now;
+    b.written = 0;
+  }
+  if (b.written < LOG_LINES_PER_SECOND) {
+    ++b.written;
+    Log(level, line);
+  } else {
+    ++b.heldBack;
+  }
+}
+
+void ServerCore::FlushLogBudgets() {
+  for (size_t i = 0; i < static_cast<size_t>(LogKind::COUNT); ++i) {
+    LogBudget& b = budgets_[i];
+    if (b.heldBack == 0 || now - b.windowStartMs < 1000) continue;
+    Log(LogLevel::Warning, std::to_string(b.heldBack) + " more " + KindName(static_cast<LogKind>(i)) +
+                               " lines held back (at most " + std::to_string(LOG_LINES_PER_SECOND) +
+                               " a second)");
+    b.heldBack = 0;
+  }
+}
+
 void ServerCore::Refuse(Connection& c, Operation op, RoomError error, const std::string& message,
                         int32_t subject) {
   ++stats.refusals;
-  Log(LogLevel::Info, "refused connection " + std::to_string(c.peer) + " " + OperationName(op) + ": " +
-                          RoomErrorName(error) + " (" + std::to_string(static_cast<int>(error)) + ") " +
-                          Quote(message));
+  Log(LogKind::Refusal, LogLevel::Info,
+      "refused connection " + std::to_string(c.peer) + " " + OperationName(op) + ": " + RoomErrorName(error) +
+          " (" + std::to_string(static_cast<int>(error)) + ") " + Quote(message));
   Refused r;
   r.operation = static_cast<uint8_t>(op);
   r.code = static_cast<uint16_t>(error);
@@ -50,8 +92,9 @@ void ServerCore::Drop(PeerId peer, DisconnectCause cause, const std::string& rea
   auto it = connections.find(peer);
   if (it == connections.end() || it->second.dropping) return;
   it->second.dropping = true;
-  Log(LogLevel::Warning, "dropped connection " + std::to_string(peer) + " (" + it->second.address +
-                             "): " + CauseName(cause) + ": " + reason);
+  Log(LogKind::Drop, LogLevel::Warning,
+      "dropped connection " + std::to_string(peer) + " (" + it->second.address + "): " + CauseName(cause) +
+          ": " + reason);
   pendingDrops.emplace_back(peer, cause);
 }
 

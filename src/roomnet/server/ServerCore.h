@@ -44,8 +44,13 @@ struct Connection {
   bool dropping = false;
 };
 
-// Makes text from a peer safe for a log line: quoted, control characters escaped, length capped.
+// Makes text from a peer safe for a log line: quoted, control characters and bytes from 0x80 up
+// escaped (a terminal or log viewer reads neither as text), length capped.
 std::string Quote(std::string_view text);
+
+// Log lines a peer can cause, each kind limited to a few per second so that a flood of bad requests
+// cannot flood the log; what was held back is counted in a line of its own.
+enum class LogKind : uint8_t { Refusal, Drop, Malformed, COUNT };
 
 class ServerCore {
  public:
@@ -84,10 +89,22 @@ class ServerCore {
   // Ends a connection with a cause after the current message; the roles hear of it through the loop.
   void Drop(PeerId peer, DisconnectCause cause, const std::string& reason);
   void Log(LogLevel level, const std::string& line);
+  // A line of a rate-limited kind: written while the kind's budget for this second lasts.
+  void Log(LogKind kind, LogLevel level, const std::string& line);
+  // Writes the count of lines held back in a budget window that has ended (called by the timers).
+  void FlushLogBudgets();
+  static constexpr uint32_t LOG_LINES_PER_SECOND = 20;
 
   std::vector<std::pair<PeerId, DisconnectCause>> pendingDrops;
 
  private:
+  struct LogBudget {
+    uint64_t windowStartMs = 0;
+    uint32_t written = 0;
+    uint64_t heldBack = 0;
+  };
+  LogBudget budgets_[static_cast<size_t>(LogKind::COUNT)];
+
   std::vector<uint8_t> scratch_;
 };
 

@@ -160,6 +160,35 @@ TEST(RobustnessTest, ReliableTrafficSurvivesLossDelayAndReorderingOnBothEnds) {
   EXPECT_GT(cluster.server().Stats().datagramsDroppedByFaults, 0u) << "the switch did lose traffic";
 }
 
+TEST(RobustnessTest, PeerTextInLogLinesHasControlAndNonAsciiBytesEscaped) {
+  Cluster cluster;
+  ClientSettings s = Cluster::Settings("x");
+  s.userId = "Zo\xc3\xab\x1b[2J";
+  cluster.Connected(
+      "N\x9b"
+      "1;31m\x7f",
+      s);
+  ASSERT_TRUE(cluster.LogsContain("user \"Zo\\xc3\\xab\\x1b[2J\" nickname \"N\\x9b1;31m\\x7f\""));
+  for (const std::string& line : cluster.logs) {
+    for (char c : line) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte " << int(c) << " in: " << line;
+  }
+}
+
+TEST(RobustnessTest, OneAddressCannotTakeEveryConnection) {
+  ServerConfig config = Cluster::TestConfig();
+  config.maxConnectionsPerAddress = 3;
+  Cluster cluster(config);
+  for (const char* name : {"A", "B", "C"}) cluster.Connected(name);
+  ClientSettings s = Cluster::Settings("D");
+  s.connectTimeoutMs = 400;
+  Client& d = cluster.AddClient("D", s);
+  ASSERT_TRUE(d.ConnectToMaster("127.0.0.1", cluster.port()));
+  Recorder& rd = cluster.EventsOf(d);
+  ASSERT_TRUE(cluster.Pump([&] { return rd.disconnected.has_value(); }));
+  EXPECT_EQ(*rd.disconnected, DisconnectCause::ExceptionOnConnect);
+  EXPECT_EQ(cluster.server().Stats().clients, 3u);
+}
+
 struct Stats55 {
   uint8_t bytes[55];
 };
