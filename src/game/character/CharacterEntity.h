@@ -1,0 +1,297 @@
+#pragma once
+// CharacterEntity: the networked fighter of a match, created by its owner through network
+// instantiation; every member holds a copy of every character. Authority is split three ways:
+// - the master client decides every game-state value (health, armour, experience, level, stat points,
+//   watch-ads count, selections, invincibility, added stats, extra, weapon slots), damage, deaths, kill
+//   rewards and spawning; those setters do nothing elsewhere and send only when the value changed
+//   (addStats on every set);
+// - the owner decides its input, movement and attackingActionId, and asks the master for the rest with
+//   the Cmd... operations (RpcServer... handlers, which the service runs only for the view's controller);
+// - every member applies the replicated values as they arrive (only from the master client, the action
+//   id only from the controller) and builds the model, head, weapons and equipment locally.
+//
+// Frame work (Update, after the base's): death timeout, invincibility end, the over-head name, level and
+// health bar, the attack signal objects; none of it once the network game manager reports the match
+// ended. Totals are computed from SumAddStats at every read. Rates and their products are 32-bit
+// floats and every ceiling is taken of the 32-bit product, so every member computes the same numbers.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Math.h"
+#include "game/character/EquippedWeapon.h"
+#include "game/data/CharacterStats.h"
+#include "game/network/BaseNetworkGameCharacter.h"
+
+namespace engine {
+class Image;
+class Text;
+class Rigidbody;
+class Collider;
+}  // namespace engine
+
+namespace game {
+
+class CharacterData;
+class CharacterModel;
+class CustomEquipmentData;
+class IGameplayRules;
+struct GameplaySettings;
+class HeadData;
+class WeaponData;
+
+class CharacterEntity : public BaseNetworkGameCharacter {
+ public:
+  // Seconds a dead, non-master owner may stay dead before it leaves the room.
+  static constexpr float DISCONNECT_WHEN_NOT_RESPAWN_DURATION = 60.0f;
+  static constexpr int MAX_EQUIPPABLE_WEAPON_AMOUNT = 10;
+
+  // --- Authored references (each may be missing; every use checks) ---
+  engine::Ref<engine::Component> PlayerOutline;  // the local player's outline highlight
+  engine::Ref<engine::GameObject> LaserRendererObject;
+  engine::Ref<engine::GameObject> ScopeObject;
+  // Mount points; each is the character's own object when unset.
+  engine::Ref<engine::GameObject> damageLaunchTransform;
+  engine::Ref<engine::GameObject> effectTransform;
+  engine::Ref<engine::GameObject> characterModelTransform;
+  std::vector<engine::Ref<engine::GameObject>> localPlayerObjects;  // shown only for the local player
+  engine::Ref<engine::GameObject> hpBarContainer;
+  engine::Ref<engine::Image> hpFillImage;
+  engine::Ref<engine::Text> hpText;
+  engine::Ref<engine::Text> nameText;
+  engine::Ref<engine::Text> levelText;
+  engine::Ref<engine::GameObject> attackSignalObject;
+  engine::Ref<engine::GameObject> attackSignalObjectForTeamA;
+  engine::Ref<engine::GameObject> attackSignalObjectForTeamB;
+  engine::Ref<engine::GameObject> invincibleEffect;
+
+  void VisitFields(engine::FieldVisitor& v) override;
+  void Awake() override;
+  void Update() override;
+  void OnPlayerEnteredRoom(const engine::NetworkPlayer& player) override;
+
+  bool IsDead() const override { return hp_ <= 0; }
+  bool IsBot() const override { return false; }
+
+  // --- Replicated values ---
+  int32_t hp() const { return hp_; }
+  int32_t armor() const { return armor_; }
+  int32_t exp() const { return exp_; }
+  int32_t level() const { return level_; }
+  int32_t statPoint() const { return statPoint_; }
+  int32_t watchAdsCount() const { return watchAdsCount_; }
+  int32_t selectCharacter() const { return selectCharacter_; }
+  int32_t selectHead() const { return selectHead_; }
+  const std::vector<int32_t>& selectWeapons() const { return selectWeapons_; }
+  const std::vector<int32_t>& selectCustomEquipments() const { return selectCustomEquipments_; }
+  int32_t selectWeaponIndex() const { return selectWeaponIndex_; }
+  bool isInvincible() const { return isInvincible_; }
+  int32_t attackingActionId() const { return attackingActionId_; }
+  const CharacterStats& addStats() const { return addStats_; }
+  const std::string& extra() const { return extra_; }
+
+  // Stores and replicates as they are (master client; the action id on the controller).
+  virtual void SetRawHp(int32_t value);
+  virtual void SetRawArmor(int32_t value);
+  virtual void SetRawExp(int32_t value);
+  virtual void SetLevel(int32_t value);
+  virtual void SetStatPoint(int32_t value);
+  virtual void SetWatchAdsCount(int32_t value);
+  virtual void SetSelectCharacter(int32_t value);
+  virtual void SetSelectHead(int32_t value);
+  virtual void SetSelectWeapons(const std::vector<int32_t>& value);
+  virtual void SetSelectCustomEquipments(const std::vector<int32_t>& value);
+  virtual void SetSelectWeaponIndex(int32_t value);
+  virtual void SetIsInvincible(bool value);
+  virtual void SetAttackingActionId(int32_t value);
+  virtual void SetAddStats(const CharacterStats& value);
+  virtual void SetExtra(const std::string& value);
+
+  // Game-logic setters (master client): health clamps to 0..TotalHp and counts the first death;
+  // armour clamps to 0..TotalArmor; experience turns into levels and stat points.
+  void SetHp(int32_t value);
+  void SetArmor(int32_t value);
+  virtual void SetExp(int32_t value);
+
+  // --- Totals ---
+  // addStats, then the head's, the character's, the held weapon's and every worn equipment's stats.
+  CharacterStats SumAddStats() const;
+  int32_t TotalHp() const;
+  int32_t TotalArmor() const;
+  int32_t TotalMoveSpeed() const;
+  float TotalWeaponDamageRate() const;
+  float TotalWeaponReduceRecoil() const;
+  float TotalReduceDamageRate() const;
+  float TotalArmorReduceDamage() const;
+  float TotalExpRate() const;
+  float TotalScoreRate() const;
+  float TotalHpRecoveryRate() const;
+  float TotalArmorRecoveryRate() const;
+  float TotalDamageRateLeechHp() const;
+
+  // --- Match operations (master client) ---
+  // Applies a hit; true when it was accepted (also when it came to no loss). attacker may be nullptr.
+  virtual bool ReceiveDamage(CharacterEntity* attacker, int32_t damage);
+  // Rewards this character for killing the target.
+  void KilledTarget(CharacterEntity& target);
+  void ServerSpawn(bool isWatchedAds);
+  void ServerRespawn(bool isWatchedAds);
+  void ServerRevive();
+  void ServerInvincible();
+  virtual engine::Vec3 GetSpawnPosition();
+  // After a successful respawn, before the character is placed.
+  virtual void OnSpawn() {}
+
+  // --- Owner requests ---
+  void CmdInit(int32_t selectHead, int32_t selectCharacter, const std::vector<int32_t>& selectWeapons,
+               const std::vector<int32_t>& selectCustomEquipments, const std::string& extra);
+  void CmdReady();
+  void CmdRespawn(bool isWatchedAds);
+  void CmdAddAttribute(const std::string& name);
+  void CmdPickup(int32_t viewId);
+
+  // --- Loadout and model (every member) ---
+  CharacterData* characterData() const { return characterData_; }
+  HeadData* headData() const { return headData_; }
+  const std::map<int32_t, CustomEquipmentData*>& customEquipmentDict() const { return customEquipmentDict_; }
+  CharacterModel* characterModel() const { return characterModel_.Get(); }
+  const EquippedWeapon& equippedWeapon(int index) const;
+  int32_t defaultWeaponIndex() const { return defaultWeaponIndex_; }
+  // A copy of the selected slot, or an empty record when none is selected.
+  EquippedWeapon CurrentEquippedWeapon() const;
+  // The record of the selected slot's weapon, or nullptr.
+  WeaponData* GetWeaponData() const;
+  // The point the held weapon's damage starts from: the model's launch point, else damageLaunchTransform.
+  engine::GameObject* GetDamageLaunchTransform(bool isLeftHandWeapon) const;
+  engine::GameObject* GetEffectTransform() const;
+
+  // Hiding in foliage: every renderer and over-head canvas of the character, on this client only.
+  bool IsHidding() const { return isHidding_; }
+  void SetIsHidding(bool value);
+  void UpdateCharacterModelHiddingState();
+
+  // Pickups in reach of the local player's character (kept by the pickups themselves).
+  const std::vector<engine::Ref<engine::Component>>& PickableEntities() const { return pickableEntities_; }
+  void AddPickableEntity(engine::Component* pickup);
+  void RemovePickableEntity(engine::Component* pickup);
+
+  // Master-side flags and clocks (unscaled seconds).
+  bool isReady() const { return isReady_; }
+  double deathTime() const { return deathTime_; }
+  double invincibleTime() const { return invincibleTime_; }
+  bool isPlayingAttackAnim() const { return isPlayingAttackAnim_; }
+  bool isReloading() const { return isReloading_; }
+
+  // --- Remote-call handlers ---
+  void RpcServerInit(int32_t selectHead, int32_t selectCharacter, std::vector<int32_t> selectWeapons,
+                     std::vector<int32_t> selectCustomEquipments, std::string extra);
+  void RpcServerReady();
+  void RpcServerRespawn(bool isWatchedAds);
+  void RpcServerAddAttribute(std::string name);
+  void RpcServerPickup(int32_t viewId);
+  // The owner's timed bonuses at spawn: the demo time left and the four bonus flags.
+  void RpcServerAddBonuses(int32_t demoTime, bool health, bool speed, bool laser, bool scope);
+  void RpcTargetDead();
+  void RpcTargetSpawn(float x, float y, float z);
+  void RpcTargetRewardCurrency(std::string currencyId, int32_t amount);
+  void RpcInterruptReload();
+  virtual void RpcUpdateHp(int32_t value);
+  virtual void RpcUpdateArmor(int32_t value);
+  virtual void RpcUpdateExp(int32_t value);
+  virtual void RpcUpdateLevel(int32_t value);
+  virtual void RpcUpdateStatPoint(int32_t value);
+  virtual void RpcUpdateWatchAdsCount(int32_t value);
+  virtual void RpcUpdateSelectCharacter(int32_t value);
+  virtual void RpcUpdateSelectHead(int32_t value);
+  virtual void RpcUpdateSelectWeapons(std::vector<int32_t> value);
+  virtual void RpcUpdateSelectCustomEquipments(std::vector<int32_t> value);
+  virtual void RpcUpdateSelectWeaponIndex(int32_t value);
+  virtual void RpcUpdateIsInvincible(bool value);
+  virtual void RpcUpdateAttackingActionId(int32_t value);
+  virtual void RpcUpdateAddStats(CharacterStats value);
+  virtual void RpcUpdateExtra(std::string value);
+  virtual void RpcUpdateEquippedWeapons(int32_t index, int32_t defaultId, int32_t weaponId,
+                                        int32_t currentAmmo, int32_t currentReserveAmmo);
+  virtual void RpcUpdateEquippedWeaponsAmmo(int32_t index, int32_t currentAmmo, int32_t currentReserveAmmo);
+
+  // The most timed bonuses a spawn can add (what the menu can give a player).
+  static constexpr int32_t HEALTH_BONUS_MAX_HP = 50;
+  static constexpr int32_t SPEED_BONUS_MOVE_SPEED = 30;
+  static constexpr float LASER_BONUS_RECOIL = 1.5f;
+  static constexpr float SCOPE_BONUS_RECOIL = 1.5f;
+  static constexpr float DEMO_TIME_RECOIL_SECONDS = 120.0f;
+
+ protected:
+  void Init() override;
+  void SyncData() override;
+  void OnStartLocalPlayer() override;
+  // The match's gameplay rules, or nullptr.
+  IGameplayRules* gameplayRules() const;
+  // The gameplay manager's settings, or the defaults without one.
+  const GameplaySettings& settings() const;
+  // The ready routine: a moment for the scene to settle, then the owner reports ready.
+  engine::Routine ReadyRoutine();
+  // Stops a running reload (weapon change, death).
+  void InterruptReload();
+  void SetEquippedWeapon(int index, const EquippedWeapon& weapon);
+  void SendEquippedWeapon(int index);
+
+  // Attack and reload state that the weapons keep.
+  bool isPlayingAttackAnim_ = false;
+  bool isReloading_ = false;
+  engine::RoutineHandle reloadRoutine_;
+
+ private:
+  template <typename T, typename Handler>
+  void Replicate(T& field, const T& value, Handler handler, bool toAll);
+  // A call to the member that controls this character alone.
+  template <typename Handler, typename... A>
+  void SendToController(Handler handler, A&&... args);
+  // The values a member needs, in the order that lets it build the model before the parts.
+  template <typename Send>
+  void SendValues(Send send);
+  void ApplySelectedWeaponModels();
+  void RebuildModel();
+  void UpdateOverhead();
+  bool MatchEnded() const;
+  double Now() const;
+
+  int32_t hp_ = 0;
+  int32_t armor_ = 0;
+  int32_t exp_ = 0;
+  int32_t level_ = 1;
+  int32_t statPoint_ = 0;
+  int32_t watchAdsCount_ = 0;
+  int32_t selectCharacter_ = 0;
+  int32_t selectHead_ = 0;
+  std::vector<int32_t> selectWeapons_;
+  std::vector<int32_t> selectCustomEquipments_;
+  int32_t selectWeaponIndex_ = -1;
+  bool isInvincible_ = false;
+  int32_t attackingActionId_ = -1;
+  CharacterStats addStats_;
+  std::string extra_;
+
+  std::array<EquippedWeapon, MAX_EQUIPPABLE_WEAPON_AMOUNT> equippedWeapons_{};
+  int32_t defaultWeaponIndex_ = -1;
+  CharacterData* characterData_ = nullptr;
+  HeadData* headData_ = nullptr;
+  std::map<int32_t, CustomEquipmentData*> customEquipmentDict_;
+  engine::Ref<CharacterModel> characterModel_;
+
+  bool isReady_ = false;
+  bool isDead_ = false;
+  // The owner's timed bonuses are taken once per spawn.
+  bool bonusesTaken_ = true;
+  double deathTime_ = 0;
+  double invincibleTime_ = 0;
+  bool isHidding_ = false;
+  bool leavingRoom_ = false;
+  std::vector<engine::Ref<engine::Component>> pickableEntities_;
+};
+
+}  // namespace game
