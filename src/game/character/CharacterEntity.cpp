@@ -9,8 +9,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
-#include "engine/render/LineRenderer.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/BaseRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -56,8 +55,7 @@ void SetActiveIf(const engine::Ref<engine::GameObject>& object, bool active) {
 
 // Shows or hides every renderer under `root` on this client.
 void ShowRenderers(engine::GameObject& root, bool show) {
-  for (auto* r : root.GetComponentsInChildren<engine::MeshRenderer>(true)) r->SetEnabled(show);
-  for (auto* r : root.GetComponentsInChildren<engine::LineRenderer>(true)) r->SetEnabled(show);
+  for (auto* r : root.GetComponentsInChildren<engine::BaseRenderer>(true)) r->SetEnabled(show);
 }
 
 bool ValidSlot(int32_t index) {
