@@ -1,16 +1,20 @@
 #include "game/economy/WallClock.h"
 
+#include <langinfo.h>
 #include <locale.h>
 #include <time.h>
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace game {
 
 namespace {
 
-constexpr const char* GENERAL_FORM = "%x %X";
+// The locale's general form as earlier versions wrote it: with a two-digit year in locales such as C,
+// which reads back a century early from 2069 on. Still read, never written.
+constexpr const char* TWO_DIGIT_YEAR_FORM = "%x %X";
 
 // The machine's time formats (LC_TIME from the environment), falling back to the C form when the
 // environment names a locale that is not installed. Used only for the duration of one call.
@@ -26,6 +30,8 @@ class LocaleTimeScope {
     uselocale(previous_);
     freelocale(locale_);
   }
+  // The locale in use, or none when even the C form could not be made (then the thread's own applies).
+  locale_t locale() const { return locale_; }
   LocaleTimeScope(const LocaleTimeScope&) = delete;
   LocaleTimeScope& operator=(const LocaleTimeScope&) = delete;
 
@@ -34,10 +40,20 @@ class LocaleTimeScope {
   locale_t previous_ = static_cast<locale_t>(0);
 };
 
-std::optional<WallClock::TimePoint> ParseWith(const std::string& text) {
+// The locale's date form with its year as four digits, then its time form.
+std::string GeneralForm(const LocaleTimeScope& scope) {
+  auto item = [&](nl_item which) -> std::string {
+    return scope.locale() ? nl_langinfo_l(which, scope.locale()) : nl_langinfo(which);
+  };
+  std::string date = item(D_FMT);
+  for (size_t at = date.find("%y"); at != std::string::npos; at = date.find("%y", at + 2)) date[at + 1] = 'Y';
+  return date + " " + item(T_FMT);
+}
+
+std::optional<WallClock::TimePoint> ParseWith(const std::string& text, const std::string& form) {
   struct tm fields;
   std::memset(&fields, 0, sizeof fields);
-  const char* end = strptime(text.c_str(), GENERAL_FORM, &fields);
+  const char* end = strptime(text.c_str(), form.c_str(), &fields);
   if (!end) return std::nullopt;
   while (*end && std::isspace(static_cast<unsigned char>(*end))) ++end;
   if (*end) return std::nullopt;
@@ -55,14 +71,18 @@ std::string WallClock::FormatLocal(TimePoint t) {
   if (!localtime_r(&seconds, &local)) return {};
   LocaleTimeScope scope;
   char buffer[128];
-  const size_t n = strftime(buffer, sizeof buffer, GENERAL_FORM, &local);
+  const size_t n = strftime(buffer, sizeof buffer, GeneralForm(scope).c_str(), &local);
   return std::string(buffer, n);
 }
 
 std::optional<WallClock::TimePoint> WallClock::ParseLocal(std::string_view text) {
   if (text.empty() || text.size() > 200) return std::nullopt;
   LocaleTimeScope scope;
-  return ParseWith(std::string(text));
+  const std::string copy(text);
+  // The two-digit form first: it reads at most two digits of a year, so a four-digit year fails it,
+  // while the four-digit form would read "26" as the year 26.
+  if (auto t = ParseWith(copy, TWO_DIGIT_YEAR_FORM)) return t;
+  return ParseWith(copy, GeneralForm(scope));
 }
 
 }  // namespace game

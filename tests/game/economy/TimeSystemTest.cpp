@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <regex>
+#include <string>
+
 #include "TimeSystemFixture.h"
 #include "engine/core/Log.h"
 #include "game/economy/TimeSystem.h"
@@ -11,6 +17,48 @@ using game::BonusType;
 using game::TimeSystem;
 using game::WallClock;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the test body with the C locale's time forms (the default of a machine without a locale set).
+class CLocaleTime {
+ public:
+  CLocaleTime() {
+    if (const char* v = std::getenv("LC_ALL")) saved_ = v;
+    setenv("LC_ALL", "C", 1);
+  }
+  ~CLocaleTime() {
+    if (saved_)
+      setenv("LC_ALL", saved_->c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::tm LocalFields(WallClock::TimePoint t) {
+  const time_t seconds = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return local;
+}
+
+// What earlier versions stored in the C locale ("%x %X"): month/day/two-digit year, then the time.
+std::string TwoDigitYearRecord(WallClock::TimePoint t) {
+  const std::tm local = LocalFields(t);
+  char text[64];
+  strftime(text, sizeof text, "%m/%d/%y %H:%M:%S", &local);
+  return text;
+}
+
+// 2070-01-01 12:00:00 UTC: past the year a two-digit year reads a century early.
+WallClock::TimePoint In2070() {
+  return WallClock::TimePoint(std::chrono::seconds(3155803200));
+}
+
+}  // namespace
 
 TEST(TimeSystem, FirstStartGivesDemoTimeAndNoBonuses) {
   SharedPreferences prefs;
@@ -240,4 +288,72 @@ TEST(WallClock, PinnedClocksMove) {
   EXPECT_EQ(clock.Now(), BaseTime() + 90s);
   clock.Release();
   EXPECT_GT(clock.Now(), BaseTime() - std::chrono::hours(24 * 365 * 10));
+}
+
+TEST(WallClock, DatesAreWrittenWithAFourDigitYear) {
+  CLocaleTime c;
+  for (auto t : {BaseTime(), In2070() - 24h * 365 * 2, In2070(), In2070() + 24h * 365 * 30}) {
+    const std::string text = WallClock::FormatLocal(t);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(text, match, std::regex(R"(\d\d/\d\d/(\d{4}) \d\d:\d\d:\d\d)"))) << text;
+    EXPECT_EQ(std::stoi(match[1]), LocalFields(t).tm_year + 1900) << text;
+    const auto back = WallClock::ParseLocal(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(*back, t) << text;
+  }
+}
+
+TEST(WallClock, ReadsTheTwoDigitYearRecordsEarlierVersionsWrote) {
+  CLocaleTime c;
+  for (auto t : {BaseTime(), BaseTime() + 86399s, BaseTime() - 24h * 365 * 20}) {
+    const std::string record = TwoDigitYearRecord(t);
+    const auto back = WallClock::ParseLocal(record);
+    ASSERT_TRUE(back) << record;
+    EXPECT_EQ(*back, t) << record;
+  }
+  // The C library's century rule for two-digit years: 69-99 are the 1900s.
+  std::tm fields{};
+  fields.tm_year = 99;
+  fields.tm_mon = 11;
+  fields.tm_mday = 31;
+  fields.tm_hour = 23;
+  fields.tm_min = 59;
+  fields.tm_sec = 58;
+  fields.tm_isdst = -1;
+  const auto endOf1999 = std::chrono::system_clock::from_time_t(mktime(&fields));
+  EXPECT_EQ(WallClock::ParseLocal("12/31/99 23:59:58"), endOf1999);
+  EXPECT_EQ(WallClock::ParseLocal("12/31/1999 23:59:58"), endOf1999);
+}
+
+TEST(TimeSystem, ATwoDigitYearRecordOnDiskKeepsCounting) {
+  CLocaleTime c;
+  SharedPreferences prefs;
+  {
+    BonusGame first(prefs);
+    first.ts().LaserBonusRemainTime = 300;
+    first.world.Quit();
+    // As an earlier version left it.
+    first.world.Service<engine::Preferences>().SetString("LastSession", TwoDigitYearRecord(BaseTime()));
+  }
+  engine::LogCapture log;
+  BonusGame second(prefs, BaseTime() + 120s);
+  EXPECT_EQ(second.ts().LaserBonusRemainTime, 180);
+  EXPECT_TRUE(log.Contains("Elapsed from last session: 120"));
+  second.world.Quit();
+  const std::string rewritten = second.world.Service<engine::Preferences>().GetString("LastSession");
+  EXPECT_NE(rewritten.find("/2026 "), std::string::npos) << rewritten;
+}
+
+TEST(TimeSystem, BonusesSurviveARestartAfter2069) {
+  CLocaleTime c;
+  SharedPreferences prefs;
+  {
+    BonusGame first(prefs, In2070());
+    first.ts().SpeedBonusRemainTime = 600;
+    first.world.Quit();
+  }
+  engine::LogCapture log;
+  BonusGame second(prefs, In2070() + 60s);
+  EXPECT_EQ(second.ts().SpeedBonusRemainTime, 540);
+  EXPECT_TRUE(log.Contains("Elapsed from last session: 60"));
 }
