@@ -15,7 +15,8 @@ struct IntAttribute {
   float growth = 1;
 
   // Levels below 1 count as 1 and above the maximum as the maximum. A maximum level of 1 or less
-  // has no curve to walk and answers minValue.
+  // has no curve to walk and answers minValue. The result never leaves [minValue, maxValue] (either
+  // order): extreme spans and growths clamp to the bounds, and a NaN growth answers minValue.
   int Calculate(int currentLevel, int maxLevel) const;
   void VisitFields(engine::FieldVisitor& v);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "game/data/CharacterStats.h"
 #include "game/data/IntAttribute.h"
@@ -87,4 +88,77 @@ TEST(IntAttribute, LevelCurve) {
     game::IntAttribute a{c.min, c.max, c.growth};
     EXPECT_EQ(a.Calculate(c.level, c.maxLevel), c.expected) << "level " << c.level << "/" << c.maxLevel;
   }
+}
+
+namespace {
+// The curve as it was computed before it was made range-safe, for inputs where that was defined.
+int OrdinaryCurve(int min, int max, float growth, int level, int maxLevel) {
+  int c = level < 1 ? 1 : level;
+  const int m = maxLevel < 1 ? 1 : maxLevel;
+  if (c > m) c = m;
+  if (m == 1) return min;
+  const float t = static_cast<float>(c - 1) / static_cast<float>(m - 1);
+  return min + static_cast<int>(std::ceil(std::pow(t, growth) * static_cast<float>(max - min)));
+}
+}  // namespace
+
+TEST(IntAttribute, OrdinaryCurvesGiveTheSameResultsBitForBit) {
+  const std::pair<int, int> bounds[] = {{0, 100},     {10, 100},           {100, 10}, {-50, 50},    {1, 2},
+                                        {250, 12000}, {-1000000, 1000000}, {7, 7},    {0, 16777215}};
+  const float growths[] = {0.1f, 0.5f, 0.75f, 1.0f, 1.3f, 2.0f, 3.0f, 7.5f};
+  int compared = 0;
+  for (auto [min, max] : bounds)
+    for (float growth : growths)
+      for (int maxLevel : {1, 2, 3, 10, 30, 100})
+        for (int level = 0; level <= maxLevel + 1; ++level) {
+          const game::IntAttribute a{min, max, growth};
+          ASSERT_EQ(a.Calculate(level, maxLevel), OrdinaryCurve(min, max, growth, level, maxLevel))
+              << min << ".." << max << " growth " << growth << " level " << level << "/" << maxLevel;
+          ++compared;
+        }
+  EXPECT_GT(compared, 10000);
+}
+
+TEST(IntAttribute, ExtremeCurvesClampToTheirBounds) {
+  constexpr int LOWEST = std::numeric_limits<int>::min();
+  constexpr int HIGHEST = std::numeric_limits<int>::max();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int min, max;
+    float growth;
+    int level, maxLevel, expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {LOWEST, HIGHEST, 1, 1, 10, LOWEST, "the whole int range, first level"},
+      {LOWEST, HIGHEST, 1, 10, 10, HIGHEST, "the whole int range, last level"},
+      {0, HIGHEST, 1, 10, 10, HIGHEST, "a span that rounds past the int range as a float"},
+      {HIGHEST, 0, 1, 10, 10, 0, "a falling curve of the same span"},
+      {HIGHEST - 5, HIGHEST, 2, 50, 100, HIGHEST - 3, "next to the top: (49/99)^2 * 5 = 1.22 -> 2"},
+      {0, 100, -1, 1, 10, 100, "a negative growth makes the first level's power infinite"},
+      {0, 100, -1, 5, 10, 100, "a negative growth overshoots"},
+      {100, 0, -1, 5, 10, 0, "and undershoots a falling curve"},
+      {0, 100, 1e30f, 5, 10, 0, "a huge growth stays at the start"},
+      {0, 100, 1e30f, 10, 10, 100, "until the last level"},
+      {0, 100, inf, 5, 10, 0, "an infinite growth"},
+      {0, 100, nan, 5, 10, 0, "a NaN growth answers the minimum"},
+      {-20, -10, 2, HIGHEST, HIGHEST, -10, "the largest levels"},
+      {-20, -10, 2, LOWEST, HIGHEST, -20, "the lowest level"},
+  };
+  for (const Case& c : cases) {
+    const game::IntAttribute a{c.min, c.max, c.growth};
+    EXPECT_EQ(a.Calculate(c.level, c.maxLevel), c.expected) << c.why;
+  }
+}
+
+TEST(IntAttribute, TheWholeIntRangeClimbsWithinItsBounds) {
+  const game::IntAttribute a{std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 2};
+  int previous = std::numeric_limits<int>::min();
+  for (int level = 1; level <= 50; ++level) {
+    const int value = a.Calculate(level, 50);
+    EXPECT_GE(value, previous) << "level " << level;
+    previous = value;
+  }
+  EXPECT_EQ(previous, std::numeric_limits<int>::max());
 }
