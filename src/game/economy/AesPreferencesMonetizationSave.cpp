@@ -113,6 +113,7 @@ BaseMonetizationSave::PurchasedItems AesPreferencesMonetizationSave::GetPurchase
 }
 
 void AesPreferencesMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedItems) {
+  if (!CanStore(purchasedItems, "[AesPreferencesMonetizationSave]")) return;
   const std::string json = purchasedItems.ToJson();
   engine::Log::Info("[AesPreferencesMonetizationSave] Saving Items To Json: {}", json);
   if (!HasUsableKey()) {

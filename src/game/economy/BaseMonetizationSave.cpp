@@ -4,6 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "engine/core/World.h"
 #include "engine/prefs/Preferences.h"
 #include "game/economy/CurrencyRegistry.h"
@@ -25,7 +27,23 @@ bool BaseMonetizationSave::PurchasedItems::Contains(std::string_view itemName) c
 std::string BaseMonetizationSave::PurchasedItems::ToJson() const {
   nlohmann::json j = nlohmann::json::object();
   j["itemNames"] = itemNames;
-  return j.dump();
+  // Replacing instead of throwing: a dump must never throw out of the frame that saves.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> BaseMonetizationSave::PurchasedItems::FirstUnstorableItemName() const {
+  for (const std::string& name : itemNames)
+    if (!engine::IsValidUtf8(name)) return name;
+  return std::nullopt;
+}
+
+bool BaseMonetizationSave::CanStore(const PurchasedItems& items, std::string_view logTag) {
+  const auto bad = items.FirstUnstorableItemName();
+  if (!bad) return true;
+  engine::Log::Error(
+      "{} Not saving the owned items: the item id {} is not valid UTF-8; the stored set is kept", logTag,
+      engine::QuoteBytes(*bad));
+  return false;
 }
 
 BaseMonetizationSave::PurchasedItems BaseMonetizationSave::PurchasedItems::FromJson(std::string_view json,

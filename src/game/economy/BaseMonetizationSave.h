@@ -4,6 +4,7 @@
 // flushed before it returns. Only currencies of the runtime's CurrencyRegistry can be read or written;
 // one that was never stored reads as its start amount. The variant in use is the save component on
 // the monetization manager's object.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,11 @@ class BaseMonetizationSave : public engine::Component {
     bool Contains(std::string_view itemName) const;
     void Clear() { itemNames.clear(); }
 
-    // {"itemNames":[...]} without whitespace.
+    // {"itemNames":[...]} without whitespace. JSON text holds only UTF-8: an id that is not valid
+    // UTF-8 (see FirstUnstorableItemName) is written with U+FFFD in place of its bad bytes.
     std::string ToJson() const;
+    // The first id that is not valid UTF-8, which the stored form cannot hold; nothing when all are.
+    std::optional<std::string> FirstUnstorableItemName() const;
     // Trailing NULs are ignored; an object without "itemNames" is the empty set. Text that is not a
     // JSON object answers the empty set with ok = false.
     static PurchasedItems FromJson(std::string_view json, bool* ok = nullptr);
@@ -55,6 +59,9 @@ class BaseMonetizationSave : public engine::Component {
 
  protected:
   const InGameCurrencySetting* FindCurrency(std::string_view name) const;
+  // False, with an error logged under `logTag`, when `items` holds an id the stored form cannot hold:
+  // the save then writes nothing and the stored set stays as it was.
+  static bool CanStore(const PurchasedItems& items, std::string_view logTag);
   engine::Preferences& prefs() const;
 };
 

@@ -2,52 +2,18 @@
 
 #include <vector>
 
+#include "engine/core/Utf8.h"
 #include "game/economy/EncryptionUtility.h"
 
 namespace game {
 
 namespace {
 
-constexpr char16_t REPLACEMENT = 0xFFFD;
-
-// UTF-8 to UTF-16 code units; a malformed sequence becomes U+FFFD so every client agrees on the units.
+// UTF-8 to UTF-16 code units; a malformed stretch becomes U+FFFD so every client agrees on the units.
 std::u16string ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
-  size_t i = 0;
-  auto continuation = [&](size_t at) {
-    return at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
-  };
-  while (i < s.size()) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0;
-    size_t len = 0;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      out.push_back(REPLACEMENT);
-      ++i;
-      continue;
-    }
-    size_t k = 1;
-    for (; k < len && continuation(i + k); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (k < len || overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(REPLACEMENT);
-      i += k;  // skip the bytes that looked like one sequence
-      continue;
-    }
+  for (char32_t cp : engine::DecodeUtf8(s, engine::Utf8Malformed::Replace)) {
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -55,7 +21,6 @@ std::u16string ToUtf16(std::string_view s) {
     } else {
       out.push_back(static_cast<char16_t>(cp));
     }
-    i += len;
   }
   return out;
 }

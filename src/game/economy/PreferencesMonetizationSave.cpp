@@ -31,6 +31,7 @@ BaseMonetizationSave::PurchasedItems PreferencesMonetizationSave::GetPurchasedIt
 }
 
 void PreferencesMonetizationSave::SetPurchasedItems(const PurchasedItems& purchasedItems) {
+  if (!CanStore(purchasedItems, "[PreferencesMonetizationSave]")) return;
   const std::string json = purchasedItems.ToJson();
   engine::Log::Info("[PreferencesMonetizationSave] Saving Items To Json: {}", json);
   prefs().SetString(PURCHASED_ITEMS_KEY, json);

@@ -166,6 +166,20 @@ TEST(InputField, FilterTableOfContentTypes) {
       {T::Standard, 0, "line\nbreak\ttab", "linebreaktab"},
       {T::Standard, 2, "\xC3\xA9t\xC3\xA9", "\xC3\xA9t"},  // two characters, not two bytes
       {T::Standard, 0, "bad\xFF\xFEutf8", "badutf8"},
+      // Overlong forms are malformed, not another spelling of '/' or of a control character.
+      {T::Standard, 0,
+       "a\xC0\xAF"
+       "b",
+       "ab"},
+      {T::Standard, 0,
+       "a\xE0\x80\xAF"
+       "b",
+       "ab"},
+      {T::Standard, 0,
+       "a\xF0\x80\x80\xAF"
+       "b",
+       "ab"},
+      {T::Alphanumeric, 0, "x\xC1\x81y", "xy"},  // an overlong 'A'
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include "EconomyFixture.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/Preferences.h"
 #include "game/economy/EncryptionUtility.h"
 
 using economy_test::EconomyWorld;
@@ -102,6 +104,51 @@ TEST_P(EverySave, SetPurchasedItemsReplacesTheSet) {
   EXPECT_EQ(save->GetPurchasedItems().itemNames, (std::vector<std::string>{"Bow", "Arrow"}));
   save->SetPurchasedItems({});
   EXPECT_TRUE(save->GetPurchasedItems().itemNames.empty());
+}
+
+TEST_P(EverySave, AnIdThatIsNotUtf8IsAnErrorAndTheStoredSetIsKept) {
+  save->AddPurchasedItem("Sword");
+  save->AddPurchasedItem("Shield");
+  auto& prefs = env.world.Service<engine::Preferences>();
+  // The stored set as written (for the encrypted variant, its ciphertext and IV).
+  auto stored = [&] {
+    return GetParam() == SaveKind::Plain ? prefs.GetString("SavePurchasedItems", "")
+                                         : prefs.GetString("AesSavePurchasedItems", "") + "|" +
+                                               prefs.GetString("AesSavePurchasedItemsIV", "");
+  };
+  const std::string storedBefore = stored();
+  ASSERT_FALSE(storedBefore.empty());
+  for (const char* bad : {"Bow\xFF", "\xC0\xAF", "Axe\xE2\x82"}) {
+    SCOPED_TRACE(bad);
+    engine::LogCapture log;
+    save->AddPurchasedItem(bad);  // must not throw out of the frame
+    EXPECT_TRUE(log.Contains("Not saving the owned items: the item id"));
+    EXPECT_TRUE(log.Contains("is not valid UTF-8; the stored set is kept"));
+    EXPECT_EQ(log.Count("Saving Items To Json"), 0u);
+    BaseMonetizationSave::PurchasedItems replacement;
+    replacement.Add(bad);
+    save->SetPurchasedItems(replacement);
+    EXPECT_EQ(stored(), storedBefore);
+    EXPECT_EQ(save->GetPurchasedItems().itemNames, (std::vector<std::string>{"Sword", "Shield"}));
+  }
+  // A valid id after the refusals is stored as usual.
+  save->AddPurchasedItem("Bow \xC3\xA9");
+  EXPECT_EQ(save->GetPurchasedItems().itemNames,
+            (std::vector<std::string>{"Sword", "Shield", "Bow \xC3\xA9"}));
+}
+
+TEST(PurchasedItems, FindsTheFirstIdTheStoredFormCannotHold) {
+  BaseMonetizationSave::PurchasedItems items;
+  items.Add("Sword");
+  items.Add(
+      "\xC3\xA9p\xC3\xA9"
+      "e");
+  EXPECT_EQ(items.FirstUnstorableItemName(), std::nullopt);
+  items.Add("Bad\xFF");
+  items.Add("\xC0\x80");
+  EXPECT_EQ(items.FirstUnstorableItemName(), std::optional<std::string>("Bad\xFF"));
+  // Writing never throws: the bad bytes become U+FFFD.
+  EXPECT_NE(items.ToJson().find("Bad\xEF\xBF\xBD"), std::string::npos) << items.ToJson();
 }
 
 TEST(PurchasedItems, StoredFormIsCompactJson) {
