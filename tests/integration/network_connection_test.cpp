@@ -55,8 +55,8 @@ TEST_F(Regions, TheBestRegionIsSavedWithoutItsWildcard) {
   ASSERT_TRUE(cluster.StepUntil([&] { return GameCluster::Client(w).InLobby(); }));
   EXPECT_EQ(connected, (std::vector<std::string>{"eu/*"}));
   EXPECT_EQ(w.Service<engine::Preferences>().GetString("SAVE_SELECTED_REGION"), "eu");
-  EXPECT_TRUE(m.isConnectedToBestRegion);
-  EXPECT_EQ(SimpleNetworkManager::Shared(w).EnabledRegions.size(), 2u);
+  EXPECT_TRUE(m.isConnectedToBestRegion());
+  EXPECT_EQ(SimpleNetworkManager::Shared(w).enabledRegions.size(), 2u);
 }
 
 TEST_F(Regions, AChosenRegionIsReachedThroughTheBestRegion) {
@@ -128,7 +128,7 @@ TEST(NetworkConnection, LeavingARoomReturnsToTheOfflineScene) {
   auto& mb = GameCluster::Manager(b);
   GameCluster::Manager(a).CreateRoom();
   ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(a); }));
-  ASSERT_TRUE(cluster.StepUntil([&] { return !SimpleNetworkManager::Shared(b).Rooms.empty(); }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return !SimpleNetworkManager::Shared(b).rooms.empty(); }));
   mb.JoinRoom(GameCluster::Client(a).CurrentRoom()->name);
   ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(b) && GameCluster::Players(b).size() == 2; }));
   mb.SetRoomProperty("k", int32_t{1});
@@ -137,7 +137,7 @@ TEST(NetworkConnection, LeavingARoomReturnsToTheOfflineScene) {
   auto sub = SimpleNetworkManager::Shared(b).onLeftRoom.Subscribe([&] {
     ++left;
     // Not yet refilled: the lobby's next update brings the list back.
-    EXPECT_TRUE(SimpleNetworkManager::Shared(b).Rooms.empty());
+    EXPECT_TRUE(SimpleNetworkManager::Shared(b).rooms.empty());
   });
   mb.LeaveRoom();
   ASSERT_TRUE(cluster.StepUntil([&] { return left == 1 && b.activeScene() == MENU_SCENE; }));
@@ -147,7 +147,7 @@ TEST(NetworkConnection, LeavingARoomReturnsToTheOfflineScene) {
   EXPECT_TRUE(GameCluster::Players(b).empty());
   ASSERT_TRUE(cluster.StepUntil([&] { return GameCluster::Players(a).size() == 1; }));
   // Back in the lobby, the room list comes back.
-  ASSERT_TRUE(cluster.StepUntil([&] { return SimpleNetworkManager::Shared(b).Rooms.size() == 1; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return SimpleNetworkManager::Shared(b).rooms.size() == 1; }));
 }
 
 TEST(NetworkConnection, APausedMasterHandsAuthorityToTheNextMember) {
@@ -229,8 +229,8 @@ TEST(NetworkConnection, RoomPasswordsAreCheckedByTheServerAndNeverListed) {
   mh.CreateWaitingRoom();
   ASSERT_TRUE(cluster.StepUntil([&] { return GameCluster::Client(host).InRoom(); }));
   const std::string name = GameCluster::Client(host).CurrentRoom()->name;
-  ASSERT_TRUE(cluster.StepUntil([&] { return SimpleNetworkManager::Shared(guest).Rooms.count(name) == 1; }));
-  const auto& entry = SimpleNetworkManager::Shared(guest).Rooms.at(name);
+  ASSERT_TRUE(cluster.StepUntil([&] { return SimpleNetworkManager::Shared(guest).rooms.count(name) == 1; }));
+  const auto& entry = SimpleNetworkManager::Shared(guest).rooms.at(name);
   EXPECT_EQ(entry.roomPassword, SimpleNetworkManager::ROOM_PASSWORD_MARKER);
   EXPECT_TRUE(entry.hasPassword());
   for (const auto& [key, value] : entry.fullProperties) {

@@ -30,7 +30,7 @@ int32_t Actor(engine::World& w) {
 }
 
 const game::NetworkDiscoveryData* Listed(engine::World& w, const std::string& serviceName) {
-  auto& rooms = SimpleNetworkManager::Shared(w).Rooms;
+  auto& rooms = SimpleNetworkManager::Shared(w).rooms;
   auto it = rooms.find(serviceName);
   return it == rooms.end() ? nullptr : &it->second;
 }
@@ -188,8 +188,8 @@ TEST(NetworkRooms, EveryMemberSpawnsThroughTheHandshakeALateJoinerToo) {
   }));
   EXPECT_TRUE(ma.onlineSceneLoaded);
   EXPECT_TRUE(GameCluster::Manager(b).onlineSceneLoaded);
-  EXPECT_EQ(ma.StartPoints.size(), 3u);
-  EXPECT_EQ(GameCluster::Manager(b).StartPoints.size(), 3u) << "members spawn at start points too";
+  EXPECT_EQ(ma.StartPoints().size(), 3u);
+  EXPECT_EQ(GameCluster::Manager(b).StartPoints().size(), 3u) << "members spawn at start points too";
   // Each character stands on a start point.
   for (engine::NetworkView* v : GameCluster::Players(a))
     EXPECT_FLOAT_EQ(glm::length(v->transform().position()), 10.f);

@@ -1,8 +1,9 @@
 #pragma once
 // Base of the shape markers (box, sphere, line) that level designers place to answer "a random
-// position here". Per axis a switch can replace the random offset with a fixed one; a fixed value is
-// always an offset from the marker's world position, never an absolute coordinate. Rotation and scale
-// of the marker do not matter.
+// position here". Despite "Data" in its name (the markers' authored name, kept for scenes and
+// templates) it is a component on a scene object, not a data asset. Per axis a switch can replace the random
+// offset with a fixed one; a fixed value is always an offset from the marker's world position, never an
+// absolute coordinate. Rotation and scale of the marker do not matter.
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
 

@@ -1,10 +1,5 @@
 #include "game/network/SimpleNetworkManager.h"
 
-#include <uuid/uuid.h>
-
-#include <algorithm>
-#include <charconv>
-
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -18,30 +13,8 @@ namespace game {
 
 namespace {
 
-std::string NewGuid() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_lower(id, text);
-  return text;
-}
-
-// A region reported as "eu/*" is remembered as "eu".
-std::string TrimRegion(std::string code) {
-  while (!code.empty() && (code.back() == '/' || code.back() == '*')) code.pop_back();
-  return code;
-}
-
 std::string Text(const engine::NetTable& table) {
   return engine::NetValue(table).ToString();
-}
-
-template <typename T>
-bool ParseDecimal(std::string_view text, T& out) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
 }
 
 }  // namespace
@@ -81,13 +54,13 @@ void SimpleNetworkManager::Awake() {
   if (!engine::ClaimSingleInstance(this)) return;
   engine::DontDestroyOnLoad(this);
   net().SetSendRate(sendRate);
-  StartPoints.clear();
+  startPoints.clear();
   engine::NetworkView* view = GetComponent<engine::NetworkView>();
   if (!view) view = gameObject().AddComponent<engine::NetworkView>();
   view->SetViewId(UNIQUE_VIEW_ID);
   networkView_ = view;
   sceneLoadedSubscription_ =
-      world().sceneLoaded.Subscribe([this](const std::string& scene) { OnSceneLoaded(scene); });
+      world().sceneLoaded.Subscribe([this](const std::string& scene) { handshake_.OnSceneLoaded(scene); });
 }
 
 void SimpleNetworkManager::OnDestroy() {
@@ -108,9 +81,8 @@ void SimpleNetworkManager::LogLine(const std::string& line) const {
 }
 
 void SimpleNetworkManager::Update() {
-  if (isMatchMaking && maxMatchMakingTime > 0 && Now() - startMatchMakingTime >= maxMatchMakingTime)
-    StartGame();
-  SendQueuedRoomProperties();
+  connection_.CheckMatchMakingTime();
+  properties_.SendQueued();
 }
 
 void SimpleNetworkManager::OnApplicationPause(bool paused) {
@@ -129,65 +101,28 @@ void SimpleNetworkManager::OnApplicationPause(bool paused) {
 
 // --------------------------------------------------------------------------------------- connection
 
-void SimpleNetworkManager::PrepareOnlineConnection(uint16_t protocol) {
-  net().SetProtocolVersion(protocol);
-  net().automaticallySyncScene = true;
-  if (net().OfflineMode()) net().SetOfflineMode(false);
-}
-
 void SimpleNetworkManager::ConnectToBestCloudServer() {
-  isConnectOffline = false;
-  selfHosted_ = false;
-  net().ForgetBestRegion();
-  PrepareOnlineConnection(engine::NETWORK_PROTOCOL_VERSION);
-  net().ConnectToBestRegion();
-  isConnectingToBestRegion = true;
-  shared().onConnectingToMaster.Raise();
+  connection_.ConnectToBestCloudServer();
 }
 
 void SimpleNetworkManager::ConnectToRegion() {
-  LogLine("Connecting to region " + region);
-  if (isConnectedToBestRegion) {
-    selfHosted_ = false;
-    PrepareOnlineConnection(engine::NETWORK_PROTOCOL_VERSION);
-    net().ConnectToRegion(region);
-    return;
-  }
-  // The chosen region is reached through a first connection to the best one.
-  ConnectToBestCloudServer();
-  isConnectingToSelectedRegion = true;
+  connection_.ConnectToRegion();
 }
 
 void SimpleNetworkManager::ConnectToSavedCloudServer() {
-  region = world().Service<engine::Preferences>().GetString(saveSelectedRegionKey, "");
-  if (region.empty()) {
-    ConnectToBestCloudServer();
-  } else {
-    ConnectToRegion();
-  }
+  connection_.ConnectToSavedCloudServer();
 }
 
 void SimpleNetworkManager::ConnectToMaster() {
-  isConnectOffline = false;
-  selfHosted_ = true;
-  net().SetUserId(NewGuid());
-  // A self-hosted master speaks the older protocol.
-  PrepareOnlineConnection(engine::NETWORK_LEGACY_PROTOCOL_VERSION);
-  net().ConnectToMaster(masterAddress, static_cast<uint16_t>(masterPort));
-  shared().onConnectingToMaster.Raise();
+  connection_.ConnectToMaster();
 }
 
 void SimpleNetworkManager::PlayOffline() {
-  isConnectOffline = true;
-  net().SetProtocolVersion(engine::NETWORK_PROTOCOL_VERSION);
-  net().automaticallySyncScene = true;
-  shared().onJoinedLobby.Raise();
+  connection_.PlayOffline();
 }
 
 void SimpleNetworkManager::Disconnect() {
-  // Offline play that never started has no connection to lose.
-  if (isConnectOffline && !net().OfflineMode()) shared().onDisconnected.Raise();
-  if (net().State() != engine::NetworkClientState::Disconnected) net().Disconnect();
+  connection_.Disconnect();
 }
 
 // -------------------------------------------------------------------------------------------- rooms
@@ -205,79 +140,24 @@ std::vector<std::string> SimpleNetworkManager::GetCustomRoomPropertiesForLobby()
           CUSTOM_ROOM_SCENE_NAME, CUSTOM_ROOM_MATCH_MAKE,    CUSTOM_ROOM_STATE,     CUSTOM_ROOM_BOTS_TEAMS};
 }
 
-void SimpleNetworkManager::CreateServiceRoom() {
-  engine::NetworkRoomOptions options;
-  options.maxPlayers = maxConnections;
-  options.lobbyKeys = GetCustomRoomPropertiesForLobby();
-  options.publishUserId = true;
-  // The server checks the password on every join by name; random joins never enter such a room.
-  options.password = roomPassword;
-  if (!net().CreateRoom(GenerateName(), options)) {
-    engine::Log::Error("[SimpleNetworkManager] cannot create a room now (state {})",
-                       engine::ClientStateName(net().State()));
-  }
-}
-
-void SimpleNetworkManager::StartOfflineGame() {
-  net().SetOfflineMode(true);
-  // The offline room exists at once, so the game can start in the same call.
-  if (net().OfflineMode() && !net().InRoom()) net().JoinRandomRoom();
-  StartGame();
-}
-
-void SimpleNetworkManager::CreateRoomWith(bool startGame, const char* refusal) {
-  if (isMatchMaking) {
-    LogLine(refusal);
-    return;
-  }
-  if (isConnectOffline) {
-    startGameOnRoomCreated = false;
-    StartOfflineGame();
-    return;
-  }
-  CreateServiceRoom();
-  startGameOnRoomCreated = startGame;
-  isMatchMaking = false;
-}
-
 void SimpleNetworkManager::CreateRoom() {
-  CreateRoomWith(true, "Cannot create room, match making started");
+  connection_.CreateRoomWith(true, "Cannot create room, match making started");
 }
 
 void SimpleNetworkManager::CreateWaitingRoom() {
-  CreateRoomWith(false, "Cannot create waiting room, match making started");
+  connection_.CreateRoomWith(false, "Cannot create waiting room, match making started");
 }
 
 void SimpleNetworkManager::JoinRoom(const std::string& serviceRoomName, const std::string& password) {
-  net().JoinRoom(serviceRoomName, password);
-  shared().onJoiningRoom.Raise();
+  connection_.JoinRoom(serviceRoomName, password);
 }
 
 void SimpleNetworkManager::JoinRandomRoom(const engine::NetTable& filter) {
-  engine::NetTable expected = filter;
-  // A random join never lands in a matchmaking room.
-  expected[CUSTOM_ROOM_MATCH_MAKE] = engine::NetValue(false);
-  net().JoinRandomRoom(expected, 0);
-  shared().onJoiningRoom.Raise();
+  connection_.JoinRandomRoom(filter);
 }
 
 void SimpleNetworkManager::StartMatchMaking(const engine::NetTable& filters) {
-  if (isMatchMaking) {
-    LogLine("Cannot start match making, match making started");
-    return;
-  }
-  if (isConnectOffline) {
-    StartOfflineGame();
-    return;
-  }
-  startGameOnRoomCreated = false;
-  isMatchMaking = true;
-  engine::NetTable expected = filters;
-  expected[CUSTOM_ROOM_MATCH_MAKE] = engine::NetValue(true);
-  net().JoinRandomRoom(expected, 0);
-  tempMatchMakingFilters = expected;
-  startMatchMakingTime = Now();
-  shared().onMatchMakingStarted.Raise();
+  connection_.StartMatchMaking(filters);
 }
 
 void SimpleNetworkManager::StopMatchMaking() {
@@ -285,48 +165,11 @@ void SimpleNetworkManager::StopMatchMaking() {
 }
 
 void SimpleNetworkManager::LeaveRoom() {
-  if (isConnectOffline) {
-    Disconnect();
-    return;
-  }
-  net().LeaveRoom();
+  connection_.LeaveRoom();
 }
 
 void SimpleNetworkManager::StartGame() {
-  engine::NetworkService& c = net();
-  if (!c.InRoom()) {
-    engine::Log::Error("Player not joined room, cannot start game");
-    return;
-  }
-  if (!c.IsMasterClient()) {
-    engine::Log::Error("Player is not master client, cannot start game");
-    return;
-  }
-  if (isMatchMaking) {
-    if (maxMatchMakingTime > 0 && Now() - startMatchMakingTime >= maxMatchMakingTime) {
-      isMatchMaking = false;
-      StartRoutine(LoadOnlineSceneRoutine());
-      return;
-    }
-    if (c.CurrentRoom()->PlayerCount() < matchMakingConnections) {
-      engine::Log::Error("Player is not enough to start game");
-      return;
-    }
-  }
-  isMatchMaking = false;
-  StartRoutine(LoadOnlineSceneRoutine());
-}
-
-engine::Routine SimpleNetworkManager::LoadOnlineSceneRoutine() {
-  if (!net().LoadLevel(onlineScene.sceneName)) co_return;
-  while (net().LevelLoadingProgress() < 1.f) co_await engine::NextFrame();
-  SetRoomProperty(CUSTOM_ROOM_STATE, static_cast<uint8_t>(RoomState::Playing));
-  CollectStartPoints();
-}
-
-void SimpleNetworkManager::CollectStartPoints() {
-  StartPoints.clear();
-  for (SimpleStartPoint* p : world().FindObjectsOfType<SimpleStartPoint>()) StartPoints.emplace_back(p);
+  handshake_.StartGame();
 }
 
 void SimpleNetworkManager::SetRoomName(const std::string& name) {
@@ -371,113 +214,24 @@ bool SimpleNetworkManager::CanAddRoom(const engine::NetworkRoomInfo& room, Netwo
 }
 
 bool SimpleNetworkManager::RandomStartPoint(engine::Vec3& position, engine::Quat& rotation) {
-  std::vector<SimpleStartPoint*> points;
-  for (auto& ref : StartPoints) {
-    if (ref) points.push_back(ref.Get());
-  }
-  if (points.empty()) {
-    position = engine::Vec3(0, 0, 0);
-    rotation = engine::Quat(1, 0, 0, 0);
-    return false;
-  }
-  SimpleStartPoint* p =
-      points[static_cast<size_t>(world().random().Range(0, static_cast<int>(points.size())))];
-  position = p->position();
-  rotation = p->rotation();
-  return true;
+  return handshake_.RandomStartPoint(position, rotation);
 }
 
 // ---------------------------------------------------------------------------------- match handshake
-
-void SimpleNetworkManager::OnSceneLoaded(const std::string& scene) {
-  LogLine("OnSceneLoaded " + scene);
-  StartRoutine(SceneLoadedRoutine(scene));
-}
-
-engine::Routine SimpleNetworkManager::SceneLoadedRoutine(std::string scene) {
-  while (!net().IsMessageQueueRunning()) co_await engine::NextFrame();
-  if (offlineScene.sceneName != onlineScene.sceneName && scene == offlineScene.sceneName) co_return;
-  if (!net().InRoom()) co_return;
-  isMatchMaking = false;
-  // Every member spawns at the scene's start points, not only the master client that loaded it.
-  CollectStartPoints();
-  OnOnlineSceneChanged();
-  const engine::NetworkPlayer* local = net().LocalPlayer();
-  MasterRPC(networkView(), &SimpleNetworkManager::RpcPlayerSceneChanged,
-            local ? local->userId : std::string());
-}
 
 void SimpleNetworkManager::OnOnlineSceneChanged() {
   onlineSceneLoaded = true;
 }
 
 void SimpleNetworkManager::RpcPlayerSceneChanged(std::string id) {
-  if (!net().IsMasterClient()) return;
-  // A member asks for its own character only: the id must be the sender's own.
-  const engine::NetworkPlayer* sender = net().CurrentSender();
-  if (!sender || sender->userId != id) {
-    engine::Log::Warning(
-        "[SimpleNetworkManager] RpcPlayerSceneChanged(\"{}\") from actor {} ignored: not its own user id", id,
-        net().CurrentCall() ? net().CurrentCall()->senderActor : 0);
-    return;
-  }
-  const engine::NetworkPlayer* player = GetPlayerById(id);
-  if (player) TargetRPC(networkView(), &SimpleNetworkManager::RpcAddPlayer, *player);
+  handshake_.AnswerSceneChanged(id);
 }
 
 void SimpleNetworkManager::RpcAddPlayer() {
-  if (characterTemplate.empty()) return;
-  engine::Vec3 position;
-  engine::Quat rotation;
-  RandomStartPoint(position, rotation);
-  net().Instantiate(characterTemplate.name(), position, rotation);
+  handshake_.SpawnCharacter();
 }
 
-// ---------------------------------------------------------------------------------- room properties
-
-void SimpleNetworkManager::SetRoomPropertyValue(const std::string& key, const engine::NetValue& value,
-                                                bool updateImmediately) {
-  RoomData& entry = roomData[key];
-  entry.Data = value;
-  entry.SetDataTime = Now();
-  entry.HasUpdate = true;
-  if (updateImmediately && net().InRoom() && net().IsMasterClient()) {
-    entry.HasUpdate = false;
-    net().SetRoomProperties({{key, value}});
-  }
-}
-
-void SimpleNetworkManager::SendQueuedRoomProperties() {
-  if (!net().InRoom() || !net().IsMasterClient()) return;
-  const double now = Now();
-  engine::NetTable batch;
-  for (auto& [key, entry] : roomData) {
-    // A little slack for the clock's sums of frame steps; a wait is never shortened by a frame.
-    if (entry.HasUpdate && now - entry.SetDataTime + 1e-6 >= updateRoomPropertyInterval) {
-      batch[key] = entry.Data;
-      entry.HasUpdate = false;
-    }
-  }
-  if (!batch.empty()) net().SetRoomProperties(batch);
-}
-
-const engine::NetValue* SimpleNetworkManager::FindRoomProperty(const std::string& key) const {
-  const engine::NetworkService& c = net();
-  if (!c.InRoom()) return nullptr;
-  if (c.IsMasterClient()) {
-    auto it = roomData.find(key);
-    if (it != roomData.end()) return &it->second.Data;
-  }
-  const engine::NetTable& props = c.CurrentRoom()->properties;
-  auto it = props.find(key);
-  return it == props.end() ? nullptr : &it->second;
-}
-
-void SimpleNetworkManager::LogWrongKind(const char* table, const std::string& key,
-                                        const engine::NetValue& v) const {
-  engine::Log::Error("[SimpleNetworkManager] {} property \"{}\" holds {}, read as another kind", table, key,
-                     v.ToString());
-}
+// ------------------------------------------------------------------ room properties, states, teams
 
 RoomState SimpleNetworkManager::GetRoomState() const {
   if (net().OfflineMode()) return RoomState::Playing;
@@ -486,74 +240,21 @@ RoomState SimpleNetworkManager::GetRoomState() const {
       GetRoomProperty<uint8_t>(CUSTOM_ROOM_STATE, static_cast<uint8_t>(RoomState::Waiting)));
 }
 
-// -------------------------------------------------------------------------------- player properties
-
-const engine::NetValue* SimpleNetworkManager::FindPlayerProperty(const std::string& key,
-                                                                 const engine::NetworkPlayer& player) const {
-  auto local = localPlayerProperties_.find(player.actorNumber);
-  if (local != localPlayerProperties_.end()) {
-    auto it = local->second.find(key);
-    if (it != local->second.end()) return &it->second;
-  }
-  // The service's copy is newer than the one a caller may hold.
-  const engine::NetworkPlayer* current = net().FindPlayer(player.actorNumber);
-  const engine::NetTable& props = current ? current->properties : player.properties;
-  auto it = props.find(key);
-  return it == props.end() ? nullptr : &it->second;
-}
-
-void SimpleNetworkManager::SetRoomPlayerPropertyValue(const std::string& key, int32_t actor,
-                                                      const engine::NetValue& value) {
-  if (!net().SetPlayerProperties(actor, {{key, value}})) return;
-  localPlayerProperties_[actor][key] = value;
-  ++pendingPlayerWrites_[{actor, key}];
-}
-
 void SimpleNetworkManager::SetPlayerState(PlayerState state) {
-  const engine::NetworkPlayer* local = net().InRoom() ? net().LocalPlayer() : nullptr;
-  if (!local) {
-    engine::Log::Error("Cannot set player state because you are not in room");
-    return;
-  }
-  SetRoomPlayerProperty(CUSTOM_PLAYER_STATE, *local, static_cast<uint8_t>(state));
+  properties_.SetPlayerState(static_cast<uint8_t>(state));
 }
 
 void SimpleNetworkManager::TogglePlayerState() {
-  const engine::NetworkPlayer* local = net().InRoom() ? net().LocalPlayer() : nullptr;
-  if (!local) {
-    engine::Log::Error("Cannot toggle player state because you are not in room");
-    return;
-  }
-  uint8_t state = GetRoomPlayerProperty<uint8_t>(CUSTOM_PLAYER_STATE, *local, 0);
-  if (state == 0) {
-    state = 1;
-  } else if (state == 1) {
-    state = 0;
-  }
-  SetRoomPlayerProperty(CUSTOM_PLAYER_STATE, *local, state);
+  properties_.TogglePlayerState();
 }
 
 int SimpleNetworkManager::CountPlayerWithState(PlayerState state) const {
-  const engine::NetworkRoom* room = net().InRoom() ? net().CurrentRoom() : nullptr;
-  if (!room) return 0;
-  int count = 0;
-  for (const auto& [actor, player] : room->players) {
-    if (GetRoomPlayerProperty<uint8_t>(CUSTOM_PLAYER_STATE, player, 0) == static_cast<uint8_t>(state))
-      ++count;
-  }
-  return count;
+  return properties_.CountPlayerWithState(static_cast<uint8_t>(state));
 }
 
 const engine::NetworkPlayer* SimpleNetworkManager::GetPlayerById(const std::string& id) const {
-  const engine::NetworkRoom* room = net().CurrentRoom();
-  if (!room) return nullptr;
-  for (const auto& [actor, player] : room->players) {
-    if (player.userId == id) return &player;
-  }
-  return nullptr;
+  return properties_.GetPlayerById(id);
 }
-
-// -------------------------------------------------------------------------------------------- teams
 
 uint8_t SimpleNetworkManager::GetTeam(const engine::NetworkPlayer& player) const {
   return GetRoomPlayerProperty<uint8_t>(CUSTOM_PLAYER_TEAM, player, TEAM_NONE);
@@ -581,66 +282,17 @@ std::map<int32_t, uint8_t> SimpleNetworkManager::GetBotsTeams() const {
   return DecodeBotsTeams(GetRoomProperty<std::string>(CUSTOM_ROOM_BOTS_TEAMS, ""));
 }
 
-std::string SimpleNetworkManager::EncodeBotsTeams(const std::map<int32_t, uint8_t>& teams) {
-  std::string text;
-  for (const auto& [viewId, team] : teams) text += std::to_string(viewId) + ":" + std::to_string(team) + ";";
-  return text;
-}
-
-std::map<int32_t, uint8_t> SimpleNetworkManager::DecodeBotsTeams(const std::string& text) {
-  std::map<int32_t, uint8_t> teams;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(';', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view piece(text.data() + start, end - start);
-    const size_t colon = piece.find(':');
-    // Exactly two parts: one colon.
-    if (colon != std::string_view::npos && piece.find(':', colon + 1) == std::string_view::npos) {
-      int32_t viewId = 0;
-      uint8_t team = 0;
-      if (ParseDecimal(piece.substr(0, colon), viewId) && ParseDecimal(piece.substr(colon + 1), team)) {
-        teams[viewId] = team;
-      }
-    }
-    start = end + 1;
-  }
-  return teams;
-}
-
 void SimpleNetworkManager::CountTeamPlayers(int& countA, int& countB) const {
-  countA = 0;
-  countB = 0;
-  if (const engine::NetworkRoom* room = net().CurrentRoom()) {
-    for (const auto& [actor, player] : room->players) {
-      const uint8_t team = GetTeam(player);
-      if (team == TEAM_A) ++countA;
-      if (team == TEAM_B) ++countB;
-    }
-  }
-  // Bots whose objects no longer exist here do not count, even while "BT" still names them.
-  for (const auto& [viewId, team] : botsTeams) {
-    const engine::NetworkView* view = net().FindView(viewId);
-    if (!view || view->gameObject().destroying()) continue;
-    if (team == TEAM_B) ++countB;
-    if (team == TEAM_A) ++countA;
-  }
+  properties_.CountTeamPlayers(countA, countB);
 }
 
 // ----------------------------------------------------------------------------------- service events
 
-void SimpleNetworkManager::EndMatchMaking() {
-  if (!isMatchMaking) return;
-  isMatchMaking = false;
-  shared().onMatchMakingStopped.Raise();
-}
-
 void SimpleNetworkManager::ClearRoomState() {
   roomData.clear();
   botsTeams.clear();
-  shared().Rooms.clear();
-  localPlayerProperties_.clear();
-  pendingPlayerWrites_.clear();
+  shared().rooms.clear();
+  properties_.Clear();
 }
 
 void SimpleNetworkManager::LoadOfflineScene() {
@@ -649,40 +301,11 @@ void SimpleNetworkManager::LoadOfflineScene() {
 }
 
 void SimpleNetworkManager::OnConnectedToMaster() {
-  engine::NetworkService& c = net();
-  LogLine("OnConnectedToMaster " + c.CurrentRegion());
-  shared().onConnectedToMaster.Raise();
-  if (isConnectOffline) {
-    if (net().OfflineMode() && !c.InRoom() && c.State() == engine::NetworkClientState::ConnectedToMaster) {
-      c.JoinRandomRoom();
-    }
-    return;
-  }
-  if (!c.CurrentRegion().empty() && !selfHosted_) {
-    auto& prefs = world().Service<engine::Preferences>();
-    prefs.SetString(saveSelectedRegionKey, TrimRegion(c.CurrentRegion()));
-    prefs.Save();
-  }
-  if (isConnectingToBestRegion) {
-    isConnectingToBestRegion = false;
-    isConnectedToBestRegion = true;
-  }
-  if (isConnectingToSelectedRegion) {
-    isConnectingToSelectedRegion = false;
-    net().Disconnect();
-    ConnectToRegion();
-    return;
-  }
-  c.JoinLobby();
-  shared().onJoiningLobby.Raise();
+  connection_.OnConnectedToMaster();
 }
 
 void SimpleNetworkManager::OnRegionListReceived(const std::vector<engine::NetworkRegion>& regions) {
-  LogLine("OnRegionListReceived");
-  auto& enabled = shared().EnabledRegions;
-  enabled.clear();
-  for (const auto& r : regions) enabled[r.code] = r;
-  shared().onRegionListReceived.Raise(regions);
+  connection_.OnRegionListReceived(regions);
 }
 
 void SimpleNetworkManager::OnJoinedLobby() {
@@ -696,19 +319,7 @@ void SimpleNetworkManager::OnLeftLobby() {
 }
 
 void SimpleNetworkManager::OnRoomListUpdate(const std::vector<engine::NetworkRoomInfo>& rooms) {
-  auto& list = shared().Rooms;
-  for (const engine::NetworkRoomInfo& room : rooms) {
-    if (room.isOpen && room.isVisible && !room.removed) {
-      NetworkDiscoveryData data;
-      if (CanAddRoom(room, data)) list[room.name] = std::move(data);
-    } else {
-      list.erase(room.name);
-    }
-  }
-  std::vector<NetworkDiscoveryData> entries;
-  entries.reserve(list.size());
-  for (const auto& [name, data] : list) entries.push_back(data);
-  shared().onReceivedRoomListUpdate.Raise(entries);
+  connection_.OnRoomListUpdate(rooms);
 }
 
 engine::NetTable SimpleNetworkManager::CreatedRoomProperties() {
@@ -750,19 +361,12 @@ void SimpleNetworkManager::OnJoinedRoom() {
 void SimpleNetworkManager::OnJoinRoomFailed(uint16_t code, const std::string& message) {
   LogLine("OnJoinRoomFailed " + std::to_string(code) + " " + message);
   shared().onRoomConnectError.Raise(code, message);
-  if (code == static_cast<uint16_t>(engine::NetworkRoomError::WrongPassword))
+  if (code == engine::RoomErrorCode(engine::NetworkRoomError::WrongPassword))
     shared().onWrongRoomPassword.Raise();
 }
 
 void SimpleNetworkManager::OnJoinRandomFailed(uint16_t code, const std::string& message) {
-  LogLine("OnJoinRandomFailed " + std::to_string(code) + " " + message);
-  if (isMatchMaking) {
-    // Nobody is waiting with these filters: wait here for others (not started).
-    startGameOnRoomCreated = false;
-    CreateServiceRoom();
-    return;
-  }
-  shared().onRoomConnectError.Raise(code, message);
+  connection_.OnJoinRandomFailed(code, message);
 }
 
 void SimpleNetworkManager::OnLeftRoom() {
@@ -781,46 +385,25 @@ void SimpleNetworkManager::OnDisconnected(engine::DisconnectCause cause) {
   LoadOfflineScene();
   EndMatchMaking();
   ClearRoomState();
-  if (!isConnectOffline) {
-    LogLine(std::string("OnDisconnected ") + engine::DisconnectCauseName(cause));
-    if (cause != engine::DisconnectCause::None && cause != engine::DisconnectCause::DisconnectByClientLogic) {
-      shared().onConnectionError.Raise(cause);
-      return;
-    }
-  }
-  shared().onDisconnected.Raise();
+  connection_.OnDisconnected(cause);
 }
 
 void SimpleNetworkManager::OnPlayerEnteredRoom(const engine::NetworkPlayer& player) {
   LogLine("OnPlayerEnteredRoom");
   shared().onPlayerConnected.Raise(player);
-  engine::NetworkService& c = net();
-  if (isMatchMaking && c.IsMasterClient() && c.CurrentRoom()->PlayerCount() >= matchMakingConnections)
-    StartGame();
+  connection_.OnPlayerEnteredRoom();
 }
 
 void SimpleNetworkManager::OnPlayerLeftRoom(const engine::NetworkPlayer& player) {
   LogLine("OnPlayerLeftRoom " + player.nickname);
-  localPlayerProperties_.erase(player.actorNumber);
-  std::erase_if(pendingPlayerWrites_, [&](const auto& e) { return e.first.first == player.actorNumber; });
+  properties_.ForgetMember(player.actorNumber);
   shared().onPlayerDisconnected.Raise(player);
 }
 
 void SimpleNetworkManager::OnPlayerPropertiesUpdate(const engine::NetworkPlayer& player,
                                                     const engine::NetTable& changed) {
   LogLine("OnPlayerPropertiesUpdate " + player.nickname + " " + Text(changed));
-  for (const auto& [key, value] : changed) {
-    auto pending = pendingPlayerWrites_.find({player.actorNumber, key});
-    if (pending == pendingPlayerWrites_.end()) continue;
-    if (--pending->second > 0) continue;
-    // Every write of this key has come back: the service's copy is current again.
-    pendingPlayerWrites_.erase(pending);
-    auto local = localPlayerProperties_.find(player.actorNumber);
-    if (local != localPlayerProperties_.end()) {
-      local->second.erase(key);
-      if (local->second.empty()) localPlayerProperties_.erase(local);
-    }
-  }
+  properties_.OnPlayerPropertiesUpdate(player, changed);
   shared().onPlayerPropertiesChanged.Raise(player, changed);
 }
 
@@ -836,12 +419,9 @@ void SimpleNetworkManager::OnMasterClientSwitched(const engine::NetworkPlayer& m
   shared().onMasterClientSwitched.Raise(master);
 }
 
-void SimpleNetworkManager::OnOperationRefused(engine::NetworkOperation op, uint16_t, const std::string&,
-                                              int32_t subject) {
-  if (op != engine::NetworkOperation::SetPlayerProperties) return;
-  // A refused write will never come back: forget what this client assumed of that member.
-  localPlayerProperties_.erase(subject);
-  std::erase_if(pendingPlayerWrites_, [&](const auto& e) { return e.first.first == subject; });
+void SimpleNetworkManager::OnOperationRefused(engine::NetworkOperation operation, uint16_t,
+                                              const std::string&, int32_t subject) {
+  properties_.OnOperationRefused(operation, subject);
 }
 
 ARENA_REGISTER_COMPONENT(SimpleNetworkManager);

@@ -15,6 +15,17 @@
 // Everything runs on the main thread: service events arrive at the start of a frame, the queued room
 // properties and the matchmaking timer are handled in Update, the scene routines resume once a frame.
 //
+// The work is split three ways, each in its own file: RoomConnection (connection state, lobby, rooms,
+// matchmaking), RoomPropertyLayer (room and player properties, ready states, teams) and
+// MatchStartHandshake (loading the match scene, start points, the spawn handshake). The manager keeps
+// the fields and operations by their names and forwards.
+//
+// Extending it (the network game manager derives from it): the virtual operations below and every
+// service event may be overridden; an override calls this class's version unless it replaces the
+// step on purpose. The hooks meant for it are CreatedRoomProperties (room properties written at
+// creation), GetCustomRoomPropertiesForLobby and CanAddRoom (the lobby's keys and list),
+// OnOnlineSceneChanged (the match scene has loaded here) and RpcAddPlayer (this member may spawn).
+//
 // Room passwords are checked by the server: roomPassword goes to the service as the room's password and
 // "RP" only says whether there is one (ROOM_PASSWORD_MARKER or ""); a refused password raises
 // onRoomConnectError with the service's WrongPassword code and onWrongRoomPassword.
@@ -30,8 +41,11 @@
 #include "engine/network/NetworkCallbacks.h"
 #include "engine/network/NetworkService.h"
 #include "game/data/GameInstance.h"
+#include "game/network/MatchStartHandshake.h"
 #include "game/network/NetworkDiscoveryData.h"
+#include "game/network/RoomConnection.h"
 #include "game/network/RoomData.h"
+#include "game/network/RoomPropertyLayer.h"
 #include "game/network/RoomState.h"
 
 namespace game {
@@ -40,8 +54,8 @@ class SimpleStartPoint;
 
 // What the manager shares with every screen of its World.
 struct SimpleNetworkManagerShared {
-  std::map<std::string, NetworkDiscoveryData> Rooms;            // joinable rooms by service name
-  std::map<std::string, engine::NetworkRegion> EnabledRegions;  // by region code
+  std::map<std::string, NetworkDiscoveryData> rooms;            // joinable rooms by service name
+  std::map<std::string, engine::NetworkRegion> enabledRegions;  // by region code
 
   engine::Event<> onConnectingToMaster;
   engine::Event<> onConnectedToMaster;
@@ -103,25 +117,41 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   std::string roomPassword;
 
   // --- State ---
-  std::vector<engine::Ref<SimpleStartPoint>> StartPoints;
-  bool isConnectOffline = false;
+  // Start points of the loaded match scene; empty until a match scene has loaded.
+  std::vector<engine::Ref<SimpleStartPoint>> startPoints;
   bool isMatchMaking = false;
   double startMatchMakingTime = 0;  // unscaled seconds
   bool startGameOnRoomCreated = false;
   engine::NetTable tempMatchMakingFilters;
-  bool isConnectingToBestRegion = false;
-  bool isConnectedToBestRegion = false;
-  bool isConnectingToSelectedRegion = false;
   bool isQuitting = false;
   bool onlineSceneLoaded = false;
   std::map<std::string, RoomData> roomData;
   std::map<int32_t, uint8_t> botsTeams;
+
+  // Where the connection stands (one state, changed in RoomConnection alone), and the steps read
+  // from it by name.
+  ConnectionState connectionState() const { return connection_.state(); }
+  bool isConnectOffline() const { return connection_.offline(); }
+  bool isConnectingToBestRegion() const {
+    return connection_.state() == ConnectionState::ConnectingToBestRegion ||
+           connection_.state() == ConnectionState::ConnectingToSelectedRegion;
+  }
+  bool isConnectedToBestRegion() const { return connection_.bestRegionReached(); }
+  bool isConnectingToSelectedRegion() const {
+    return connection_.state() == ConnectionState::ConnectingToSelectedRegion;
+  }
 
   static SimpleNetworkManager* Singleton();
   static SimpleNetworkManagerShared& Shared(engine::World& world);
   SimpleNetworkManagerShared& shared() const { return Shared(world()); }
   engine::NetworkService& net() const { return engine::NetworkService::Get(world()); }
   engine::NetworkView* networkView() const { return networkView_.Get(); }
+  // The joinable rooms by service name and the enabled regions by code (the World's, see Shared).
+  const std::map<std::string, NetworkDiscoveryData>& Rooms() const { return shared().rooms; }
+  const std::map<std::string, engine::NetworkRegion>& EnabledRegions() const {
+    return shared().enabledRegions;
+  }
+  const std::vector<engine::Ref<SimpleStartPoint>>& StartPoints() const { return startPoints; }
 
   void VisitFields(engine::FieldVisitor& v) override;
   void Awake() override;
@@ -177,20 +207,22 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
     SetRoomPropertyValue(key, engine::NetValue(std::string(value)), updateImmediately);
   }
   void SetRoomPropertyValue(const std::string& key, const engine::NetValue& value,
-                            bool updateImmediately = false);
+                            bool updateImmediately = false) {
+    properties_.SetRoomPropertyValue(key, value, updateImmediately);
+  }
   // The master client reads back what it wrote last; others read the room's value. Nothing outside a
   // room (the read fails, and callers use their own copy).
   template <typename T>
   std::optional<T> TryGetRoomProperty(const std::string& key, const T& defaultValue) const {
     static_assert(engine::TRAVELS_IN_PROPERTIES<T>,
                   "room properties are bool, byte, int, float, text or vector");
-    const engine::NetValue* v = FindRoomProperty(key);
+    const engine::NetValue* v = properties_.FindRoomProperty(key);
     if (!v) {
       if (!net().InRoom()) return std::nullopt;
       return defaultValue;
     }
     if (auto typed = engine::FromNetValue<T>(*v, net().CustomTypes())) return *typed;
-    LogWrongKind("room", key, *v);
+    properties_.LogWrongKind("room", key, *v);
     return defaultValue;
   }
   template <typename T>
@@ -204,10 +236,10 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   T GetRoomPlayerProperty(const std::string& key, const engine::NetworkPlayer& player,
                           const T& defaultValue) const {
     static_assert(engine::TRAVELS_IN_PROPERTIES<T>, "player properties are byte or text");
-    const engine::NetValue* v = FindPlayerProperty(key, player);
+    const engine::NetValue* v = properties_.FindPlayerProperty(key, player);
     if (!v) return defaultValue;
     if (auto typed = engine::FromNetValue<T>(*v, net().CustomTypes())) return *typed;
-    LogWrongKind("player", key, *v);
+    properties_.LogWrongKind("player", key, *v);
     return defaultValue;
   }
   // Known here at once, and sent to every member.
@@ -216,7 +248,9 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
     static_assert(engine::TRAVELS_IN_PROPERTIES<T>, "player properties are byte or text");
     SetRoomPlayerPropertyValue(key, player.actorNumber, *engine::ToNetValue(value, net().CustomTypes()));
   }
-  void SetRoomPlayerPropertyValue(const std::string& key, int32_t actor, const engine::NetValue& value);
+  void SetRoomPlayerPropertyValue(const std::string& key, int32_t actor, const engine::NetValue& value) {
+    properties_.SetRoomPlayerPropertyValue(key, actor, value);
+  }
 
   // --- Ready states ---
   void SetPlayerState(PlayerState state);
@@ -235,8 +269,12 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   // Players and live bots in team A and team B.
   void CountTeamPlayers(int& countA, int& countB) const;
   // "1003:1;1004:2;" and back; pieces that are not "id:team" are skipped.
-  static std::string EncodeBotsTeams(const std::map<int32_t, uint8_t>& teams);
-  static std::map<int32_t, uint8_t> DecodeBotsTeams(const std::string& text);
+  static std::string EncodeBotsTeams(const std::map<int32_t, uint8_t>& teams) {
+    return RoomPropertyLayer::EncodeBotsTeams(teams);
+  }
+  static std::map<int32_t, uint8_t> DecodeBotsTeams(const std::string& text) {
+    return RoomPropertyLayer::DecodeBotsTeams(text);
+  }
 
   // --- Service events ---
   void OnConnectedToMaster() override;
@@ -261,36 +299,29 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
                           int32_t subject) override;
 
  protected:
+  friend class RoomConnection;
+  friend class RoomPropertyLayer;
+  friend class MatchStartHandshake;
+
   // The room properties written when this client has created a room.
   virtual engine::NetTable CreatedRoomProperties();
   void LogLine(const std::string& line) const;
   void LoadOfflineScene();
-  void EndMatchMaking();
+  void EndMatchMaking() { connection_.EndMatchMaking(); }
   void ClearRoomState();
-  void CollectStartPoints();
-
- private:
-  void CreateRoomWith(bool startGame, const char* refusal);
-  void CreateServiceRoom();
-  void StartOfflineGame();
-  void SendQueuedRoomProperties();
-  void PrepareOnlineConnection(uint16_t protocol);
-  void OnSceneLoaded(const std::string& scene);
-  engine::Routine LoadOnlineSceneRoutine();
-  engine::Routine SceneLoadedRoutine(std::string scene);
-  const engine::NetValue* FindRoomProperty(const std::string& key) const;
-  const engine::NetValue* FindPlayerProperty(const std::string& key,
-                                             const engine::NetworkPlayer& player) const;
-  void LogWrongKind(const char* table, const std::string& key, const engine::NetValue& v) const;
+  void CollectStartPoints() { handshake_.CollectStartPoints(); }
   double Now() const;
 
-  // Connected to a self-hosted master: its region code is not a cloud region to come back to.
-  bool selfHosted_ = false;
+  RoomConnection& connection() { return connection_; }
+  RoomPropertyLayer& roomProperties() { return properties_; }
+  MatchStartHandshake& handshake() { return handshake_; }
+
+ private:
+  RoomConnection connection_{*this};
+  RoomPropertyLayer properties_{*this};
+  MatchStartHandshake handshake_{*this};
   engine::Ref<engine::NetworkView> networkView_;
   engine::Subscription sceneLoadedSubscription_;
-  // Player property writes not yet confirmed by the service, so reads see them at once.
-  std::map<int32_t, engine::NetTable> localPlayerProperties_;
-  std::map<std::pair<int32_t, std::string>, int> pendingPlayerWrites_;
 };
 
 }  // namespace game

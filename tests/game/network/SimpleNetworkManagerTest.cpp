@@ -52,7 +52,7 @@ TEST_F(ManagerTest, RandomStartPointsComeFromTheLoadedMatchScene) {
   EXPECT_EQ(q, engine::Quat(1, 0, 0, 0));
 
   EnterOfflineRoom();
-  ASSERT_EQ(manager->StartPoints.size(), 3u);
+  ASSERT_EQ(manager->StartPoints().size(), 3u);
   std::set<float> xs;
   for (int i = 0; i < 60; ++i) {
     ASSERT_TRUE(manager->RandomStartPoint(p, q));
@@ -201,7 +201,7 @@ TEST_F(ManagerTest, TheRoomListKeepsJoinableRoomsOnly) {
   EXPECT_TRUE(lists[2].empty());
   manager->OnRoomListUpdate({Room({"c", true, true, false, Props(false)})});
   manager->OnLeftLobby();
-  EXPECT_TRUE(SimpleNetworkManager::Shared(world).Rooms.empty());
+  EXPECT_TRUE(SimpleNetworkManager::Shared(world).rooms.empty());
 }
 
 TEST_F(ManagerTest, OwnDisconnectsAndConnectionErrorsRaiseDifferentEvents) {
@@ -225,7 +225,7 @@ TEST_F(ManagerTest, OwnDisconnectsAndConnectionErrorsRaiseDifferentEvents) {
     auto s1 = shared.onDisconnected.Subscribe([&] { ++disconnected; });
     auto s2 = shared.onConnectionError.Subscribe([&](engine::DisconnectCause) { ++errors; });
     auto s3 = shared.onMatchMakingStopped.Subscribe([&] { ++stopped; });
-    manager->isConnectOffline = c.offline;
+    if (c.offline) manager->PlayOffline();
     manager->isMatchMaking = true;
     manager->roomData["k"] = {};
     manager->OnDisconnected(c.cause);

@@ -1,0 +1,91 @@
+#pragma once
+// RoomConnection: the room manager's connection and matchmaking. It holds where the connection
+// stands in one state, changes it in one place (NextConnectionState), and runs the manager's steps
+// that talk to the service about connecting, the lobby, creating and joining rooms and matchmaking. The
+// manager's public operations and service events forward here; its fields (the matchmaking flag, its filters
+// and start time, the settings) stay on the manager.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/network/NetworkTypes.h"
+
+namespace game {
+
+class SimpleNetworkManager;
+struct NetworkDiscoveryData;
+
+enum class ConnectionState : uint8_t {
+  Idle,                        // not connected, or the connection ended
+  Offline,                     // the player chose offline play; no connection is made
+  ConnectingToBestRegion,      // through the name server to the region with the best ping
+  ConnectingToSelectedRegion,  // to the best region first, then on to the chosen `region`
+  ConnectingToRegion,          // straight to the chosen `region` (the best region was reached before)
+  ConnectingToMaster,          // to the self-hosted master at masterAddress:masterPort
+  ConnectedToCloud,            // on a cloud region's master
+  ConnectedToSelfHosted,       // on the self-hosted master
+};
+
+// What moves the connection state.
+enum class ConnectionStep : uint8_t {
+  PlayOffline,
+  ConnectToBestRegion,
+  ConnectToSelectedRegion,
+  ConnectToRegion,
+  ConnectToMaster,
+  ConnectedToMaster,
+  Disconnected,
+};
+
+const char* ConnectionStateName(ConnectionState state);
+
+// The one table of transitions. Offline play survives a disconnect (offline play ended, the choice
+// stands); a disconnect while a connection is on its way leaves that attempt's state, so the second
+// leg of a chosen-region connection is not forgotten when the first leg's disconnect arrives.
+ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step);
+
+class RoomConnection {
+ public:
+  explicit RoomConnection(SimpleNetworkManager& manager) : m_(manager) {}
+
+  ConnectionState state() const { return state_; }
+  bool offline() const { return state_ == ConnectionState::Offline; }
+  // A connection to the best region has succeeded once: a chosen region is then reached directly.
+  bool bestRegionReached() const { return bestRegionReached_; }
+
+  void ConnectToBestCloudServer();
+  void ConnectToRegion();
+  void ConnectToSavedCloudServer();
+  void ConnectToMaster();
+  void PlayOffline();
+  void Disconnect();
+
+  void CreateRoomWith(bool startGame, const char* refusal);
+  void CreateServiceRoom();
+  void JoinRoom(const std::string& serviceRoomName, const std::string& password);
+  void JoinRandomRoom(const engine::NetTable& filter);
+  void StartMatchMaking(const engine::NetTable& filters);
+  void EndMatchMaking();
+  // Matchmaking that waited long enough starts the game (every frame).
+  void CheckMatchMakingTime();
+  void LeaveRoom();
+
+  // Service events.
+  void OnConnectedToMaster();
+  void OnDisconnected(engine::DisconnectCause cause);
+  void OnRegionListReceived(const std::vector<engine::NetworkRegion>& regions);
+  void OnRoomListUpdate(const std::vector<engine::NetworkRoomInfo>& rooms);
+  void OnJoinRandomFailed(uint16_t code, const std::string& message);
+  void OnPlayerEnteredRoom();
+
+ private:
+  void Apply(ConnectionStep step);
+  void PrepareOnlineConnection(uint16_t protocol);
+  void StartOfflineGame();
+
+  SimpleNetworkManager& m_;
+  ConnectionState state_ = ConnectionState::Idle;
+  bool bestRegionReached_ = false;
+};
+
+}  // namespace game
