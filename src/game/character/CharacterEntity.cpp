@@ -104,7 +104,8 @@ void CharacterEntity::Awake() {
 }
 
 void CharacterEntity::Init() {
-  if (!IsMasterClient()) return;
+  // A fresh character holds these values already; outside a room there is nobody to tell.
+  if (!IsMasterClient() || !net().InRoom()) return;
   BaseNetworkGameCharacter::Init();
   SetRawHp(0);
   SetRawArmor(0);
