@@ -155,6 +155,12 @@ TEST_F(CharacterRoom, AMembersCharacterIsInitialisedAndSpawnedByTheMaster) {
   }
   ASSERT_TRUE(cluster.StepUntil([&] { return mine->hp() == 0 && mine->dieCount() == 1; }));
   EXPECT_TRUE(mine->IsDead());
+
+  // A member that stays dead without asking for a respawn leaves the room after a minute.
+  const double diedAt = mine->deathTime();
+  ASSERT_TRUE(cluster.StepUntil([&] { return !GameCluster::Net(b).InRoom(); }, 5000, 30));
+  EXPECT_GE(b.time().unscaledTime() - diedAt, CharacterEntity::DISCONNECT_WHEN_NOT_RESPAWN_DURATION);
+  EXPECT_LT(b.time().unscaledTime() - diedAt, CharacterEntity::DISCONNECT_WHEN_NOT_RESPAWN_DURATION + 1);
 }
 
 TEST_F(CharacterRoom, RequestsAndUpdatesForgedByAnotherMemberAreIgnored) {
