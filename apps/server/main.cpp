@@ -18,13 +18,21 @@
 #include "common/ConsoleLog.h"
 #include "roomnet/server/RegionConfig.h"
 #include "roomnet/server/Server.h"
+#include "roomnet/server/fleet/AgonesSdk.h"
+#include "roomnet/server/fleet/FleetAgent.h"
 
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_drain{false};
 
 void OnSignal(int) {
   g_stop.store(true);
+}
+
+// In a fleet, SIGTERM is the fleet manager winding the server down: finish the matches first.
+void OnDrainSignal(int) {
+  g_drain.store(true);
 }
 
 // Server lines through spdlog in the format the game uses; warnings and errors to standard error.
@@ -129,6 +137,25 @@ int main(int argc, char** argv) {
   app.add_option("--jitter-ms", config.faults.jitterMs,
                  "fault injection: random extra delay that reorders unreliable packets");
   app.add_option("--fault-seed", config.faults.seed, "fault injection: random seed");
+  std::string fleet;
+  roomnet::FleetOptions fleetOptions;
+  uint32_t idleShutdownS = fleetOptions.idleShutdownMs / 1000, drainGraceS = fleetOptions.drainGraceMs / 1000;
+  app.add_option("--fleet", fleet,
+                 "run as a game server of a fleet manager: agones (its SDK at localhost:"
+                 "AGONES_SDK_HTTP_PORT; SIGTERM drains)")
+      ->check(CLI::IsMember({"agones"}));
+  app.add_option("--fleet-port-name", fleetOptions.portName, "this server's port in the GameServer record")
+      ->capture_default_str();
+  app.add_option("--fleet-health-interval-ms", fleetOptions.healthIntervalMs, "health ping interval")
+      ->check(CLI::Range(100u, 600000u))
+      ->capture_default_str();
+  app.add_option("--fleet-idle-shutdown-s", idleShutdownS,
+                 "after hosting, stop when empty this long (0: never)")
+      ->check(CLI::Range(0u, 604800u))
+      ->capture_default_str();
+  app.add_option("--fleet-drain-grace-s", drainGraceS, "running matches get this long once draining")
+      ->check(CLI::Range(0u, 604800u))
+      ->capture_default_str();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -197,6 +224,21 @@ int main(int argc, char** argv) {
     std::cerr << "arena-server: no role to play\n";
     return 2;
   }
+  if (!fleet.empty()) {
+    if (!config.gameServer) {
+      std::cerr << "arena-server: --fleet needs the game role\n";
+      return 2;
+    }
+    const auto sdkPort = roomnet::SdkPortFromEnvironment(std::getenv("AGONES_SDK_HTTP_PORT"));
+    if (!sdkPort) {
+      std::cerr << "arena-server: AGONES_SDK_HTTP_PORT is not a port\n";
+      return 2;
+    }
+    fleetOptions.sdkPort = *sdkPort;
+    fleetOptions.idleShutdownMs = idleShutdownS * 1000;
+    fleetOptions.drainGraceMs = drainGraceS * 1000;
+    config.awaitPublicAddress = true;
+  }
   const roomnet::LogSink log = MakeLogSink(logLevel);
   config.log = log;
 
@@ -210,7 +252,15 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  if (fleet.empty()) {
+    sigaction(SIGTERM, &action, nullptr);
+    server.Run(g_stop);
+    return 0;
+  }
+  action.sa_handler = OnDrainSignal;
   sigaction(SIGTERM, &action, nullptr);
-  server.Run(g_stop);
+  fleetOptions.log = log;
+  roomnet::FleetAgent agent(server, fleetOptions);
+  agent.Run(g_stop, g_drain);
   return 0;
 }

@@ -623,6 +623,13 @@ struct TicketReady {
   void Visit(FieldVisitor& v) { v.Text("ticket", ticket, MAX_NAME_BYTES); }
 };
 
+// The game server takes no new rooms from now on (it is winding down to stop); its rooms stay listed
+// and joinable until they close.
+struct GameServerDraining {
+  ROOMNET_MESSAGE(GameServerDraining, 86, Client, Reliable)
+  void Visit(FieldVisitor&) {}
+};
+
 #undef ROOMNET_MESSAGE
 
 // clang-format off
@@ -637,7 +644,7 @@ struct TicketReady {
   X(PlayerPropertiesChanged) X(RoomSettingsChanged) X(RpcCall) X(Spawned) X(Despawned)                \
   X(LevelChanged) X(RoomLeft)                                                                         \
   X(RegisterGameServer) X(GameServerAccepted) X(GameServerLoad) X(GameServerRooms) X(ExpectClient)    \
-  X(TicketReady)
+  X(TicketReady) X(GameServerDraining)
 // clang-format on
 
 #define ROOMNET_VARIANT_ENTRY(NAME) , NAME

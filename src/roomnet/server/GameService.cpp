@@ -41,6 +41,11 @@ void GameService::Create(Connection& c, const CreateRoom& m, const std::string& 
     return core_.Refuse(c, Operation::CreateRoom, RoomError::NoGameServer,
                         "this server hosts its maximum of rooms");
   }
+  // A placement made before the master heard of the drain lands here.
+  if (draining_) {
+    return core_.Refuse(c, Operation::CreateRoom, RoomError::NoGameServer,
+                        "this server is winding down and takes no new rooms");
+  }
   const uint32_t capacity = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
   auto room = std::make_unique<Room>(core_, name, m, capacity, nextSequence_++);
   Room& r = *room;

@@ -52,6 +52,12 @@ class GameService {
   // Reports lobby-visible changes and forgets expired tickets.
   void Tick();
 
+  // A draining game server creates no new rooms; joins into its rooms go on.
+  void SetDraining() { draining_ = true; }
+  bool Draining() const { return draining_; }
+  // Whether a new room may be placed here.
+  bool AcceptsRooms() const { return !draining_ && rooms_.size() < core_.config.maxRooms; }
+
  private:
   struct Ticket {
     std::string userId, roomName;
@@ -67,6 +73,7 @@ class GameService {
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   std::map<std::string, Ticket> tickets_;
   uint64_t nextSequence_ = 1;
+  bool draining_ = false;
 };
 
 }  // namespace roomnet

@@ -100,12 +100,13 @@ uint32_t MasterService::ChooseHost() const {
   // Least loaded by members, then by rooms; this process's own game server wins a tie.
   uint32_t best = NOWHERE;
   uint64_t bestPlayers = UINT64_MAX, bestRooms = UINT64_MAX;
-  if (local_ && local_->RoomCount() < core_.config.maxRooms) {
+  if (local_ && local_->AcceptsRooms()) {
     best = LOCAL;
     bestPlayers = local_->PlayerCount();
     bestRooms = local_->RoomCount();
   }
   for (const auto& [id, gs] : gameServers_) {
+    if (gs.draining) continue;
     const uint64_t players = gs.players + gs.placedSinceReport;
     const uint64_t rooms = gs.rooms + gs.placedSinceReport;
     if (players < bestPlayers || (players == bestPlayers && rooms < bestRooms)) {
@@ -289,6 +290,12 @@ void MasterService::HandleLink(Connection& link, AnyMessage& message) {
       } else {
         Upsert(r, link.gameServerId);
       }
+    }
+  } else if (std::holds_alternative<GameServerDraining>(message)) {
+    if (!gs->second.draining) {
+      gs->second.draining = true;
+      core_.Log(LogLevel::Info,
+                "game server " + std::to_string(link.gameServerId) + " is draining; no new rooms go there");
     }
   } else if (auto* ready = std::get_if<TicketReady>(&message)) {
     auto it = admissions_.find(ready->ticket);

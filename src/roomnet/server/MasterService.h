@@ -50,6 +50,7 @@ class MasterService final : public RoomReporter {
     uint16_t port = 0;
     uint32_t players = 0, rooms = 0;
     uint32_t placedSinceReport = 0;
+    bool draining = false;  // takes no new rooms
   };
   struct PendingAdmission {
     PeerId client = 0;

@@ -69,6 +69,10 @@ struct Server::Impl {
   size_t clientCount = 0;  // connections in the Client state
   bool started = false;
 
+  uint16_t PublicPort() const {
+    return core.config.publicPort != 0 ? core.config.publicPort : core.transport.Port();
+  }
+
   uint32_t Roles() const {
     return (core.config.nameServer ? ROLE_NAME : 0) | (master ? ROLE_MASTER : 0) | (game ? ROLE_GAME : 0);
   }
@@ -192,7 +196,7 @@ struct Server::Impl {
       RegisterGameServer r;
       r.secret = core.config.gameServerSecret;
       r.host = core.config.publicHost;
-      r.port = core.transport.Port();
+      r.port = PublicPort();
       core.Send(peer, r);
       core.connections[peer].lastReceiveMs = core.now;
       return;
@@ -345,6 +349,7 @@ struct Server::Impl {
       SendRooms(all.rooms);
       linkReporter.changed.clear();
       SendLoad();
+      if (game->Draining()) core.Send(masterLink, GameServerDraining{});
     } else if (auto* expect = std::get_if<ExpectClient>(&message)) {
       game->AddTicket(*expect);
       TicketReady ready;
@@ -464,8 +469,8 @@ struct Server::Impl {
       list.regions.push_back(RegionRecord{r.code, r.name, r.host, r.port});
     }
     if (list.regions.empty() && master) {
-      list.regions.push_back(RegionRecord{core.config.regionCode, core.config.regionName,
-                                          core.config.publicHost, core.transport.Port()});
+      list.regions.push_back(
+          RegionRecord{core.config.regionCode, core.config.regionName, core.config.publicHost, PublicPort()});
     }
     return list;
   }
@@ -495,7 +500,7 @@ struct Server::Impl {
   }
 
   void LinkTick() {
-    if (!game || master || core.config.masterHost.empty()) return;
+    if (!game || master || core.config.masterHost.empty() || core.config.awaitPublicAddress) return;
     if (masterLink == 0) {
       if (core.now < nextLinkAttemptMs) return;
       std::string error;
@@ -571,6 +576,26 @@ void Server::Run(const std::atomic<bool>& stop) {
 
 void Server::Stop() {
   impl_->Stop();
+}
+
+void Server::SetPublicAddress(const std::string& host, uint16_t port) {
+  impl_->core.config.publicHost = host;
+  impl_->core.config.publicPort = port;
+  impl_->core.config.awaitPublicAddress = false;
+}
+
+bool Server::CanHostRooms() const {
+  const Impl& i = *impl_;
+  return i.started && i.game && i.game->AcceptsRooms() && (i.master || i.linkAccepted);
+}
+
+void Server::Drain() {
+  Impl& i = *impl_;
+  if (!i.game || i.game->Draining()) return;
+  i.game->SetDraining();
+  i.core.Log(LogLevel::Info, "draining: no new rooms; " + std::to_string(i.game->RoomCount()) +
+                                 " hosted rooms run until they close");
+  if (i.linkAccepted) i.core.Send(i.masterLink, GameServerDraining{});
 }
 
 ServerStats Server::Stats() const {

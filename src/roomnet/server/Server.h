@@ -31,6 +31,15 @@ class Server {
   // Tells every connection the server is stopping (ServerShutdown) and closes the port.
   void Stop();
 
+  // Where clients reach this game server from outside, learnt after start (a fleet manager's record
+  // of its node's address and mapped port). Used from the next registration with the master on.
+  void SetPublicAddress(const std::string& host, uint16_t port);
+  // True while new rooms may be placed here: a game server whose master is in this process or has
+  // accepted its registration, and that is not draining.
+  bool CanHostRooms() const;
+  // Takes no new rooms from now on and tells the master so; rooms already hosted run until they close.
+  void Drain();
+
   ServerStats Stats() const;
   const ServerConfig& Config() const;
   void SetFaults(const FaultConfig& faults);

@@ -25,6 +25,12 @@ struct ServerConfig {
   uint16_t port = 5055;
   // The address clients are sent to when a master places a room on this game server.
   std::string publicHost = "127.0.0.1";
+  // The port clients are sent to (0: the port this server listens on); they differ behind a port
+  // mapping, such as a fleet manager's dynamic host ports.
+  uint16_t publicPort = 0;
+  // A game server whose public address comes later (Server::SetPublicAddress, e.g. from its fleet
+  // manager) does not register with its master before it knows where clients reach it.
+  bool awaitPublicAddress = false;
 
   bool nameServer = true;
   bool master = true;

@@ -137,6 +137,7 @@ bool Cluster::Pump(const std::function<bool()>& until, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     for (auto& s : servers_) s->Service(0);
+    for (auto& step : steps) step();
     for (ClientSlot& slot : clients_) {
       if (!slot.paused) slot.client->Service();
     }
@@ -177,6 +178,11 @@ Client& Cluster::Joiner(const std::string& nickname, const std::string& room, co
 bool Cluster::LogsContain(const std::string& text) const {
   return std::any_of(logs.begin(), logs.end(),
                      [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+int Cluster::LogsCount(const std::string& text) const {
+  return static_cast<int>(std::count_if(
+      logs.begin(), logs.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
 }
 
 }  // namespace roomnet::testing

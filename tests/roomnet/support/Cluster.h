@@ -195,6 +195,10 @@ class Cluster {
 
   std::vector<std::string> logs;
   bool LogsContain(const std::string& text) const;
+  int LogsCount(const std::string& text) const;
+
+  // Run on every round of Pump, right after the servers (e.g. something that steps beside a server).
+  std::vector<std::function<void()>> steps;
 
  private:
   struct ClientSlot {
