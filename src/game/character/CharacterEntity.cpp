@@ -508,6 +508,11 @@ void CharacterEntity::RpcServerInit(int32_t selectHead, int32_t selectCharacter,
                                     std::vector<int32_t> selectWeapons,
                                     std::vector<int32_t> selectCustomEquipments, std::string extra) {
   if (!IsMasterClient()) return;
+  if (initialised_) {
+    engine::Log::Warning("[CharacterEntity] a second loadout for \"{}\" ignored", gameObject().name());
+    return;
+  }
+  initialised_ = true;
   // Only ids the catalogue knows go on to the others: a forged id falls back to the default, so it
   // cannot break anybody's model.
   if (!GameInstance::GetHead(selectHead))
@@ -560,6 +565,8 @@ void CharacterEntity::RpcServerReady() {
 }
 
 void CharacterEntity::RpcServerRespawn(bool isWatchedAds) {
+  // Only the dead ask to come back: a living character's request would be a free full heal.
+  if (!IsDead()) return;
   ServerRespawn(isWatchedAds);
 }
 

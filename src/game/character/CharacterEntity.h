@@ -285,6 +285,8 @@ class CharacterEntity : public BaseNetworkGameCharacter {
 
   bool isReady_ = false;
   bool isDead_ = false;
+  // The owner's loadout is taken once: a repeated init would refill health at will.
+  bool initialised_ = false;
   // The owner's timed bonuses are taken once per spawn.
   bool bonusesTaken_ = true;
   double deathTime_ = 0;

@@ -383,6 +383,21 @@ TEST_F(CharacterMatch, TheMasterKeepsOnlyLoadoutsTheCatalogueKnows) {
   EXPECT_EQ(c2->selectHead(), cat.headB->GetHashId());
 }
 
+TEST_F(CharacterMatch, AnOwnerCannotHealByAskingAgain) {
+  RecordingCharacter* c = Target();
+  c->SetHp(40);
+  const int respawns = manager->respawns;
+  engine::LogCapture log;
+  c->CmdInit(cat.headB->GetHashId(), cat.bodyA->GetHashId(), {}, {}, "again");
+  c->CmdRespawn(false);
+  Steps(3);
+  EXPECT_EQ(c->hp(), 40);
+  EXPECT_EQ(c->selectCharacter(), cat.bodyB->GetHashId()) << "the loadout is taken once";
+  EXPECT_EQ(c->extra(), "");
+  EXPECT_EQ(manager->respawns, respawns) << "a living character does not respawn";
+  EXPECT_TRUE(log.Contains("a second loadout"));
+}
+
 TEST_F(CharacterMatch, OnlyTheFirstEquipmentOfAContainerIsWornAndCounted) {
   auto* c =
       Spawn(cat.headA, cat.bodyB, {},
