@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
       "  arena-server --role name --region eu=Europe@127.0.0.1:5056 --region us=America@127.0.0.1:5057\n"
       "  arena-server --role master --port 5056 --region-code eu     (with ARENA_GAME_SERVER_SECRET set)\n"
       "  arena-server --role game --port 5060 --master 127.0.0.1:5056 (with the same secret)\n"
+      "  arena-server --role game --fleet agones --bind 0.0.0.0 --port 7777 --master arena-master:5056\n"
+      "                                                an Agones fleet's game server (see deploy/)\n"
       "The game-server secret is read from ARENA_GAME_SERVER_SECRET or --secret-file, never from the\n"
       "command line, where other users of the machine could read it.");
 

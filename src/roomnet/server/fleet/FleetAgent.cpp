@@ -14,8 +14,9 @@
 namespace roomnet {
 namespace {
 
-// The hosted rooms and players are read from the server this often (reading them walks its tables).
-constexpr uint64_t LOAD_CHECK_MS = 20;
+// The hosted rooms and players are read from the server this often (reading them walks its tables);
+// a drain reads them at once.
+constexpr uint64_t LOAD_CHECK_MS = 100;
 constexpr uint32_t RUN_SERVICE_MS = 50;
 
 const char* CALL_NAMES[] = {"reading the GameServer record",
