@@ -30,10 +30,29 @@ constexpr long SCREENSHOT_DEFAULT_FRAMES = 10;
 // Exit status of a screenshot run that could not get a window or an OpenGL context.
 constexpr int NO_GRAPHICS_EXIT = 3;
 
+// A window can be shown when a display server is named or SDL is told which video driver to use
+// (SDL_VIDEODRIVER=offscreen renders with no display at all). Without either, SDL may still open a
+// window nobody can see, so the run is decided before trying.
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
+
 }  // namespace
 
 int RunWindow(const AppOptions& opt) {
   const bool screenshot = !opt.screenshot.empty();
+  if (!DisplayNamed()) {
+    if (screenshot) {
+      engine::Log::Error(
+          "cannot take a screenshot: no display (DISPLAY and WAYLAND_DISPLAY are unset); run under "
+          "xvfb-run -a or with SDL_VIDEODRIVER=offscreen");
+      return NO_GRAPHICS_EXIT;
+    }
+    engine::Log::Warning("no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless instead");
+    return RunHeadless(opt);
+  }
   engine::World world;
   game::ClientOptions client = opt.client;
   client.headless = false;

@@ -1,9 +1,11 @@
 // arena: the game client. In a window by default; --headless runs the same game with no window on a
 // virtual clock, as fast as the CPU allows.
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #include "AppOptions.h"
 #include "common/ConsoleLog.h"
@@ -16,6 +18,21 @@ std::string StartScene(const engine::World& world, const AppOptions& options) {
   return world.FirstScene();
 }
 
+namespace {
+
+// A whole number of frames, 0 or more; said plainly instead of as the range of a long.
+std::string CheckFrameCount(const std::string& text) {
+  long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc::result_out_of_range) return "\"" + text + "\" is too many frames";
+  if (error != std::errc() || stop != end || value < 0)
+    return "expects a whole number of frames, 0 or more, not \"" + text + "\"";
+  return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App app{"Arena: an online arena action game"};
   AppOptions opt;
@@ -26,7 +43,7 @@ int main(int argc, char** argv) {
       ->default_str("info");
   app.add_flag("--headless", opt.headless, "Run without a window on a virtual clock");
   app.add_flag("--touch", opt.client.mobile, "Behave as on a touch phone");
-  app.add_option("--frames", opt.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", opt.frames, "Stop after this many frames")->check(CheckFrameCount);
   app.add_option("--seed", opt.client.seed,
                  "Seed of the random source (a run with the same seed repeats exactly)");
   app.add_option("--profile", opt.client.profile, "Name of the stored profile to play with")
@@ -54,6 +71,12 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "arena: %s\nRun with --help for the options.\n", e.what());
+    return 2;
+  }
+  if (opt.headless && !opt.screenshot.empty()) {
+    std::fprintf(stderr,
+                 "arena: --screenshot needs a window, and --headless draws nothing; leave out --headless "
+                 "(without a display, run under xvfb-run -a or with SDL_VIDEODRIVER=offscreen)\n");
     return 2;
   }
   engine::Log::SetPattern(arena_app::CONSOLE_LOG_PATTERN);

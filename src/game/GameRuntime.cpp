@@ -1,6 +1,8 @@
 #include "game/GameRuntime.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentLibrary.h"
@@ -12,8 +14,23 @@
 
 namespace game {
 
+namespace {
+
+// The installed content beside the running binary (<prefix>/bin/arena finds <prefix>/share/arena/content),
+// so an installed, packaged or copied build runs wherever it is put.
+std::string InstalledContentDir() {
+  std::error_code error;
+  const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path dir = (binary.parent_path() / ARENA_CONTENT_DIR_FROM_BINARY).lexically_normal();
+  return std::filesystem::is_regular_file(dir / "project.json", error) ? dir.string() : std::string();
+}
+
+}  // namespace
+
 std::string DefaultContentDir() {
   if (const char* env = std::getenv("ARENA_CONTENT_DIR"); env && *env) return env;
+  if (std::string installed = InstalledContentDir(); !installed.empty()) return installed;
   return ARENA_CONTENT_DIR;
 }
 

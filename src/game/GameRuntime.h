@@ -14,13 +14,15 @@ struct ClientOptions {
   bool headless = true;
   bool mobile = false;               // --touch
   unsigned seed = 1;                 // --seed
-  std::string contentDir;            // "" = the repository's content/
+  std::string contentDir;            // "" = DefaultContentDir()
   std::string profile = "default";   // --profile
   std::string dataDir;               // --data-dir; "" = the profile's directory under the user's data dir
   bool inMemoryPreferences = false;  // tests: nothing touches the disk
 };
 
-// The repository's content/ directory as known at build time, unless ARENA_CONTENT_DIR is set.
+// Where the content is: ARENA_CONTENT_DIR when set, else the installed content beside the running
+// binary (share/arena/content under the install prefix), else the repository's content/ directory as
+// known at build time.
 std::string DefaultContentDir();
 
 // Prepares `world` as a client; answers false (with the reason logged) when it cannot start.
