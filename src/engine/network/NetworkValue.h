@@ -24,17 +24,17 @@ enum NetworkUse : uint8_t {
   NETWORK_IN_PROPERTIES = 2,
 };
 
-//   X(C++ type, the type the value holds, its getter on NetValue, name, uses)
-#define ARENA_NETWORK_KINDS(X)                                                               \
-  X(bool, bool, GetBool, "bool", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)                   \
-  X(uint8_t, uint8_t, GetByte, "byte", NETWORK_IN_PROPERTIES)                                \
-  X(int32_t, int32_t, GetInt, "int", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)               \
-  X(float, float, GetFloat, "float", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)               \
-  X(std::string, std::string, GetString, "string", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES) \
-  X(std::vector<int32_t>, std::vector<int32_t>, GetIntArray, "int array", NETWORK_IN_CALLS)  \
-  X(Vec3, roomnet::Vec3, GetVec3, "vector", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)        \
-  X(NetArray, NetArray, GetArray, "array", NETWORK_IN_CALLS)                                 \
-  X(NetTable, NetTable, GetTable, "table", NETWORK_IN_NOTHING)
+//   X(C++ type, the type the value holds, its getter on NetValue, its wire kind, name, uses)
+#define ARENA_NETWORK_KINDS(X)                                                                        \
+  X(bool, bool, GetBool, Bool, "bool", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)                      \
+  X(uint8_t, uint8_t, GetByte, Byte, "byte", NETWORK_IN_PROPERTIES)                                   \
+  X(int32_t, int32_t, GetInt, Int, "int", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)                   \
+  X(float, float, GetFloat, Float, "float", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)                 \
+  X(std::string, std::string, GetString, String, "string", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)  \
+  X(std::vector<int32_t>, std::vector<int32_t>, GetIntArray, IntArray, "int array", NETWORK_IN_CALLS) \
+  X(Vec3, roomnet::Vec3, GetVec3, Vec3, "vector", NETWORK_IN_CALLS | NETWORK_IN_PROPERTIES)           \
+  X(NetArray, NetArray, GetArray, Array, "array", NETWORK_IN_CALLS)                                   \
+  X(NetTable, NetTable, GetTable, Table, "table", NETWORK_IN_NOTHING)
 
 // Where a registered custom type may be sent; a game type that travels specialises it beside its
 // registration (e.g. NETWORK_CUSTOM_USES<CharacterStats> = NETWORK_IN_CALLS).
@@ -69,7 +69,7 @@ T FromWire(const W& w) {
 }
 }  // namespace detail
 
-#define ARENA_NETWORK_VALUE(Type, Held, Getter, KindName, Uses)                \
+#define ARENA_NETWORK_VALUE(Type, Held, Getter, WireKind, KindName, Uses)      \
   template <>                                                                  \
   struct NetworkValue<Type> {                                                  \
     static constexpr uint8_t USES = (Uses);                                    \
@@ -91,6 +91,22 @@ inline constexpr bool TRAVELS_IN_CALLS = (NetworkValue<std::decay_t<T>>::USES & 
 template <typename T>
 inline constexpr bool TRAVELS_IN_PROPERTIES = (NetworkValue<std::decay_t<T>>::USES & NETWORK_IN_PROPERTIES) !=
                                               0;
+
+// The kind of a received value, named as NetworkValue names the kinds.
+inline const char* NetKindName(NetValueKind kind) {
+  switch (kind) {
+#define ARENA_NETWORK_KIND_NAME(Type, Held, Getter, WireKind, KindName, Uses) \
+  case NetValueKind::WireKind:                                                \
+    return KindName;
+    ARENA_NETWORK_KINDS(ARENA_NETWORK_KIND_NAME)
+#undef ARENA_NETWORK_KIND_NAME
+    case NetValueKind::Null:
+      return "null";
+    case NetValueKind::Custom:
+      return "custom";
+  }
+  return "?";
+}
 
 // Shorthands that read the decayed type (handlers may take `const std::string&`).
 template <typename T>

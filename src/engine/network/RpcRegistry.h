@@ -74,33 +74,8 @@ std::string RpcSignature() {
   return s + ")";
 }
 
-// The kind of a received value, named as NetworkValue names the kinds.
 inline std::string KindText(const NetValue& v) {
-  switch (v.kind()) {
-    case NetValue::Kind::Null:
-      return "null";
-    case NetValue::Kind::Bool:
-      return "bool";
-    case NetValue::Kind::Byte:
-      return "byte";
-    case NetValue::Kind::Int:
-      return "int";
-    case NetValue::Kind::Float:
-      return "float";
-    case NetValue::Kind::String:
-      return "string";
-    case NetValue::Kind::IntArray:
-      return "int array";
-    case NetValue::Kind::Vec3:
-      return "vector";
-    case NetValue::Kind::Array:
-      return "array";
-    case NetValue::Kind::Table:
-      return "table";
-    case NetValue::Kind::Custom:
-      return "custom";
-  }
-  return "?";
+  return NetKindName(v.kind());
 }
 
 template <typename C, typename Base, typename... P>
