@@ -9,6 +9,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/BaseRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -96,6 +98,8 @@ void CharacterEntity::VisitFields(engine::FieldVisitor& v) {
 void CharacterEntity::Awake() {
   BaseNetworkGameCharacter::Awake();
   if (GameInstance* catalogue = GameInstance::Singleton()) gameObject().SetLayer(catalogue->characterLayer);
+  rigidbody_ = GetComponent<engine::Rigidbody>();
+  collider_ = GetComponent<engine::Collider>();
   if (!damageLaunchTransform) damageLaunchTransform = &gameObject();
   if (!effectTransform) effectTransform = &gameObject();
   if (!characterModelTransform) characterModelTransform = &gameObject();

@@ -168,6 +168,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   // The point the held weapon's damage starts from: the model's launch point, else damageLaunchTransform.
   engine::GameObject* GetDamageLaunchTransform(bool isLeftHandWeapon) const;
   engine::GameObject* GetEffectTransform() const;
+  // The character's own body and collider, taken at creation (nullptr when the template has none).
+  engine::Rigidbody* rigidbody() const { return rigidbody_.Get(); }
+  engine::Collider* collider() const { return collider_.Get(); }
 
   // Hiding in foliage: every renderer and over-head canvas of the character, on this client only.
   bool IsHidding() const { return isHidding_; }
@@ -282,6 +285,8 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   HeadData* headData_ = nullptr;
   std::map<int32_t, CustomEquipmentData*> customEquipmentDict_;
   engine::Ref<CharacterModel> characterModel_;
+  engine::Ref<engine::Rigidbody> rigidbody_;
+  engine::Ref<engine::Collider> collider_;
 
   bool isReady_ = false;
   bool isDead_ = false;

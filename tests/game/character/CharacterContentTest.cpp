@@ -77,6 +77,8 @@ TEST_F(RepositoryCharacters, TheCharacterTemplateCarriesItsMountsAndDisplays) {
   auto* c = o->GetComponent<game::CharacterEntity>();
   ASSERT_NE(c, nullptr);
   EXPECT_NE(c->networkView(), nullptr);
+  EXPECT_NE(c->rigidbody(), nullptr);
+  EXPECT_NE(c->collider(), nullptr);
   EXPECT_EQ(o->layer(), catalogue->characterLayer);
   EXPECT_NE(c->characterModelTransform.Get(), o) << "a mount of its own for the model";
   EXPECT_NE(c->damageLaunchTransform.Get(), o);
