@@ -96,6 +96,9 @@ void CharacterEntity::VisitFields(engine::FieldVisitor& v) {
 // ------------------------------------------------------------------------------------ lifecycle
 
 void CharacterEntity::Awake() {
+  // The added stats travel as a custom type; registering again is harmless, and a character must
+  // never depend on who set the service up.
+  RegisterCharacterStatsType(net());
   BaseNetworkGameCharacter::Awake();
   if (GameInstance* catalogue = GameInstance::Singleton()) gameObject().SetLayer(catalogue->characterLayer);
   rigidbody_ = GetComponent<engine::Rigidbody>();

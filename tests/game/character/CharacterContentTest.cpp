@@ -7,10 +7,13 @@
 #include "engine/content/Content.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/core/Log.h"
+#include "engine/network/NetworkService.h"
 #include "engine/render/BaseRenderer.h"
 #include "game/character/CharacterEntity.h"
 #include "game/character/CharacterModel.h"
 #include "game/data/GameInstance.h"
+#include "game/match/GameplayManager.h"
+#include "game/network/SimpleNetworkManager.h"
 
 namespace {
 
@@ -87,6 +90,57 @@ TEST_F(RepositoryCharacters, TheCharacterTemplateCarriesItsMountsAndDisplays) {
   ASSERT_EQ(c->localPlayerObjects.size(), 1u);
   EXPECT_FALSE(c->localPlayerObjects[0]->activeSelf()) << "shown only for the local player";
   EXPECT_EQ(log.Count("[CharacterEntity]"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's character template in an offline room with a loadout of the game's own items.
+TEST_F(RepositoryCharacters, TheGamesCharacterPlaysOfflineWithAVisibleLoadout) {
+  world.RegisterScene("TestMenu", [](engine::World& w, std::string&) {
+    w.CreateObject("Manager")->AddComponent<game::SimpleNetworkManager>();
+    return true;
+  });
+  world.RegisterScene("TestMatch", [](engine::World& w, std::string&) {
+    w.CreateObject("Gameplay")->AddComponent<game::GameplayManager>();
+    return true;
+  });
+  world.LoadScene("TestMenu");
+  auto* manager = world.Instance<game::SimpleNetworkManager>();
+  ASSERT_NE(manager, nullptr);
+  manager->offlineScene.sceneName = "TestMenu";
+  manager->onlineScene.sceneName = "TestMatch";
+  manager->PlayOffline();
+  manager->CreateRoom();
+  for (int i = 0; i < 3; ++i) world.Step(0.02);
+  auto& net = engine::NetworkService::Get(world);
+  ASSERT_TRUE(net.InRoom());
+
+  auto& content = world.Service<engine::Content>();
+  auto id = [&](const char* name) { return content.Find<game::ItemData>(name)->GetHashId(); };
+  engine::GameObject* o = net.Instantiate(game::GameInstance::Singleton()->characterTemplate.name(),
+                                          {0, 0, 0}, engine::Quat(1, 0, 0, 0));
+  ASSERT_NE(o, nullptr);
+  auto* c = o->GetComponent<game::CharacterEntity>();
+  c->CmdInit(id("HeadHelmet"), id("Knight"), {id("Rifle"), id("Pistol")}, {id("Cape"), id("Backpack")}, "");
+  for (int i = 0; i < 40; ++i) world.Step(0.02);
+
+  EXPECT_TRUE(c->isReady());
+  EXPECT_EQ(c->hp(), c->TotalHp());
+  EXPECT_GT(c->TotalHp(), 100) << "the knight's and the cape's bonuses count";
+  game::CharacterModel* model = c->characterModel();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->gameObject().transform().parent(), &c->characterModelTransform->transform());
+  EXPECT_GT(Renderers(model->headModel()), 0u);
+  ASSERT_EQ(model->weaponModels().size(), 1u);
+  EXPECT_EQ(c->GetWeaponData(), content.Find<game::WeaponData>("Rifle"));
+  EXPECT_NE(c->GetDamageLaunchTransform(false), c->damageLaunchTransform.Get()) << "the rifle's muzzle";
+  EXPECT_GT(Renderers(model->customModel(content.Find<game::CustomEquipmentData>("Cape")->containerIndex)),
+            0u);
+  EXPECT_GT(
+      Renderers(model->customModel(content.Find<game::CustomEquipmentData>("Backpack")->containerIndex)), 0u);
+  EXPECT_TRUE(c->localPlayerObjects[0]->activeSelf()) << "this client's own character";
 }
 
 }  // namespace
