@@ -110,6 +110,13 @@ bool Resolve(const Content& content, const Scope* scope, const ReferenceAccess& 
       }
       return ref.set(text);
     }
+    case ReferenceAccess::Kind::Texture: {
+      if (!content.library()->HasTexture(text)) {
+        error = "no texture named \"" + text + "\" (content/textures/" + text + ".png is missing)";
+        return false;
+      }
+      return ref.set(text);
+    }
     case ReferenceAccess::Kind::Object:
     case ReferenceAccess::Kind::Component:
       break;

@@ -185,6 +185,16 @@ bool FolderOf(const std::string& relative, Folder& folder) {
   return true;
 }
 
+// The texture name of a relative path ("textures/icons/coin.png" → "icons/coin"), false for others.
+bool TextureOf(const std::string& relative, std::string& name) {
+  constexpr std::string_view PREFIX = "textures/", EXTENSION = ".png";
+  if (relative.size() <= PREFIX.size() + EXTENSION.size() || relative.rfind(PREFIX, 0) != 0 ||
+      relative.compare(relative.size() - EXTENSION.size(), EXTENSION.size(), EXTENSION) != 0)
+    return false;
+  name = relative.substr(PREFIX.size(), relative.size() - PREFIX.size() - EXTENSION.size());
+  return true;
+}
+
 }  // namespace
 
 ContentLibrary::ContentLibrary() : data_(std::make_unique<ContentLibraryData>()) {}
@@ -210,6 +220,7 @@ std::shared_ptr<ContentLibrary> ContentLibrary::Build(const std::map<std::string
   for (auto& [path, text] : files) {
     Folder folder;
     if (FolderOf(path, folder)) b.AddDocument(folder, path, text);
+    if (std::string name; TextureOf(path, name)) library->data_->textures.emplace(name, path);
   }
   b.Finish();
   return library;
@@ -244,6 +255,16 @@ std::shared_ptr<const ContentLibrary> ContentLibrary::Load(const std::string& di
         if (FolderOf(relative, kind)) read(it->path(), relative);
       }
       if (ec) readErrors.push_back({folder, "", "", "cannot list the folder: " + ec.message()});
+    }
+    // Pictures are only listed here: the renderer reads one when it is first drawn.
+    if (fs::is_directory(root / "textures", ec)) {
+      for (auto it = fs::recursive_directory_iterator(root / "textures", ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string relative = it->path().lexically_relative(root).generic_string();
+        if (std::string name; TextureOf(relative, name)) files[relative] = std::string();
+      }
+      if (ec) readErrors.push_back({"textures", "", "", "cannot list the folder: " + ec.message()});
     }
   }
   return Build(files, directory, std::move(readErrors));
@@ -303,6 +324,12 @@ bool ContentLibrary::HasTemplate(std::string_view name) const {
 }
 bool ContentLibrary::HasScene(std::string_view name) const {
   return data_->scenes.count(name) > 0;
+}
+std::vector<std::string> ContentLibrary::TextureNames() const {
+  return NamesOf(data_->textures);
+}
+bool ContentLibrary::HasTexture(std::string_view name) const {
+  return data_->textures.count(name) > 0;
 }
 
 }  // namespace engine

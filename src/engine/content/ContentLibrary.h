@@ -1,7 +1,9 @@
 #pragma once
 // The parsed, immutable form of a content directory: project.json plus every .json file under
 // assets/, templates/ and scenes/ (sub-folders are free; a file's name without ".json" is its name,
-// unique within its folder kind). One library can serve any number of Worlds at once; each World
+// unique within its folder kind), and the names of the pictures under textures/ (their path below
+// textures/ without ".png"; TextureRef fields are checked against them, the pictures are read only
+// when drawn). One library can serve any number of Worlds at once; each World
 // builds its own assets, objects and scenes from it (see Content.h).
 //
 //   content/project.json   { "name": "Arena", "scenes": ["Menu", "Arena01"] }
@@ -51,6 +53,8 @@ class ContentLibrary {
   bool HasAsset(std::string_view name) const;
   bool HasTemplate(std::string_view name) const;
   bool HasScene(std::string_view name) const;
+  std::vector<std::string> TextureNames() const;
+  bool HasTexture(std::string_view name) const;
 
   const detail::ContentLibraryData& data() const { return *data_; }
 

@@ -23,6 +23,8 @@ struct ContentLibraryData {
   std::map<std::string, ContentDocument, std::less<>> assets;
   std::map<std::string, ContentDocument, std::less<>> templates;
   std::map<std::string, ContentDocument, std::less<>> scenes;
+  // Pictures of textures/: name (the path below textures/ without ".png") → file.
+  std::map<std::string, std::string, std::less<>> textures;
 };
 
 // "~" and "/" escaped for use inside a JSON pointer.

@@ -8,10 +8,10 @@
 //
 // Supported: bool, integers, float, double, string, Vec2/3/4, Quat, Color, enums declared with
 // ARENA_ENUM, records with a VisitFields member, std::vector and std::map<std::string, T> of these,
-// and references (objects, components, assets, templates) through Reference: Ref<GameObject> and
-// Ref<SomeComponent> fields directly, assets and templates through engine/content's AssetRef and
-// TemplateRef. A field missing from the source keeps its constructor default. An empty name stands for
-// the current node (an array element or a map value).
+// and references (objects, components, assets, templates, textures) through Reference: Ref<GameObject>
+// and Ref<SomeComponent> fields directly, assets, templates and textures through engine/content's
+// AssetRef, TemplateRef and TextureRef. A field missing from the source keeps its constructor default. An
+// empty name stands for the current node (an array element or a map value).
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,14 +59,15 @@ struct ReferenceTarget {
 
 // A reference field: how it is written in content (a name or path) and how to resolve it.
 struct ReferenceAccess {
-  enum class Kind { Object, Component, Asset, Template };
+  // Templates and textures are written and set by name alone.
+  enum class Kind { Object, Component, Asset, Template, Texture };
   Kind kind = Kind::Object;
   std::string_view targetType;                  // component or asset type name, if any
   std::function<std::string()> get;             // current reference as authored text ("" = none)
   std::function<bool(const std::string&)> set;  // false when the text cannot be resolved
   // Direct access for the kinds that point at live things (objects, components, assets): content binds
   // what it resolved, Instantiate carries references over to clones. bind answers false when the
-  // target has the wrong type for the field. Unset for templates, which are names.
+  // target has the wrong type for the field. Unset for templates and textures, which are names.
   std::function<ReferenceTarget()> target;
   std::function<bool(const ReferenceTarget&)> bind;
   // Templates: whether a component on a template's root satisfies the field (unset = any template).

@@ -13,6 +13,7 @@
 
 #include "engine/content/AssetRef.h"
 #include "engine/content/DataAsset.h"
+#include "engine/content/TextureRef.h"
 #include "engine/core/Fields.h"
 
 namespace engine {
@@ -23,7 +24,7 @@ class MaterialData;
 struct Material {
   AssetRef<MaterialData> asset;  // the shared look to use, or none
   Color color = Color::White();
-  std::string texture;  // content texture name, "" for none
+  TextureRef texture;  // content texture name, "" for none
   Vec2 tiling{1, 1};
   bool unlit = false;
   bool transparent = false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/TextureRef.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {
@@ -16,7 +17,7 @@ ARENA_ENUM(FillMethod, Horizontal, Vertical, Radial360)
 
 class Image : public Graphic {
  public:
-  std::string texture;  // content texture name; "" draws the colour alone
+  TextureRef texture;  // content texture name; "" draws the colour alone
   ImageType type = ImageType::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;
   // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 bottom, 1 right, 2 top, 3 left.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/content/DataAsset.h"
+#include "engine/content/TextureRef.h"
 #include "game/data/CharacterStats.h"
 
 namespace game {
@@ -12,7 +13,7 @@ class CharacterAttributes : public engine::DataAsset {
  public:
   std::string title;
   std::string description;
-  std::string icon;
+  engine::TextureRef icon;
   int randomWeight = 0;
   CharacterStats stats;
   void VisitFields(engine::FieldVisitor& v) override;

@@ -14,6 +14,7 @@
 
 #include "engine/content/AssetRef.h"
 #include "engine/content/TemplateRef.h"
+#include "engine/content/TextureRef.h"
 #include "engine/core/Component.h"
 #include "game/data/BotData.h"
 #include "game/data/ItemData.h"
@@ -31,7 +32,7 @@ struct SceneNameField {
 struct MapSelection {
   std::string mapName;
   SceneNameField scene;
-  std::string previewImage;
+  engine::TextureRef previewImage;
   std::vector<engine::AssetRef<GameRuleData>> availableGameRules;
   void VisitFields(engine::FieldVisitor& v);
 };

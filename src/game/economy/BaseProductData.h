@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/content/DataAsset.h"
+#include "engine/content/TextureRef.h"
 
 namespace game {
 
@@ -15,9 +16,9 @@ class BaseProductData : public engine::DataAsset {
   using BuyCallback = std::function<void(bool success, const std::string& message)>;
   static constexpr const char* CANNOT_BUY_MESSAGE = "Cannot buy item.";
 
-  std::string iconTexture;     // shown by the shop and loadout screens
-  std::string previewTexture;  // shown by the shop and loadout screens
-  std::string category;        // the shop's category filter
+  engine::TextureRef iconTexture;     // shown by the shop and loadout screens
+  engine::TextureRef previewTexture;  // shown by the shop and loadout screens
+  std::string category;               // the shop's category filter
 
   void VisitFields(engine::FieldVisitor& v) override;
 

@@ -42,6 +42,9 @@ class ContentWorld : public ::testing::Test {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "assets" / "economy"))
       if (entry.is_regular_file() && entry.path().extension() == ".json")
         files["assets/economy/" + entry.path().filename().string()] = read(entry.path());
+    // The products name their pictures; only the names matter here.
+    for (const auto& entry : std::filesystem::directory_iterator(root / "textures"))
+      if (entry.path().extension() == ".png") files["textures/" + entry.path().filename().string()] = "";
     std::vector<engine::ContentError> errors;
     ASSERT_TRUE(
         world.Service<engine::Content>().Attach(world, engine::ContentLibrary::FromFiles(files), &errors))
