@@ -12,23 +12,23 @@ TEST(Utf8, DecodesOnlyShortestFormsOfScalarValues) {
     std::string bytes;
     std::u32string replaced;  // malformed stretches as U+FFFD
   };
-  const std::u32string R(1, engine::REPLACEMENT_CHARACTER);
+  const std::u32string bad(1, engine::REPLACEMENT_CHARACTER);
   const Case cases[] = {
       {"ascii", "Kai", U"Kai"},
       {"two bytes", "\xC3\xA9", U"\u00E9"},
       {"three bytes", "\xE2\x82\xAC", U"\u20AC"},
       {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
       {"highest code point", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
-      {"overlong slash (two bytes)", "\xC0\xAF", R + R},
-      {"overlong NUL (two bytes)", "\xC0\x80", R + R},
-      {"overlong slash (three bytes)", "\xE0\x80\xAF", R},
-      {"overlong (four bytes)", "\xF0\x80\x80\xAF", R},
-      {"surrogate", "\xED\xA0\x80", R},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", R},
-      {"five-byte lead", "\xF8\x88\x80\x80\x80", R + R + R + R + R},
-      {"lone continuation", "a\x80z", U"a" + R + U"z"},
-      {"truncated at the end", "ok\xE2\x82", U"ok" + R},
-      {"truncated before ascii", "\xE2\x82z", R + U"z"},
+      {"overlong slash (two bytes)", "\xC0\xAF", bad + bad},
+      {"overlong NUL (two bytes)", "\xC0\x80", bad + bad},
+      {"overlong slash (three bytes)", "\xE0\x80\xAF", bad},
+      {"overlong (four bytes)", "\xF0\x80\x80\xAF", bad},
+      {"surrogate", "\xED\xA0\x80", bad},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", bad},
+      {"five-byte lead", "\xF8\x88\x80\x80\x80", bad + bad + bad + bad + bad},
+      {"lone continuation", "a\x80z", U"a" + bad + U"z"},
+      {"truncated at the end", "ok\xE2\x82", U"ok" + bad},
+      {"truncated before ascii", "\xE2\x82z", bad + U"z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
