@@ -122,7 +122,15 @@ int main(int argc, char** argv) {
   app.add_option("--client-timeout-ms", config.clientTimeoutMs, "drop clients silent this long")
       ->capture_default_str();
   app.add_option("--flush-interval-ms", config.flushIntervalMs,
-                 "coalesce outgoing messages this long (0: never wait)")
+                 "coalesce outgoing messages this long when quiet (0: never wait)")
+      ->capture_default_str();
+  app.add_option("--max-flush-interval-ms", config.maxFlushIntervalMs,
+                 "widest coalescing interval under load (at most the quiet one: fixed)")
+      ->capture_default_str();
+  app.add_option("--cycle-budget", config.cycleBudget,
+                 "share of one core the service may use before it refuses new rooms and members "
+                 "(0: never refuses)")
+      ->check(CLI::Range(0.0, 1.0))
       ->capture_default_str();
   app.add_option("--lobby-interval-ms", config.lobbyUpdateIntervalMs, "room-list update interval")
       ->capture_default_str();

@@ -75,6 +75,8 @@ const char* RoomErrorName(RoomError error) {
       return "ViewIdInUse";
     case RoomError::TooManyObjects:
       return "TooManyObjects";
+    case RoomError::ServerFull:
+      return "ServerFull";
   }
   return "Unknown";
 }

@@ -45,6 +45,7 @@ enum class RoomError : uint16_t {
   PropertiesTooLarge = 13,
   ViewIdInUse = 14,
   TooManyObjects = 15,
+  ServerFull = 16,  // the server is at its measured capacity and takes no new members or rooms
 };
 
 const char* RoomErrorName(RoomError error);

@@ -166,7 +166,10 @@ void Transport::Queue(PeerId id, Channel channel, std::span<const uint8_t> messa
     if (coalesceMs_ == 0) {
       dirty_.push_back(id);
     } else {
-      due_.emplace_back(nowMs_ + coalesceMs_, id);
+      // Deadlines stay in queue order when the interval narrows: a newcomer waits no less than the
+      // peer queued before it.
+      const uint64_t deadline = nowMs_ + coalesceMs_;
+      due_.emplace_back(due_.empty() ? deadline : std::max(deadline, due_.back().first), id);
     }
   }
 }

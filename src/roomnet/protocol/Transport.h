@@ -89,8 +89,10 @@ class Transport {
   // Hands every queued packet to ENet (or to the fault delay line) and sends every datagram due.
   void Flush();
   // How long a peer's first queued message may wait for company. Peers fall due at different times,
-  // so the sending is spread out instead of coming in bursts. 0: only Flush sends.
+  // so the sending is spread out instead of coming in bursts. 0: only Flush sends. It may change at
+  // any time; a change to or from 0 belongs right after a Flush.
   void SetCoalescing(uint32_t intervalMs) { coalesceMs_ = intervalMs; }
+  uint32_t Coalescing() const { return coalesceMs_; }
   // The owner's clock, in milliseconds; deadlines of newly queued messages count from it.
   void SetNow(uint64_t nowMs) { nowMs_ = nowMs; }
   // Sends the peers whose deadline has come; returns how many.

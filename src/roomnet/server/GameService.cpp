@@ -46,6 +46,7 @@ void GameService::Create(Connection& c, const CreateRoom& m, const std::string& 
     return core_.Refuse(c, Operation::CreateRoom, RoomError::NoGameServer,
                         "this server is winding down and takes no new rooms");
   }
+  if (!core_.AdmitMember(c, Operation::CreateRoom, PlayerCount())) return;
   const uint32_t capacity = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
   auto room = std::make_unique<Room>(core_, name, m, capacity, nextSequence_++);
   Room& r = *room;
@@ -63,6 +64,7 @@ void GameService::JoinExisting(Connection& c, Room& room, const Table& playerPro
   if (EncodedSize(playerProperties) > MAX_PLAYER_PROPERTY_BYTES) {
     return core_.Refuse(c, op, RoomError::PropertiesTooLarge, "player properties too large");
   }
+  if (!core_.AdmitMember(c, op, PlayerCount())) return;
   RoomError error = room.CheckJoin(password);
   switch (error) {
     case RoomError::None:

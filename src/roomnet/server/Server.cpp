@@ -111,16 +111,28 @@ struct Server::Impl {
 
   void Service(uint32_t timeoutMs) {
     if (!started) return;
+    // The service's own cost, without the time it waits: threads that also run other work (tests,
+    // tools) do not count against the server.
+    const uint64_t cpuStart = ThreadCpuUs();
+    ServiceOnce(timeoutMs);
+    const bool changed = core.governor.AddService(SteadyUs(), ThreadCpuUs() - cpuStart);
+    if (changed) core.transport.SetCoalescing(core.governor.FlushIntervalMs());
+  }
+
+  void ServiceOnce(uint32_t timeoutMs) {
     core.now = SteadyMs();
     core.transport.SetNow(core.now);
     uint32_t wait = timeoutMs;
-    if (core.config.flushIntervalMs > 0) {
+    const uint32_t interval = core.governor.FlushIntervalMs();
+    if (interval > 0) {
       const uint64_t due = core.transport.NextDueMs();
       wait = due > core.now ? static_cast<uint32_t>(std::min<uint64_t>(wait, due - core.now)) : 0;
     }
     // Wait out the rest of the receive batch before the next network cycle, within the caller's time.
+    // A quiet server reads at once: batching only pays when each cycle has many peers to visit.
     const uint64_t nowUs = SteadyUs();
-    if (core.config.receiveBatchUs > 0 && nowUs - lastCycleUs < core.config.receiveBatchUs) {
+    if (core.config.receiveBatchUs > 0 && core.governor.Busy() &&
+        nowUs - lastCycleUs < core.config.receiveBatchUs) {
       const uint64_t rest =
           std::min<uint64_t>(core.config.receiveBatchUs - (nowUs - lastCycleUs), wait * 1000ull);
       if (rest > 0) std::this_thread::sleep_for(std::chrono::microseconds(rest));
@@ -166,7 +178,7 @@ struct Server::Impl {
       charge(core.stats.cpuTickUs);
     }
     core.transport.SetNow(core.now);
-    if (core.config.flushIntervalMs == 0) {
+    if (interval == 0) {
       core.transport.Flush();
       ++core.stats.flushes;
     } else if (core.transport.FlushDue(core.now) > 0) {
@@ -618,11 +630,18 @@ ServerStats Server::Stats() const {
   s.networkCycles = t.cycles;
   s.datagramsSent = t.datagramsSent;
   s.sendCalls = t.sendCalls;
+  s.serviceLoad = impl_->core.governor.Load();
+  s.flushIntervalMs = impl_->core.governor.FlushIntervalMs();
   return s;
 }
 
 const ServerConfig& Server::Config() const {
   return impl_->core.config;
+}
+
+void Server::SetCycleBudget(double budget) {
+  impl_->core.config.cycleBudget = budget;
+  impl_->core.governor.SetBudget(budget);
 }
 
 void Server::SetFaults(const FaultConfig& faults) {

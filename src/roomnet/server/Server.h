@@ -43,6 +43,8 @@ class Server {
   ServerStats Stats() const;
   const ServerConfig& Config() const;
   void SetFaults(const FaultConfig& faults);
+  // Changes ServerConfig::cycleBudget of a running server.
+  void SetCycleBudget(double budget);
 
  private:
   struct Impl;

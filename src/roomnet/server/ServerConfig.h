@@ -62,12 +62,18 @@ struct ServerConfig {
   uint32_t clientTimeoutMs = 10000;    // a client silent this long is dropped (ServerTimeout)
   uint32_t handshakeTimeoutMs = 5000;  // a connection must say Hello within this time
   // Outgoing messages are coalesced per peer: a peer's packet leaves once its oldest queued message has
-  // waited this long (0: everything leaves at the end of every service). Peers fall due at different
-  // times, so sending is spread evenly rather than done in bursts.
+  // waited the current interval (0: everything leaves at the end of every service). Peers fall due at
+  // different times, so sending is spread evenly rather than done in bursts. The interval starts at
+  // flushIntervalMs and widens up to maxFlushIntervalMs while the service cycle is busy, narrowing
+  // again when it is quiet; maxFlushIntervalMs <= flushIntervalMs keeps it fixed.
   uint32_t flushIntervalMs = 10;
+  uint32_t maxFlushIntervalMs = 40;
   // A busy server reads the socket at most this often, so that each network cycle (which visits every
-  // peer) takes in many datagrams at once; 0 reads as often as it is serviced.
+  // peer) takes in many datagrams at once; a quiet one, or 0 here, reads as often as it is serviced.
   uint32_t receiveBatchUs = 1000;
+  // The share of one core the service cycle may use. New members and rooms are refused (ServerFull)
+  // while one more player would take the measured cost past it; 0 admits whatever the cost.
+  double cycleBudget = 0.85;
   uint32_t lobbyUpdateIntervalMs = 100;
   uint32_t statisticsIntervalMs = 5000;
   uint32_t gameServerReportIntervalMs = 1000;
@@ -98,6 +104,9 @@ struct ServerStats {
   uint64_t malformedMessages = 0;
   uint64_t rateLimitedMessages = 0;
   uint64_t refusals = 0;
+  uint64_t capacityRefusals = 0;  // new members and rooms refused for the cycle budget (ServerFull)
+  double serviceLoad = 0;         // smoothed share of one core the service cycle uses
+  uint32_t flushIntervalMs = 0;   // the coalescing interval now in use
   uint64_t streamsReceived = 0;
   uint64_t streamsRelayed = 0;  // stream copies handed to the transport
   uint64_t rpcsRelayed = 0;

@@ -88,6 +88,38 @@ void ServerCore::Refuse(Connection& c, Operation op, RoomError error, const std:
   Send(c.peer, r);
 }
 
+bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
+  constexpr uint64_t LOG_EVERY_MS = 60000;
+  if (governor.CanAdmit(players)) {
+    if (refusing_) {
+      refusing_ = false;
+      Log(LogLevel::Info, "admitting new rooms and members again (" + std::to_string(players) +
+                              " players, the service cycle at " +
+                              std::to_string(static_cast<int>(governor.Load() * 100)) + "% of a core)");
+    }
+    return true;
+  }
+  ++stats.refusals;
+  ++stats.capacityRefusals;
+  ++refusedSinceLog_;
+  if (!refusing_ || now - refusalLoggedMs_ >= LOG_EVERY_MS) {
+    Log(LogLevel::Warning,
+        "refusing new rooms and members: the service cycle uses " +
+            std::to_string(static_cast<int>(governor.Load() * 100)) + "% of a core against a budget of " +
+            std::to_string(static_cast<int>(governor.Budget() * 100)) + "% with " + std::to_string(players) +
+            " players; " + std::to_string(refusedSinceLog_) + " refused since the last such line");
+    refusing_ = true;
+    refusalLoggedMs_ = now;
+    refusedSinceLog_ = 0;
+  }
+  Refused r;
+  r.operation = static_cast<uint8_t>(op);
+  r.code = static_cast<uint16_t>(RoomError::ServerFull);
+  r.message = "the server is full";
+  Send(c.peer, r);
+  return false;
+}
+
 void ServerCore::Drop(PeerId peer, DisconnectCause cause, const std::string& reason) {
   auto it = connections.find(peer);
   if (it == connections.end() || it->second.dropping) return;

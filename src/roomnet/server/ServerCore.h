@@ -10,6 +10,7 @@
 #include "roomnet/protocol/Codes.h"
 #include "roomnet/protocol/Transport.h"
 #include "roomnet/protocol/Wire.h"
+#include "roomnet/server/LoadGovernor.h"
 #include "roomnet/server/ServerConfig.h"
 
 // What the server's roles share: the transport, the connections, the configuration, statistics and
@@ -54,11 +55,14 @@ enum class LogKind : uint8_t { Refusal, Drop, Malformed, COUNT };
 
 class ServerCore {
  public:
-  explicit ServerCore(ServerConfig cfg) : config(std::move(cfg)) {}
+  explicit ServerCore(ServerConfig cfg)
+      : config(std::move(cfg)),
+        governor(config.flushIntervalMs, config.maxFlushIntervalMs, config.cycleBudget) {}
 
   ServerConfig config;
   Transport transport;
   ServerStats stats;
+  LoadGovernor governor;
   std::unordered_map<PeerId, Connection> connections;
   uint64_t now = 0;  // milliseconds of the steady clock, updated by the loop
 
@@ -86,6 +90,10 @@ class ServerCore {
   }
 
   void Refuse(Connection& c, Operation op, RoomError error, const std::string& message, int32_t subject = 0);
+  // Whether the cycle budget has room for one more member beside the players served now; when it has
+  // not, refuses c's op with ServerFull. While refusing it logs once a minute, and once when it admits
+  // again.
+  bool AdmitMember(Connection& c, Operation op, size_t players);
   // Ends a connection with a cause after the current message; the roles hear of it through the loop.
   void Drop(PeerId peer, DisconnectCause cause, const std::string& reason);
   void Log(LogLevel level, const std::string& line);
@@ -106,6 +114,9 @@ class ServerCore {
   LogBudget budgets_[static_cast<size_t>(LogKind::COUNT)];
 
   std::vector<uint8_t> scratch_;
+  bool refusing_ = false;
+  uint64_t refusalLoggedMs_ = 0;
+  uint64_t refusedSinceLog_ = 0;
 };
 
 }  // namespace roomnet

@@ -13,6 +13,8 @@ roomnet::ServerConfig NetCluster::TestConfig() {
   config.flushIntervalMs = 0;
   config.lobbyUpdateIntervalMs = 0;
   config.socketBufferBytes = 0;
+  // Tests pump servers in tight loops, so the measured load says nothing of capacity.
+  config.cycleBudget = 0;
   return config;
 }
 

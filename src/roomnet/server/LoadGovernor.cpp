@@ -1,0 +1,49 @@
+#include "roomnet/server/LoadGovernor.h"
+
+#include <algorithm>
+
+namespace roomnet {
+
+namespace {
+// How much of the newest window the smoothed load takes: a change shows within a few windows, one
+// unusual window does not swing the interval.
+constexpr double NEW_WINDOW_WEIGHT = 0.5;
+}  // namespace
+
+LoadGovernor::LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budget)
+    : minMs_(minFlushMs),
+      maxMs_(minFlushMs == 0 ? 0 : std::max(minFlushMs, maxFlushMs)),
+      intervalMs_(minFlushMs),
+      budget_(budget) {}
+
+bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs) {
+  if (!started_) {
+    started_ = true;
+    windowStartUs_ = nowUs;
+  }
+  windowBusyUs_ += busyUs;
+  if (nowUs < windowStartUs_ + WINDOW_US) return false;
+  const double sample = static_cast<double>(windowBusyUs_) / static_cast<double>(nowUs - windowStartUs_);
+  load_ = measured_ ? load_ + NEW_WINDOW_WEIGHT * (sample - load_) : sample;
+  measured_ = true;
+  windowStartUs_ = nowUs;
+  windowBusyUs_ = 0;
+  const uint32_t before = intervalMs_;
+  // Widening fast relieves a server that is filling up; narrowing slowly keeps it from swinging back
+  // into the load that widened it.
+  if (load_ > WIDEN_ABOVE) {
+    intervalMs_ = std::min(maxMs_, std::max(intervalMs_ + 1, intervalMs_ * 5 / 4));
+  } else if (load_ < NARROW_BELOW && intervalMs_ > minMs_) {
+    intervalMs_ = std::max(minMs_, std::min(intervalMs_ - 1, intervalMs_ * 9 / 10));
+  }
+  return intervalMs_ != before;
+}
+
+bool LoadGovernor::CanAdmit(size_t players, size_t more) const {
+  if (budget_ <= 0 || !measured_) return true;
+  const double projected =
+      players == 0 ? load_ : load_ * static_cast<double>(players + more) / static_cast<double>(players);
+  return projected <= budget_;
+}
+
+}  // namespace roomnet

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace roomnet {
+
+// Watches what the server's service cycle costs and steers by it. The cost is the thread CPU time
+// spent inside services over wall time, in windows of WINDOW_US, smoothed: the share of one core the
+// service uses. Two decisions follow from it:
+// - the coalescing interval widens (up to maxFlushMs) while the service is busy and narrows (down to
+//   minFlushMs) when it is quiet, so a quiet server keeps its low latency and a busy one sends fewer,
+//   fuller datagrams;
+// - new members and rooms are refused while one more player would take the cost over the budget.
+// Pure arithmetic on the samples it is given, so tests drive it with their own clock.
+class LoadGovernor {
+ public:
+  static constexpr uint64_t WINDOW_US = 100000;
+  // Shares of one core: above WIDEN_ABOVE the interval widens, below NARROW_BELOW it narrows.
+  static constexpr double WIDEN_ABOVE = 0.45;
+  static constexpr double NARROW_BELOW = 0.30;
+
+  // minFlushMs 0 or maxFlushMs <= minFlushMs: the interval stays at minFlushMs. budget 0: admit always.
+  LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budget);
+
+  // One service ended at nowUs (steady clock) after busyUs of CPU time. Returns true when the
+  // coalescing interval changed.
+  bool AddService(uint64_t nowUs, uint64_t busyUs);
+
+  double Load() const { return load_; }  // smoothed share of one core, 0 until a window closed
+  uint32_t FlushIntervalMs() const { return intervalMs_; }
+  bool Busy() const { return load_ >= NARROW_BELOW; }
+  double Budget() const { return budget_; }
+  void SetBudget(double budget) { budget_ = budget; }
+  // Whether `more` players can join the `players` served now without the projected cost (today's,
+  // grown in proportion to the players) going over the budget.
+  bool CanAdmit(size_t players, size_t more = 1) const;
+
+ private:
+  uint32_t minMs_, maxMs_, intervalMs_;
+  double budget_;
+  double load_ = 0;
+  bool measured_ = false;
+  uint64_t windowStartUs_ = 0, windowBusyUs_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace roomnet

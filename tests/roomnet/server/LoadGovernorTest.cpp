@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "roomnet/server/LoadGovernor.h"
+
+namespace roomnet {
+namespace {
+
+constexpr uint64_t SERVICE_US = 1000;  // one sample per millisecond of wall time
+
+// Feeds the governor services at the given share of a core for a wall time; returns the intervals
+// seen at the end of each window.
+std::vector<uint32_t> Feed(LoadGovernor& g, uint64_t& clockUs, double load, uint64_t wallUs) {
+  std::vector<uint32_t> seen;
+  for (uint64_t t = 0; t < wallUs; t += SERVICE_US) {
+    clockUs += SERVICE_US;
+    if (g.AddService(clockUs, static_cast<uint64_t>(load * SERVICE_US))) seen.push_back(g.FlushIntervalMs());
+  }
+  return seen;
+}
+
+TEST(LoadGovernorTest, ABusyServerWidensTheIntervalStepByStepUpToItsBound) {
+  LoadGovernor g(10, 40, 0.85);
+  uint64_t clock = 0;
+  EXPECT_EQ(g.FlushIntervalMs(), 10u);
+  const std::vector<uint32_t> steps = Feed(g, clock, 0.7, 3000000);
+  ASSERT_GE(steps.size(), 3u);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i], steps[i - 1]);
+  EXPECT_EQ(steps.back(), 40u);
+  EXPECT_EQ(g.FlushIntervalMs(), 40u);
+  EXPECT_NEAR(g.Load(), 0.7, 0.01);
+}
+
+TEST(LoadGovernorTest, AQuietServerNarrowsBackToItsQuietInterval) {
+  LoadGovernor g(10, 40, 0.85);
+  uint64_t clock = 0;
+  Feed(g, clock, 0.8, 2000000);
+  ASSERT_EQ(g.FlushIntervalMs(), 40u);
+  const std::vector<uint32_t> steps = Feed(g, clock, 0.05, 5000000);
+  ASSERT_GE(steps.size(), 3u);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_LT(steps[i], steps[i - 1]);
+  EXPECT_EQ(g.FlushIntervalMs(), 10u);
+}
+
+TEST(LoadGovernorTest, TheIntervalHoldsBetweenTheThresholds) {
+  LoadGovernor g(10, 40, 0.85);
+  uint64_t clock = 0;
+  Feed(g, clock, 0.6, 300000);
+  const uint32_t widened = g.FlushIntervalMs();
+  ASSERT_GT(widened, 10u);
+  // Between narrowing and widening the interval keeps what it has.
+  const double between = (LoadGovernor::NARROW_BELOW + LoadGovernor::WIDEN_ABOVE) / 2;
+  Feed(g, clock, between, 1000000);  // the smoothed load settles in a few windows
+  const uint32_t settled = g.FlushIntervalMs();
+  EXPECT_GE(settled, widened);
+  EXPECT_LT(settled, 40u);
+  Feed(g, clock, between, 3000000);
+  EXPECT_EQ(g.FlushIntervalMs(), settled);
+}
+
+TEST(LoadGovernorTest, FixedBoundsKeepTheIntervalWhateverTheLoad) {
+  struct Case {
+    uint32_t min, max, expected;
+  };
+  for (const Case& c : std::vector<Case>{{0, 40, 0}, {20, 20, 20}, {20, 5, 20}}) {
+    LoadGovernor g(c.min, c.max, 0.85);
+    uint64_t clock = 0;
+    EXPECT_TRUE(Feed(g, clock, 0.95, 2000000).empty()) << c.min << "-" << c.max;
+    EXPECT_EQ(g.FlushIntervalMs(), c.expected) << c.min << "-" << c.max;
+  }
+}
+
+TEST(LoadGovernorTest, AdmitsWhileOneMorePlayerStaysWithinTheBudget) {
+  struct Case {
+    double load;
+    size_t players;
+    bool admits;
+  };
+  const std::vector<Case> cases = {
+      {0.50, 1000, true},   // far below the budget
+      {0.80, 100, true},    // 0.808 projected
+      {0.80, 10, false},    // 0.88 projected: one more player costs too much
+      {0.84, 1000, true},   // 0.8408
+      {0.86, 1000, false},  // already over
+      {0.90, 0, false},     // over with nobody in rooms (the lobby alone)
+  };
+  for (const Case& c : cases) {
+    LoadGovernor g(10, 40, 0.85);
+    uint64_t clock = 0;
+    Feed(g, clock, c.load, 1000000);
+    EXPECT_EQ(g.CanAdmit(c.players), c.admits) << c.load << " with " << c.players << " players";
+  }
+}
+
+TEST(LoadGovernorTest, AdmitsBeforeAnyWindowAndWithoutABudget) {
+  LoadGovernor unmeasured(10, 40, 0.5);
+  EXPECT_TRUE(unmeasured.CanAdmit(5000));
+  LoadGovernor unlimited(10, 40, 0);
+  uint64_t clock = 0;
+  Feed(unlimited, clock, 1.0, 1000000);
+  EXPECT_TRUE(unlimited.CanAdmit(5000));
+  unlimited.SetBudget(0.5);
+  EXPECT_FALSE(unlimited.CanAdmit(5000));
+}
+
+}  // namespace
+}  // namespace roomnet
