@@ -1,19 +1,33 @@
-// Load run of the room service on loopback: rooms of 10 bot clients, each streaming a transform of
-// about 40 bytes at 20 Hz and sending a small reliable call at 2 Hz to the others. Reports delivered
-// messages per second, the server thread's CPU (share of one core, split by phase), relay latency
-// p50/p99 (stream and call, from the sender's send to the receiver's event), and transforms lost: not
-// relayed by the server, dropped at the server's socket, or never delivered.
+// Load run of the room service on loopback, beside a plain ENet relay measured in the same run.
 //
-//   bench_roomnet_load                                        every configuration, 10 s each
-//   ARENA_BENCH_SECONDS=20 bench_roomnet_load --benchmark_filter='RoomLoad/players:2000/flush_ms:10/'
-// Arguments: players / the server's coalescing interval in ms (0: send after every service).
-// Environment: ARENA_BENCH_SECONDS (measured window), ARENA_BENCH_FRAME_US (how often a bot services,
-// default 2000), ARENA_BENCH_BATCH_US (the server's receive batch), ARENA_BENCH_VERBOSE (progress).
-// The bots share the machine with the server; they run at a lower priority, as clients elsewhere would
-// not compete for the server's core. Numbers are only comparable on an otherwise idle machine.
+// Rooms of 10 bot clients, each streaming a transform of about 40 bytes at 20 Hz and sending a 24-byte
+// reliable call at 2 Hz to the others. Every bot is held back until all have joined, as a real load test
+// does; then all stream for the measured window. Bots wait on their sockets and are serviced the moment
+// something arrives, so the measurement itself adds well under a millisecond to a latency.
+//
+// Reported per player count: players per server core (players over the server thread's CPU share),
+// relay latency p50/p99/max (stream, from the sender's send to the receiver's event), transforms lost,
+// datagrams the server sent per player-second, the coalescing interval the server settled at and the
+// joins it refused (ServerFull). The same traffic then runs through a plain relay over the same ENet
+// (no rooms, no validation, no protocol: each message is forwarded to the other nine of its group on a
+// fixed tick equal to the service's settled interval); the ratio of players per core shows what the
+// protocol and the rooms cost. A table of every player count run is printed at the end.
+//
+//   bench_roomnet_load                                       1,000 to 5,000 players, 10 s each
+//   ARENA_BENCH_SECONDS=20 ARENA_BENCH_PLAYERS=4000 bench_roomnet_load
+// Environment: ARENA_BENCH_PLAYERS (player counts to run, e.g. "200 4000"), ARENA_BENCH_SECONDS
+// (measured window), ARENA_BENCH_FLUSH_MS / ARENA_BENCH_MAX_FLUSH_MS
+// (the server's quiet and widest coalescing intervals), ARENA_BENCH_BATCH_US (its receive batch),
+// ARENA_BENCH_BUDGET (its cycle budget), ARENA_BENCH_RELAY_TICK_MS (the relay's tick; default the
+// service's settled interval), ARENA_BENCH_BOT_NICE (the bot threads' niceness, default 10),
+// ARENA_BENCH_VERBOSE (progress).
+// The bots share the machine with the server at a lower priority, as clients elsewhere would not
+// compete for its core. Numbers are only comparable on an otherwise idle machine.
 
 #include <benchmark/benchmark.h>
+#include <enet/enet.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,8 +36,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <queue>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,8 +56,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int ROOM_SIZE = 10;
 constexpr int64_t STREAM_PERIOD_US = 50000;  // 20 Hz
 constexpr int64_t RPC_PERIOD_US = 500000;    // 2 Hz
+constexpr int64_t SWEEP_US = 10000;          // every bot is serviced at least this often (acks, resends)
 constexpr int64_t BUCKET_US = 50;
 constexpr size_t BUCKETS = 40000;  // up to 2 s
+constexpr size_t RELAY_STREAM_BYTES = 40, RELAY_CALL_BYTES = 24;
+constexpr auto SETUP_LIMIT = std::chrono::seconds(120);
 
 const Clock::time_point EPOCH = Clock::now();
 
@@ -49,29 +68,34 @@ int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - EPOCH).count();
 }
 
-int64_t BotFrameUs() {
-  static const int64_t us = [] {
-    const char* s = std::getenv("ARENA_BENCH_FRAME_US");
-    return s ? std::max<int64_t>(0, std::atoll(s)) : 2000;
-  }();
-  return us;
+double EnvNumber(const char* name, double fallback) {
+  const char* s = std::getenv(name);
+  return s && *s ? std::atof(s) : fallback;
 }
 
-double Seconds() {
-  const char* s = std::getenv("ARENA_BENCH_SECONDS");
-  return s ? std::max(1.0, std::atof(s)) : 10.0;
+bool Verbose() {
+  return std::getenv("ARENA_BENCH_VERBOSE") != nullptr;
+}
+
+double OwnThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 struct Histogram {
   std::vector<uint64_t> buckets = std::vector<uint64_t>(BUCKETS + 1, 0);
   uint64_t count = 0;
+  int64_t maxUs = 0;
   void Add(int64_t us) {
     ++count;
+    maxUs = std::max(maxUs, us);
     ++buckets[std::min<size_t>(static_cast<size_t>(std::max<int64_t>(us, 0) / BUCKET_US), BUCKETS)];
   }
   void Merge(const Histogram& o) {
     for (size_t i = 0; i < buckets.size(); ++i) buckets[i] += o.buckets[i];
     count += o.count;
+    maxUs = std::max(maxUs, o.maxUs);
   }
   double PercentileMs(double p) const {
     if (count == 0) return 0;
@@ -98,14 +122,45 @@ struct Window {
 struct Tally {
   const Window* window = nullptr;
   Histogram streamLatency, rpcLatency;
-  uint64_t streamsSent = 0, streamsReceived = 0, rpcsSent = 0, rpcsReceived = 0;
-  uint64_t loops = 0;
-  int64_t loopUs = 0;  // time spent servicing, summed over the loops in the window
+  uint64_t streamsSent = 0, streamsExpected = 0, streamsReceived = 0, rpcsSent = 0, rpcsReceived = 0;
+  uint64_t refusedJoins = 0;
+  int players = 0;  // bots of the thread that stream
+  void Received(int64_t sentUs, bool rpc) {
+    if (!window->Contains(sentUs)) return;
+    const int64_t latency = NowUs() - sentUs;
+    if (rpc) {
+      ++rpcsReceived;
+      rpcLatency.Add(latency);
+    } else {
+      ++streamsReceived;
+      streamLatency.Add(latency);
+    }
+  }
 };
 
-class Bot final : public ClientListener {
+// Shared by the bot threads of one run: how many are set up, and when streaming starts.
+struct Start {
+  std::atomic<int> ready{0};         // bots set up
+  std::atomic<int> setUpThreads{0};  // threads done setting up (whether or not all their bots made it)
+  std::atomic<int64_t> goUs{0};      // 0 until every bot is set up (or set-up gave up)
+  std::atomic<bool> stop{false};
+};
+
+// One simulated player, whatever it talks to.
+class BotBase {
  public:
-  Bot(Tally& tally, const std::string& name) : tally_(tally) {
+  virtual ~BotBase() = default;
+  virtual int Socket() const = 0;
+  virtual void Service() = 0;
+  virtual bool Streaming() const = 0;  // in its room (or group), so it sends
+  virtual int Listeners() const = 0;   // how many receive what it sends
+  virtual void SendStream(int32_t nowUs) = 0;
+  virtual void SendCall(int32_t nowUs) = 0;
+};
+
+class RoomBot final : public BotBase, public ClientListener {
+ public:
+  RoomBot(Tally& tally, const std::string& name) : tally_(tally) {
     ClientSettings s;
     s.nickname = name;
     s.userId = name;
@@ -115,160 +170,256 @@ class Bot final : public ClientListener {
     client = std::make_unique<Client>(s);
     client->AddListener(this);
   }
+  int Socket() const override { return client->SocketHandle(); }
+  void Service() override { client->Service(); }
+  bool Streaming() const override { return client->InRoom() && viewId != 0; }
+  int Listeners() const override {
+    const JoinedRoom* room = client->CurrentRoom();
+    return room ? static_cast<int>(room->players.size()) - 1 : 0;
+  }
+  void SendStream(int32_t nowUs) override {
+    const float t = static_cast<float>(nowUs % 1000) * 0.001f;
+    client->SendStream(viewId, {Value(Vec3{t, 1.5f, -t}), Value(Vec3{0, t * 90, 0}), Value(nowUs)});
+    client->Service();  // what a game sends leaves at the end of its frame
+  }
+  void SendCall(int32_t nowUs) override {
+    client->SendRpc(viewId, "RpcTick", RpcTarget::Others, {Value(nowUs)});
+    client->Service();
+  }
   void OnStream(int32_t, const Array& data) override {
-    if (data.size() < 3 || !tally_.window->Contains(data[2].AsInt())) return;
-    ++tally_.streamsReceived;
-    tally_.streamLatency.Add(NowUs() - data[2].AsInt());
+    if (data.size() >= 3) tally_.Received(data[2].AsInt(), false);
   }
   void OnRemoteCall(const RemoteCall& call) override {
-    if (call.args.empty() || !tally_.window->Contains(call.args[0].AsInt())) return;
-    ++tally_.rpcsReceived;
-    tally_.rpcLatency.Add(NowUs() - call.args[0].AsInt());
+    if (!call.args.empty()) tally_.Received(call.args[0].AsInt(), true);
   }
-  void Loop(int64_t start, int64_t spent) {
-    if (!tally_.window->Contains(start)) return;
-    ++tally_.loops;
-    tally_.loopUs += spent;
-  }
-  void Sent(int64_t at, bool rpc) {
-    if (!tally_.window->Contains(at)) return;
-    ++(rpc ? tally_.rpcsSent : tally_.streamsSent);
-  }
+  void OnJoinRoomFailed(uint16_t code, const std::string&) override { Failed(code); }
+  void OnCreateRoomFailed(uint16_t code, const std::string&) override { Failed(code); }
 
   std::unique_ptr<Client> client;
   int32_t viewId = 0;
-  int64_t nextStreamUs = 0, nextRpcUs = 0;
+  bool refused = false;  // refused for capacity: ask again a little later
 
  private:
+  void Failed(uint16_t code) {
+    if (code != static_cast<uint16_t>(RoomError::ServerFull)) return;
+    refused = true;
+    ++tally_.refusedJoins;
+  }
   Tally& tally_;
 };
 
-struct UdpCounters {
-  uint64_t receiveBufferErrors = 0, sendBufferErrors = 0;
-};
+// ENet's congestion throttle would thin out transforms; the service's transport turns it off the
+// same way, so both sides of the comparison run ENet alike.
+void KeepFullRate(ENetPeer* peer) {
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+}
 
-// The kernel's count of datagrams dropped for full socket buffers (system-wide, so read it around the run).
-UdpCounters ReadUdpCounters() {
-  std::ifstream snmp("/proc/net/snmp");
-  std::string header, values, line;
-  while (std::getline(snmp, line)) {
-    if (line.rfind("Udp:", 0) == 0) {
-      if (header.empty()) {
-        header = line;
-      } else {
-        values = line;
-        break;
+// A bot of the plain relay: a bare ENet host, one connection, raw bytes.
+class RelayBot final : public BotBase {
+ public:
+  RelayBot(Tally& tally, uint32_t group) : tally_(tally), group_(group) {
+    host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+  }
+  ~RelayBot() override {
+    if (peer_) enet_peer_reset(peer_);
+    if (host_) enet_host_destroy(host_);
+  }
+  void Connect(uint16_t port) {
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = port;
+    peer_ = enet_host_connect(host_, &address, 2, 0);
+  }
+  bool Connected() const { return connected_; }
+  int Socket() const override { return host_ ? static_cast<int>(host_->socket) : -1; }
+  void Service() override {
+    ENetEvent event;
+    while (host_ && enet_host_service(host_, &event, 0) > 0) {
+      if (event.type == ENET_EVENT_TYPE_CONNECT) {
+        connected_ = true;
+        KeepFullRate(event.peer);
+        // The relay's only handshake: which group this connection belongs to.
+        Send(0, &group_, sizeof group_, sizeof group_);
+      } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        int32_t sent = 0;
+        if (event.packet->dataLength >= sizeof sent) std::memcpy(&sent, event.packet->data, sizeof sent);
+        tally_.Received(sent, event.channelID == 0);
+        enet_packet_destroy(event.packet);
+      } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        connected_ = false;
       }
     }
   }
-  UdpCounters out;
-  std::istringstream h(header), v(values);
-  std::string name, value;
-  while (h >> name && v >> value) {
-    if (name == "RcvbufErrors") out.receiveBufferErrors = std::stoull(value);
-    if (name == "SndbufErrors") out.sendBufferErrors = std::stoull(value);
+  bool Streaming() const override { return connected_; }
+  int Listeners() const override { return ROOM_SIZE - 1; }
+  void SendStream(int32_t nowUs) override {
+    Send(1, &nowUs, sizeof nowUs, RELAY_STREAM_BYTES);
+    enet_host_flush(host_);
   }
-  return out;
+  void SendCall(int32_t nowUs) override {
+    Send(0, &nowUs, sizeof nowUs, RELAY_CALL_BYTES);
+    enet_host_flush(host_);
+  }
+
+ private:
+  void Send(uint8_t channel, const void* head, size_t headBytes, size_t total) {
+    uint8_t bytes[64] = {};
+    std::memcpy(bytes, head, headBytes);
+    ENetPacket* packet = enet_packet_create(bytes, total, channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(peer_, channel, packet) != 0) enet_packet_destroy(packet);
+  }
+  Tally& tally_;
+  uint32_t group_;
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool connected_ = false;
+};
+
+// Services bots until done() holds or the run moved on (set-up given up, or over).
+template <class Done>
+void ServiceUntil(std::vector<std::unique_ptr<BotBase>>& bots, const Start& start, Done done) {
+  while (!start.stop.load() && start.goUs.load() == 0 && !done()) {
+    for (auto& b : bots) b->Service();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
 }
 
-void RaiseFileLimit(size_t needed) {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  if (limit.rlim_cur < needed) {
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, needed);
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
-// Runs the bots of some rooms on one thread: connect, create or join, stream and call until stopped.
-void BotThread(std::vector<std::unique_ptr<Bot>>& bots, uint16_t port, std::atomic<int>& ready,
-               std::atomic<bool>& stop) {
-  // The bots stand for clients on other machines: they must not take the server's core from it.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-  auto serviceAll = [&] {
-    for (auto& b : bots) b->client->Service();
-  };
-  for (auto& b : bots) b->client->ConnectToMaster("127.0.0.1", port);
-  auto until = [&](auto done) {
-    while (!stop.load() && !done()) {
-      serviceAll();
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+// Joins the bots of some rooms: the first of each ten creates the room, the others join it; a
+// ServerFull refusal is asked again after a pause, as a client would.
+void SetUpRoomBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t port, const Start& start) {
+  std::vector<RoomBot*> bots;
+  for (auto& b : all) bots.push_back(static_cast<RoomBot*>(b.get()));
+  for (RoomBot* b : bots) b->client->ConnectToMaster("127.0.0.1", port);
+  ServiceUntil(all, start, [&] {
+    return std::all_of(bots.begin(), bots.end(),
+                       [](RoomBot* b) { return b->client->State() == ClientState::ConnectedToMaster; });
+  });
+  auto retryRefused = [&](size_t i) {
+    RoomBot* b = bots[i];
+    if (!b->refused || b->client->InRoom()) return;
+    b->refused = false;
+    if (i % ROOM_SIZE == 0) {
+      RoomOptions options;
+      options.maxPlayers = ROOM_SIZE;
+      b->client->CreateRoom("load-" + b->client->UserId(), options);
+    } else if (const JoinedRoom* room = bots[i - i % ROOM_SIZE]->client->CurrentRoom()) {
+      b->client->JoinRoom(room->name);
     }
   };
-  until([&] {
-    return std::all_of(bots.begin(), bots.end(),
-                       [](auto& b) { return b->client->State() == ClientState::ConnectedToMaster; });
-  });
   for (size_t i = 0; i < bots.size(); i += ROOM_SIZE) {
-    RoomOptions options;
-    options.maxPlayers = ROOM_SIZE;
-    bots[i]->client->CreateRoom("load-" + bots[i]->client->UserId(), options);
+    bots[i]->refused = true;
+    retryRefused(i);
   }
-  until([&] {
+  int64_t nextRetry = NowUs() + 500000;
+  auto roomsMade = [&] {
+    if (NowUs() >= nextRetry) {
+      nextRetry = NowUs() + 500000;
+      for (size_t i = 0; i < bots.size(); i += ROOM_SIZE) retryRefused(i);
+    }
     for (size_t i = 0; i < bots.size(); i += ROOM_SIZE) {
       if (!bots[i]->client->InRoom()) return false;
     }
     return true;
-  });
+  };
+  ServiceUntil(all, start, roomsMade);
   for (size_t i = 0; i < bots.size(); ++i) {
     if (i % ROOM_SIZE == 0) continue;
-    const JoinedRoom* room = bots[i - i % ROOM_SIZE]->client->CurrentRoom();
-    if (room) bots[i]->client->JoinRoom(room->name);
+    bots[i]->refused = true;
+    retryRefused(i);
   }
-  until([&] { return std::all_of(bots.begin(), bots.end(), [](auto& b) { return b->client->InRoom(); }); });
-  const int64_t start = NowUs();
-  for (size_t i = 0; i < bots.size(); ++i) {
-    bots[i]->viewId = bots[i]->client->Instantiate("Bot", {}, {}).value_or(0);
-    // Spread the senders over the period, as real clients are.
-    bots[i]->nextStreamUs = start + static_cast<int64_t>(i * 7919 % STREAM_PERIOD_US);
-    bots[i]->nextRpcUs = start + static_cast<int64_t>(i * 104729 % RPC_PERIOD_US);
-  }
-  ready.fetch_add(static_cast<int>(bots.size()));
-  while (!stop.load(std::memory_order_relaxed)) {
-    const int64_t loopStart = NowUs();
-    for (auto& b : bots) {
-      // What a bot sends leaves in its own Service right after, as a game's frame would do.
-      const int64_t now = NowUs();
-      if (now >= b->nextStreamUs) {
-        const float t = static_cast<float>(now % 1000) * 0.001f;
-        b->client->SendStream(b->viewId, {Value(Vec3{t, 1.5f, -t}), Value(Vec3{0, t * 90, 0}),
-                                          Value(static_cast<int32_t>(now))});
-        b->nextStreamUs += STREAM_PERIOD_US;
-        b->Sent(now, false);
-      }
-      if (now >= b->nextRpcUs) {
-        b->client->SendRpc(b->viewId, "RpcTick", RpcTarget::Others, {Value(static_cast<int32_t>(now))});
-        b->nextRpcUs += RPC_PERIOD_US;
-        b->Sent(now, true);
-      }
-      b->client->Service();
+  ServiceUntil(all, start, [&] {
+    if (NowUs() >= nextRetry) {
+      nextRetry = NowUs() + 500000;
+      for (size_t i = 0; i < bots.size(); ++i) retryRefused(i);
     }
-    const int64_t now = loopStart;
-    // Bots service like a client running at a high frame rate.
-    const int64_t frameUs = BotFrameUs();
-    const int64_t spent = NowUs() - now;
-    if (!bots.empty()) bots.front()->Loop(now, spent);
-    if (spent < frameUs) std::this_thread::sleep_for(std::chrono::microseconds(frameUs - spent));
+    return std::all_of(bots.begin(), bots.end(), [](RoomBot* b) { return b->client->InRoom(); });
+  });
+  for (RoomBot* b : bots) {
+    if (b->client->InRoom()) b->viewId = b->client->Instantiate("Bot", {}, {}).value_or(0);
   }
 }
 
-struct Result {
-  double deliveredPerSecond = 0, serverCpu = 0, p50 = 0, p99 = 0, rpcP50 = 0, rpcP99 = 0;
-  double lostShare = 0;
-  uint64_t sent = 0, expected = 0, received = 0;
-  uint64_t serverStreamsIn = 0, serverStreamsOut = 0, serverSendFailures = 0;
-  uint64_t kernelDrops = 0;        // all sockets of the machine, the bots' included
-  uint64_t serverSocketDrops = 0;  // the server's socket alone
-  bool ready = false;
-};
+void SetUpRelayBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t port, const Start& start) {
+  for (auto& b : all) static_cast<RelayBot*>(b.get())->Connect(port);
+  ServiceUntil(all, start, [&] {
+    return std::all_of(all.begin(), all.end(),
+                       [](auto& b) { return static_cast<RelayBot*>(b.get())->Connected(); });
+  });
+}
 
-// Statistics and CPU time of the server, taken on its own thread when the window opens and closes.
-struct ServerSide {
-  ServerStats start, end;
-  double cpuStart = 0, cpuEnd = 0;
-};
+// The bots of one thread: set up, wait for every other thread's, then send on schedule, each bot
+// serviced as soon as its socket has something to read.
+void BotThread(std::vector<std::unique_ptr<BotBase>>& bots, size_t firstIndex,
+               void (*setUp)(std::vector<std::unique_ptr<BotBase>>&, uint16_t, const Start&), uint16_t port,
+               Start& start, Tally& tally) {
+  // The bots stand for clients on other machines: they must not take the server's core from it.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()),
+              static_cast<int>(EnvNumber("ARENA_BENCH_BOT_NICE", 10)));
+  setUp(bots, port, start);
+  start.ready.fetch_add(
+      static_cast<int>(std::count_if(bots.begin(), bots.end(), [](auto& b) { return b->Streaming(); })));
+  start.setUpThreads.fetch_add(1);
+  while (!start.stop.load() && start.goUs.load() == 0) {
+    for (auto& b : bots) b->Service();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  const int64_t go = start.goUs.load();
 
-// Datagrams the kernel dropped at one socket (the server's) for a full receive buffer.
+  const int poller = epoll_create1(0);
+  using Due = std::pair<int64_t, uint32_t>;  // when, bot index * 2 + (1 for a call)
+  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> schedule;
+  for (size_t i = 0; i < bots.size(); ++i) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u32 = static_cast<uint32_t>(i);
+    if (bots[i]->Socket() >= 0) epoll_ctl(poller, EPOLL_CTL_ADD, bots[i]->Socket(), &ev);
+    if (!bots[i]->Streaming()) continue;
+    ++tally.players;
+    // Spread the senders over the period, as real clients are.
+    const auto global = static_cast<int64_t>(firstIndex + i);
+    schedule.emplace(go + global * 7919 % STREAM_PERIOD_US, static_cast<uint32_t>(i * 2));
+    schedule.emplace(go + global * 104729 % RPC_PERIOD_US, static_cast<uint32_t>(i * 2 + 1));
+  }
+  std::vector<epoll_event> events(512);
+  int64_t nextSweep = NowUs() + SWEEP_US;
+  while (!start.stop.load(std::memory_order_relaxed)) {
+    int64_t now = NowUs();
+    const int64_t wake = std::min(nextSweep, schedule.empty() ? nextSweep : schedule.top().first);
+    const int64_t waitUs = std::max<int64_t>(0, wake - now);
+    timespec timeout{static_cast<time_t>(waitUs / 1000000), static_cast<long>(waitUs % 1000000) * 1000};
+    const int n = epoll_pwait2(poller, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
+    for (int i = 0; i < n; ++i) bots[events[static_cast<size_t>(i)].data.u32]->Service();
+    now = NowUs();
+    while (!schedule.empty() && schedule.top().first <= now) {
+      const auto [when, slot] = schedule.top();
+      schedule.pop();
+      BotBase& bot = *bots[slot / 2];
+      const bool call = slot % 2 == 1;
+      const auto sentAt = static_cast<int32_t>(NowUs());
+      if (call) {
+        bot.SendCall(sentAt);
+      } else {
+        bot.SendStream(sentAt);
+      }
+      if (tally.window->Contains(sentAt)) {
+        if (call) {
+          ++tally.rpcsSent;
+        } else {
+          ++tally.streamsSent;
+          tally.streamsExpected += static_cast<uint64_t>(bot.Listeners());
+        }
+      }
+      schedule.emplace(when + (call ? RPC_PERIOD_US : STREAM_PERIOD_US), slot);
+    }
+    if (now >= nextSweep) {
+      for (auto& b : bots) b->Service();
+      nextSweep = now + SWEEP_US;
+    }
+  }
+  close(poller);
+}
+
+// What the kernel dropped at one UDP socket for a full receive buffer.
 uint64_t SocketDrops(uint16_t port) {
   std::ifstream udp("/proc/net/udp");
   std::string line;
@@ -287,29 +438,157 @@ uint64_t SocketDrops(uint16_t port) {
   return 0;
 }
 
-double OwnThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+void RaiseFileLimit(size_t needed) {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_cur < needed) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, needed);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
 }
 
-Result Run(int players, uint32_t flushMs, double seconds) {
-  RaiseFileLimit(static_cast<size_t>(players) + 256);
+// One side's figures over the measured window.
+struct Measured {
+  bool ok = false;
+  int players = 0;       // in their rooms (or groups) when streaming began
+  double serverCpu = 0;  // share of one core
+  double p50 = 0, p99 = 0, maxMs = 0, callP99 = 0;
+  double lostShare = 0;
+  double datagramsPerPlayerSecond = 0;
+  uint64_t socketDrops = 0;  // at the server's socket
+  uint32_t intervalMs = 0;   // the service's coalescing interval at the window's end (the relay's tick)
+  uint64_t refusedJoins = 0;
+  double PlayersPerCore() const { return serverCpu > 0 ? players / serverCpu : 0; }
+};
+
+// What a server thread samples when the window opens and closes.
+struct Samples {
+  double cpuStart = 0, cpuEnd = 0;
+  uint64_t datagramsStart = 0, datagramsEnd = 0;
+  uint32_t intervalEnd = 0;
+};
+
+// Runs the bots against a server on port: set-up, the hold, warm-up, the window; fills in what the
+// bots measured. The server's own thread samples itself by `window`.
+Measured RunBots(int players, bool relay, uint16_t port, Window& window, Start& start, double seconds) {
+  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1, 12);
+  const int rooms = players / ROOM_SIZE;
+  std::vector<Tally> tallies(threads);
+  std::vector<std::vector<std::unique_ptr<BotBase>>> groups(threads);
+  std::vector<size_t> firstIndex(threads, 0);
+  for (int t = 0; t < threads; ++t) tallies[t].window = &window;
+  for (int r = 0; r < rooms; ++r) {
+    const int t = r % threads;
+    for (int m = 0; m < ROOM_SIZE; ++m) {
+      if (relay) {
+        groups[t].push_back(std::make_unique<RelayBot>(tallies[t], static_cast<uint32_t>(r)));
+      } else {
+        groups[t].push_back(
+            std::make_unique<RoomBot>(tallies[t], "bot-" + std::to_string(r) + "-" + std::to_string(m)));
+      }
+    }
+  }
+  size_t index = 0;
+  for (int t = 0; t < threads; ++t) {
+    firstIndex[t] = index;
+    index += groups[t].size();
+  }
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      BotThread(groups[t], firstIndex[t], relay ? SetUpRelayBots : SetUpRoomBots, port, start, tallies[t]);
+    });
+  }
+  const auto setUpStart = Clock::now();
+  while (start.setUpThreads.load() < threads && Clock::now() < setUpStart + SETUP_LIMIT) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Measured m;
+  std::fprintf(stderr, "%s: %d of %d bots set up after %.1f s\n", relay ? "relay" : "service",
+               start.ready.load(), rooms * ROOM_SIZE,
+               std::chrono::duration<double>(Clock::now() - setUpStart).count());
+  const int64_t go = NowUs() + 200000;
+  start.goUs.store(go);
+  const int64_t windowStart = go + 2000000;  // after a warm-up at full load
+  const int64_t windowEnd = windowStart + static_cast<int64_t>(seconds * 1e6);
+  window.startUs.store(windowStart);
+  window.endUs.store(windowEnd);
+  std::this_thread::sleep_for(std::chrono::microseconds(windowStart - NowUs()));
+  const uint64_t socketBefore = SocketDrops(port);
+  std::this_thread::sleep_for(std::chrono::microseconds(windowEnd - NowUs()));
+  m.socketDrops = SocketDrops(port) - socketBefore;
+  // What was sent inside the window still arrives and counts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  start.stop.store(true);
+  for (auto& w : workers) w.join();
+  groups.clear();
+
+  Histogram streams, calls;
+  uint64_t expected = 0, received = 0;
+  for (const Tally& t : tallies) {
+    streams.Merge(t.streamLatency);
+    calls.Merge(t.rpcLatency);
+    expected += t.streamsExpected;
+    received += t.streamsReceived;
+    m.refusedJoins += t.refusedJoins;
+    m.players += t.players;
+  }
+  m.ok = m.players > 0;
+  m.lostShare = expected ? 1.0 - static_cast<double>(received) / static_cast<double>(expected) : 0;
+  m.p50 = streams.PercentileMs(0.50);
+  m.p99 = streams.PercentileMs(0.99);
+  m.maxMs = static_cast<double>(streams.maxUs) / 1000.0;
+  m.callP99 = calls.PercentileMs(0.99);
+  return m;
+}
+
+// Samples a server's thread when the window opens and closes.
+struct Sampler {
+  const Window& window;
+  Samples samples;
+  bool haveStart = false, haveEnd = false;
+  template <class Datagrams, class Interval>
+  void Check(Datagrams datagrams, Interval interval) {
+    const int64_t now = NowUs();
+    if (!haveStart && now >= window.startUs.load()) {
+      samples.cpuStart = OwnThreadCpuSeconds();
+      samples.datagramsStart = datagrams();
+      haveStart = true;
+    }
+    if (!haveEnd && now >= window.endUs.load()) {
+      samples.cpuEnd = OwnThreadCpuSeconds();
+      samples.datagramsEnd = datagrams();
+      samples.intervalEnd = interval();
+      haveEnd = true;
+    }
+  }
+};
+
+void Finish(Measured& m, const Samples& s, double seconds) {
+  m.serverCpu = (s.cpuEnd - s.cpuStart) / seconds;
+  m.datagramsPerPlayerSecond =
+      m.players ? static_cast<double>(s.datagramsEnd - s.datagramsStart) / seconds / m.players : 0;
+  m.intervalMs = s.intervalEnd;
+}
+
+Measured RunService(int players, double seconds) {
+  RaiseFileLimit(2 * static_cast<size_t>(players) + 256);
   ServerConfig config;
   config.port = 0;
-  config.flushIntervalMs = flushMs;
-  if (const char* batch = std::getenv("ARENA_BENCH_BATCH_US"))
-    config.receiveBatchUs = static_cast<uint32_t>(std::atoi(batch));
+  config.flushIntervalMs = static_cast<uint32_t>(EnvNumber("ARENA_BENCH_FLUSH_MS", config.flushIntervalMs));
+  config.maxFlushIntervalMs =
+      static_cast<uint32_t>(EnvNumber("ARENA_BENCH_MAX_FLUSH_MS", config.maxFlushIntervalMs));
+  config.receiveBatchUs = static_cast<uint32_t>(EnvNumber("ARENA_BENCH_BATCH_US", config.receiveBatchUs));
+  config.cycleBudget = EnvNumber("ARENA_BENCH_BUDGET", config.cycleBudget);
   config.maxClients = static_cast<uint32_t>(players) + 16;
   // Every bot connects from the loopback address.
   config.maxConnectionsPerAddress = 0;
   config.maxPendingPerAddress = 0;
-  config.profile = true;
   // Thousands of bots connecting at once on a shared machine can be slow to get their first words in.
   config.clientTimeoutMs = 60000;
   config.handshakeTimeoutMs = 60000;
   config.log = [](LogLevel level, const std::string& line) {
-    if (level != LogLevel::Info) std::fprintf(stderr, "server: %s\n", line.c_str());
+    if (level != LogLevel::Info || Verbose()) std::fprintf(stderr, "server: %s\n", line.c_str());
   };
   Server server(config);
   std::string error;
@@ -318,185 +597,220 @@ Result Run(int players, uint32_t flushMs, double seconds) {
     return {};
   }
   Window window;
-  ServerSide side;
+  Start start;
+  Sampler sampler{window, {}};
   std::atomic<bool> stopServer{false};
   std::thread serverThread([&] {
     pthread_setname_np(pthread_self(), "roomnet-server");  // for profilers
-    bool haveStart = false, haveEnd = false;
-    int64_t nextReport = NowUs() + 5000000;
     while (!stopServer.load(std::memory_order_relaxed)) {
       server.Service(5);
-      const int64_t now = NowUs();
-      if (std::getenv("ARENA_BENCH_VERBOSE") && now >= nextReport) {
-        nextReport = now + 5000000;
-        const ServerStats st = server.Stats();
-        std::fprintf(stderr, "server: %llu connections, %llu clients, %llu rooms, %llu in rooms\n",
-                     (unsigned long long)st.connections, (unsigned long long)st.clients,
-                     (unsigned long long)st.rooms, (unsigned long long)st.playersInRooms);
-      }
-      if (!haveStart && now >= window.startUs.load()) {
-        side.start = server.Stats();
-        side.cpuStart = OwnThreadCpuSeconds();
-        haveStart = true;
-      }
-      if (!haveEnd && now >= window.endUs.load()) {
-        side.end = server.Stats();
-        side.cpuEnd = OwnThreadCpuSeconds();
-        haveEnd = true;
-      }
+      sampler.Check([&] { return server.Stats().datagramsSent; },
+                    [&] { return server.Stats().flushIntervalMs; });
     }
+    const ServerStats st = server.Stats();
+    std::fprintf(stderr, "service: load %.0f%% of a core, interval %u ms, %llu refused for capacity\n",
+                 st.serviceLoad * 100, st.flushIntervalMs,
+                 static_cast<unsigned long long>(st.capacityRefusals));
     server.Stop();
   });
-
-  const int rooms = players / ROOM_SIZE;
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1, 12);
-  std::atomic<bool> stopBots{false};
-  std::atomic<int> ready{0};
-  std::vector<Tally> tallies(threads);
-  std::vector<std::vector<std::unique_ptr<Bot>>> groups(threads);
-  for (int r = 0; r < rooms; ++r) {
-    Tally& tally = tallies[r % threads];
-    tally.window = &window;
-    for (int m = 0; m < ROOM_SIZE; ++m) {
-      groups[r % threads].push_back(
-          std::make_unique<Bot>(tally, "bot-" + std::to_string(r) + "-" + std::to_string(m)));
-    }
-  }
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] { BotThread(groups[t], server.Port(), ready, stopBots); });
-  }
-  Result result;
-  const auto setupDeadline = Clock::now() + std::chrono::seconds(90);
-  while (ready.load() < rooms * ROOM_SIZE && Clock::now() < setupDeadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  result.ready = ready.load() == rooms * ROOM_SIZE;
-  std::fprintf(
-      stderr, "%d bots in their rooms after %.1f s\n", ready.load(),
-      std::chrono::duration<double>(Clock::now() - (setupDeadline - std::chrono::seconds(90))).count());
-  UdpCounters udpBefore, udpAfter;
-  if (result.ready) {
-    const int64_t start = NowUs() + 2000000;  // after a warm-up
-    const int64_t end = start + static_cast<int64_t>(seconds * 1e6);
-    window.startUs.store(start);
-    window.endUs.store(end);
-    std::this_thread::sleep_for(std::chrono::microseconds(start - NowUs()));
-    udpBefore = ReadUdpCounters();
-    const uint64_t socketBefore = SocketDrops(server.Port());
-    std::this_thread::sleep_for(std::chrono::microseconds(end - NowUs()));
-    udpAfter = ReadUdpCounters();
-    result.serverSocketDrops = SocketDrops(server.Port()) - socketBefore;
-    // What was sent inside the window still arrives and counts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  } else {
-    std::fprintf(stderr, "only %d of %d bots got into their rooms\n", ready.load(), rooms * ROOM_SIZE);
-  }
-  stopBots.store(true);
-  for (auto& w : workers) w.join();
-  groups.clear();
+  Measured m = RunBots(players, false, server.Port(), window, start, seconds);
   stopServer.store(true);
   serverThread.join();
-  if (!result.ready) return result;
+  Finish(m, sampler.samples, seconds);
+  return m;
+}
 
-  Histogram streams, calls;
-  uint64_t sent = 0, received = 0, rpcsReceived = 0, loops = 0;
-  int64_t loopUs = 0;
-  for (Tally& t : tallies) {
-    loops += t.loops;
-    loopUs += t.loopUs;
-    streams.Merge(t.streamLatency);
-    calls.Merge(t.rpcLatency);
-    sent += t.streamsSent;
-    received += t.streamsReceived;
-    rpcsReceived += t.rpcsReceived;
+// A relay with nothing of the service: groups of ten by the number each connection sends first,
+// every later message forwarded as it came to the other members of its group on a fixed tick.
+Measured RunRelay(int players, uint32_t tickMs, double seconds) {
+  RaiseFileLimit(2 * static_cast<size_t>(players) + 256);
+  ENetAddress address{};
+  enet_address_set_host(&address, "127.0.0.1");
+  address.port = 0;
+  ENetHost* host =
+      enet_host_create(&address, std::min<size_t>(static_cast<size_t>(players) + 64, 4095), 2, 0, 0);
+  if (!host) {
+    std::fprintf(stderr, "cannot start the relay\n");
+    return {};
   }
-  const double wall = seconds;
-  std::fprintf(stderr, "bots: %d threads, a pass over a thread's bots takes %.2f ms on average\n", threads,
-               loops ? static_cast<double>(loopUs) / static_cast<double>(loops) / 1000.0 : 0.0);
-  result.sent = sent;
-  result.expected = sent * (ROOM_SIZE - 1);
-  result.received = received;
-  result.lostShare =
-      result.expected ? 1.0 - static_cast<double>(received) / static_cast<double>(result.expected) : 0;
-  result.deliveredPerSecond = static_cast<double>(received + rpcsReceived) / wall;
-  result.serverCpu = (side.cpuEnd - side.cpuStart) / wall;
-  result.p50 = streams.PercentileMs(0.50);
-  result.p99 = streams.PercentileMs(0.99);
-  result.rpcP50 = calls.PercentileMs(0.50);
-  result.rpcP99 = calls.PercentileMs(0.99);
-  result.serverStreamsIn = side.end.streamsReceived - side.start.streamsReceived;
-  result.serverStreamsOut = side.end.streamsRelayed - side.start.streamsRelayed;
-  result.serverSendFailures = side.end.sendFailures - side.start.sendFailures;
-  auto share = [&](uint64_t ServerStats::*field) {
-    return static_cast<double>(side.end.*field - side.start.*field) / (wall * 1e4);
-  };
-  std::fprintf(stderr,
-               "server: %.0f datagrams/s out in %.0f calls/s, %.0f network cycles/s, %.0f flushes/s; cpu %% "
-               "of a core: "
-               "receive %.1f, handle %.1f, flush %.1f, timers %.1f\n",
-               static_cast<double>(side.end.datagramsSent - side.start.datagramsSent) / wall,
-               static_cast<double>(side.end.sendCalls - side.start.sendCalls) / wall,
-               static_cast<double>(side.end.networkCycles - side.start.networkCycles) / wall,
-               static_cast<double>(side.end.flushes - side.start.flushes) / wall,
-               share(&ServerStats::cpuReceiveUs), share(&ServerStats::cpuHandleUs),
-               share(&ServerStats::cpuFlushUs), share(&ServerStats::cpuTickUs));
-  result.kernelDrops = (udpAfter.receiveBufferErrors - udpBefore.receiveBufferErrors) +
-                       (udpAfter.sendBufferErrors - udpBefore.sendBufferErrors);
-  return result;
+  const int buffer = 8 * 1024 * 1024;
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, buffer);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, buffer);
+  ENetAddress bound{};
+  enet_socket_get_address(host->socket, &bound);
+  Window window;
+  Start start;
+  Sampler sampler{window, {}};
+  std::atomic<bool> stopRelay{false};
+  std::thread relayThread([&] {
+    pthread_setname_np(pthread_self(), "plain-relay");
+    struct Member {
+      ENetPeer* peer;
+      size_t group;
+      std::vector<std::pair<uint8_t, ENetPacket*>> pending;
+    };
+    std::vector<std::vector<Member*>> groups(static_cast<size_t>(players / ROOM_SIZE + 1));
+    std::vector<std::unique_ptr<Member>> members;
+    std::vector<Member*> waiting;      // members with something pending
+    std::vector<ENetPacket*> created;  // packets made since the last tick
+    uint64_t nextTick = static_cast<uint64_t>(NowUs() / 1000) + tickMs;
+    auto tick = [&] {
+      for (Member* m : waiting) {
+        for (auto [channel, packet] : m->pending) enet_peer_send(m->peer, channel, packet);
+        m->pending.clear();
+      }
+      waiting.clear();
+      // A packet nobody took (its group left) is ours to free; the others ENet frees once sent.
+      for (ENetPacket* packet : created) {
+        if (packet->referenceCount == 0) enet_packet_destroy(packet);
+      }
+      created.clear();
+      enet_host_flush(host);
+    };
+    auto forward = [&](Member& from, const ENetEvent& event) {
+      ENetPacket* packet = enet_packet_create(event.packet->data, event.packet->dataLength,
+                                              event.channelID == 0 ? ENET_PACKET_FLAG_RELIABLE : 0);
+      created.push_back(packet);
+      for (Member* other : groups[from.group]) {
+        if (other == &from) continue;
+        if (other->pending.empty()) waiting.push_back(other);
+        other->pending.emplace_back(event.channelID, packet);
+      }
+    };
+    while (!stopRelay.load(std::memory_order_relaxed)) {
+      const auto nowMs = static_cast<uint64_t>(NowUs() / 1000);
+      ENetEvent event;
+      const auto wait = nextTick > nowMs ? static_cast<uint32_t>(nextTick - nowMs) : 0;
+      if (enet_host_service(host, &event, wait) > 0) {
+        if (event.type == ENET_EVENT_TYPE_CONNECT) {
+          KeepFullRate(event.peer);
+        } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+          if (auto* member = static_cast<Member*>(event.peer->data)) {
+            forward(*member, event);
+          } else {
+            // The first message names the connection's group.
+            uint32_t group = 0;
+            if (event.packet->dataLength >= sizeof group)
+              std::memcpy(&group, event.packet->data, sizeof group);
+            if (group < groups.size()) {
+              members.push_back(std::make_unique<Member>(Member{event.peer, group, {}}));
+              event.peer->data = members.back().get();
+              groups[group].push_back(members.back().get());
+            }
+          }
+          enet_packet_destroy(event.packet);
+        } else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer->data) {
+          auto* member = static_cast<Member*>(event.peer->data);
+          std::erase(groups[member->group], member);
+          std::erase(waiting, member);
+          member->pending.clear();
+          event.peer->data = nullptr;
+        }
+      }
+      if (static_cast<uint64_t>(NowUs() / 1000) >= nextTick) {
+        tick();
+        nextTick += tickMs;
+        const auto now = static_cast<uint64_t>(NowUs() / 1000);
+        if (nextTick <= now) nextTick = now + tickMs;
+      }
+      sampler.Check([&] { return static_cast<uint64_t>(host->totalSentPackets); }, [&] { return tickMs; });
+    }
+    tick();
+  });
+  Measured m = RunBots(players, true, bound.port, window, start, seconds);
+  stopRelay.store(true);
+  relayThread.join();
+  enet_host_destroy(host);
+  Finish(m, sampler.samples, seconds);
+  return m;
+}
+
+struct Row {
+  int players;
+  Measured service, relay;
+};
+std::vector<Row>& Rows() {
+  static std::vector<Row> rows;
+  return rows;
 }
 
 void BM_RoomLoad(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
-  const auto flushMs = static_cast<uint32_t>(state.range(1));
-  Result r;
-  for (auto _ : state) r = Run(players, flushMs, Seconds());
-  if (!r.ready) {
-    state.SkipWithError("bots could not all join");
+  const double seconds = std::max(1.0, EnvNumber("ARENA_BENCH_SECONDS", 10));
+  Row row{players, {}, {}};
+  for (auto _ : state) {
+    row.service = RunService(players, seconds);
+    const auto tick = static_cast<uint32_t>(
+        EnvNumber("ARENA_BENCH_RELAY_TICK_MS", std::max<uint32_t>(1, row.service.intervalMs)));
+    row.relay = RunRelay(players, tick, seconds);
+  }
+  if (!row.service.ok || !row.relay.ok) {
+    state.SkipWithError("bots could not be set up");
     return;
   }
-  state.counters["players"] = players;
-  state.counters["delivered/s"] = r.deliveredPerSecond;
-  state.counters["server_cpu_%"] = r.serverCpu * 100;
-  state.counters["p50_ms"] = r.p50;
-  state.counters["p99_ms"] = r.p99;
-  state.counters["rpc_p99_ms"] = r.rpcP99;
-  state.counters["lost_%"] = r.lostShare * 100;
-  state.counters["server_relayed_%"] = r.serverStreamsIn
-                                           ? 100.0 * static_cast<double>(r.serverStreamsOut) /
-                                                 static_cast<double>(r.serverStreamsIn * (ROOM_SIZE - 1))
-                                           : 0;
-  state.counters["send_failures"] = static_cast<double>(r.serverSendFailures);
-  state.counters["kernel_drops"] = static_cast<double>(r.kernelDrops);
-  state.counters["server_socket_drops"] = static_cast<double>(r.serverSocketDrops);
-  std::fprintf(
-      stderr,
-      "players %d flush %u ms: %.0f delivered/s, server cpu %.0f%%, stream p50 %.1f ms p99 %.1f ms, "
-      "call p50 %.1f ms p99 %.1f ms, lost %.3f%% (%llu of %llu), server relayed %llu of %llu in, "
-      "send failures %llu, kernel drops %llu (server socket %llu)\n",
-      players, flushMs, r.deliveredPerSecond, r.serverCpu * 100, r.p50, r.p99, r.rpcP50, r.rpcP99,
-      r.lostShare * 100, static_cast<unsigned long long>(r.expected - std::min(r.expected, r.received)),
-      static_cast<unsigned long long>(r.expected), static_cast<unsigned long long>(r.serverStreamsOut),
-      static_cast<unsigned long long>(r.serverStreamsIn),
-      static_cast<unsigned long long>(r.serverSendFailures), static_cast<unsigned long long>(r.kernelDrops),
-      static_cast<unsigned long long>(r.serverSocketDrops));
+  Rows().push_back(row);
+  const Measured& s = row.service;
+  state.counters["players_per_core"] = s.PlayersPerCore();
+  state.counters["server_cpu_%"] = s.serverCpu * 100;
+  state.counters["p50_ms"] = s.p50;
+  state.counters["p99_ms"] = s.p99;
+  state.counters["max_ms"] = s.maxMs;
+  state.counters["lost_%"] = s.lostShare * 100;
+  state.counters["dgrams/player_s"] = s.datagramsPerPlayerSecond;
+  state.counters["relay_ratio"] =
+      row.relay.PlayersPerCore() > 0 ? s.PlayersPerCore() / row.relay.PlayersPerCore() : 0;
 }
 
-BENCHMARK(BM_RoomLoad)
-    ->ArgNames({"players", "flush_ms"})
-    ->Args({200, 10})
-    ->Args({1000, 10})
-    ->Args({2000, 0})
-    ->Args({2000, 10})
-    ->Args({2000, 12})
-    ->Args({2000, 15})
-    ->Args({2000, 20})
-    ->Args({2500, 20})
-    ->Args({3000, 20})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+void PrintTable() {
+  if (Rows().empty()) return;
+  std::printf(
+      "\nrooms of 10, 40-byte transforms at 20 Hz and a 24-byte reliable call at 2 Hz per player\n"
+      "service: the room service (coalescing interval at the window's end, joins refused for capacity)\n"
+      "relay:   a plain ENet relay, no rooms or validation, ticking at the service's interval\n\n"
+      "%7s | %8s %5s %5s %6s %6s %7s %6s %6s %5s | %8s %5s %6s %6s %7s %6s %6s | %5s\n",
+      "players", "per core", "cpu%", "ms", "p50", "p99", "max", "lost%", "dg/pl/s", "refus", "per core",
+      "cpu%", "p50", "p99", "max", "lost%", "dg/pl/s", "ratio");
+  for (const Row& r : Rows()) {
+    const Measured &s = r.service, &x = r.relay;
+    std::printf(
+        "%7d | %8.0f %5.0f %5u %6.1f %6.1f %7.1f %6.2f %6.1f %5llu | %8.0f %5.0f %6.1f %6.1f %7.1f %6.2f "
+        "%6.1f | "
+        "%5.2f\n",
+        s.players, s.PlayersPerCore(), s.serverCpu * 100, s.intervalMs, s.p50, s.p99, s.maxMs,
+        s.lostShare * 100, s.datagramsPerPlayerSecond, static_cast<unsigned long long>(s.refusedJoins),
+        x.PlayersPerCore(), x.serverCpu * 100, x.p50, x.p99, x.maxMs, x.lostShare * 100,
+        x.datagramsPerPlayerSecond, x.PlayersPerCore() > 0 ? s.PlayersPerCore() / x.PlayersPerCore() : 0.0);
+  }
+  std::printf(
+      "(p50/p99/max in ms; dg/pl/s: datagrams the server sent per player-second; ratio: the service's "
+      "players per core over the relay's)\n");
+  std::fflush(stdout);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (enet_initialize() != 0) {
+    std::fprintf(stderr, "cannot initialise ENet\n");
+    return 1;
+  }
+  // ARENA_BENCH_PLAYERS="200 600" runs just those player counts.
+  std::vector<int64_t> counts = {1000, 2000, 3000, 4000, 5000};
+  if (const char* list = std::getenv("ARENA_BENCH_PLAYERS")) {
+    counts.clear();
+    std::istringstream in(list);
+    for (int64_t n; in >> n;) {
+      if (n >= ROOM_SIZE) counts.push_back(n);
+    }
+  }
+  auto* bench = benchmark::RegisterBenchmark("BM_RoomLoad", BM_RoomLoad);
+  bench->ArgName("players")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+  for (int64_t n : counts) bench->Arg(n);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintTable();
+  enet_deinitialize();
+  return 0;
+}

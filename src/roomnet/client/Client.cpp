@@ -1330,6 +1330,10 @@ void Client::SendOutgoingCommands() {
   if (d.transport.IsOpen()) d.transport.Flush();
 }
 
+int Client::SocketHandle() const {
+  return impl_->transport.SocketHandle();
+}
+
 int32_t Client::RoundTripMs() const {
   return impl_->rtt;
 }

@@ -131,6 +131,9 @@ class Client {
 
   // --- Measurements ---
   int32_t RoundTripMs() const;  // -1 before the first answer
+  // The descriptor of the socket the client reads, for a caller that runs many clients and services
+  // each when it becomes readable (poll, epoll) rather than on a timer; -1 while not connected.
+  int SocketHandle() const;
   const ServerStatistics& Statistics() const;
   TrafficStats Traffic() const;
   void SetFaults(const FaultConfig& faults);

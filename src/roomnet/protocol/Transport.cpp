@@ -109,6 +109,10 @@ void Transport::Close() {
   batch_->receiveCount = batch_->receiveNext = 0;
 }
 
+int Transport::SocketHandle() const {
+  return host_ ? static_cast<int>(host_->socket) : -1;
+}
+
 uint16_t Transport::Port() const {
   if (!host_) return 0;
   ENetAddress address{};

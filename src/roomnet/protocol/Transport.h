@@ -78,6 +78,8 @@ class Transport {
   void Close();
   bool IsOpen() const { return host_ != nullptr; }
   uint16_t Port() const;
+  // The socket's descriptor, for waiting on many transports at once (-1 while closed).
+  int SocketHandle() const;
 
   // Starts a connection; its Connected or Disconnected event arrives from Poll.
   PeerId Connect(const std::string& host, uint16_t port, std::string* error);
