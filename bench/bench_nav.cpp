@@ -268,13 +268,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
     }
   }
-  void PrintRatio(const char* what, const std::string& base, const char* unit, double reference) const {
+  // Every figure printed is this run's own.
+  void PrintRatio(const char* what, const std::string& base, const char* unit) const {
     auto w = times.find(base + "Wrapped"), r = times.find(base + "Raw");
     if (w == times.end() || r == times.end()) return;
-    std::printf(
-        "%-34s wrapped %9.2f %s  raw %9.2f %s  ratio %.3f (target <= 1.10; raw measured elsewhere: %.0f "
-        "%s)\n",
-        what, w->second, unit, r->second, unit, w->second / r->second, reference, unit);
+    std::printf("%-34s wrapped %9.2f %s  raw %9.2f %s  ratio %.3f (target <= 1.10)\n", what, w->second, unit,
+                r->second, unit, w->second / r->second);
   }
 };
 
@@ -287,8 +286,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio("mesh build, 200 x 200, 100 obstacles", "BM_Build", "ms", 180);
-  reporter.PrintRatio("nearest point + path + corners", "BM_Query", "us", 10);
+  reporter.PrintRatio("mesh build, 200 x 200, 100 obstacles", "BM_Build", "ms");
+  reporter.PrintRatio("nearest point + path + corners", "BM_Query", "us");
   benchmark::Shutdown();
   return 0;
 }

@@ -457,14 +457,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
   std::set<std::string> medians;
-  void PrintRatio(const char* what, const std::string& base, double target, double reference,
+  // Every figure printed is this run's own.
+  void PrintRatio(const char* what, const std::string& base, double target,
                   const std::string& wrapped = "") const {
     auto w = times.find(wrapped.empty() ? base + "Wrapped" : wrapped), r = times.find(base + "Raw");
     if (w == times.end() || r == times.end()) return;
-    std::printf(
-        "%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f; raw measured elsewhere: %.0f "
-        "us)\n",
-        what, w->second, r->second, w->second / r->second, target, reference);
+    std::printf("%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f)\n", what, w->second,
+                r->second, w->second / r->second, target);
   }
 };
 
@@ -476,10 +475,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio("physics step, callbacks incl.", "BM_Step", 1.15, 340, "BM_PhysicsStepWrapped");
-  reporter.PrintRatio("whole engine frame", "BM_Step", 1.15, 340);
-  reporter.PrintRatio("50 sphere overlaps", "BM_Overlaps50", 1.15, 77);
-  reporter.PrintRatio("50 rays", "BM_Rays50", 1.15, 135);
+  reporter.PrintRatio("physics step, callbacks incl.", "BM_Step", 1.15, "BM_PhysicsStepWrapped");
+  reporter.PrintRatio("whole engine frame", "BM_Step", 1.15);
+  reporter.PrintRatio("50 sphere overlaps", "BM_Overlaps50", 1.15);
+  reporter.PrintRatio("50 rays", "BM_Rays50", 1.15);
   benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -36,20 +37,25 @@ void WriteCameraFrame(engine::Preferences& prefs, float t) {
   prefs.SetFloat("Camera_ZoomDistance", 8.f + t * 0.001f);
 }
 
-void Report(benchmark::State& state) {
-  const double sets = static_cast<double>(state.iterations()) * 3;
-  state.counters["sets/s"] = benchmark::Counter(sets, benchmark::Counter::kIsRate);
-  state.counters["camera frames/s"] = benchmark::Counter(sets / 3, benchmark::Counter::kIsRate);
-  // Time the camera's writes take out of one 60 Hz frame (0.01 = 1%).
-  state.counters["share of 60Hz frame"] =
-      benchmark::Counter(sets / 3 / 60, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// seconds: the wall time of the measured loop, taken by the caller around it.
+void Report(benchmark::State& state, double seconds) {
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["sets/s"] = benchmark::Counter(frames * 3, benchmark::Counter::kIsRate);
+  state.counters["camera frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  // The camera's writes as a percentage of one 60 Hz frame, a plain number rather than a time.
+  state.counters["% of 60Hz frame"] = frames > 0 ? 100.0 * (seconds / frames) * 60.0 : 0.0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_SqliteCameraFrame(benchmark::State& state) {
   ScratchStore store;
   float t = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) WriteCameraFrame(store.prefs, t += 1.f);
-  Report(state);
+  Report(state, SecondsSince(start));
 }
 // Wall time: the cost is in the file system as much as in the CPU.
 BENCHMARK(BM_SqliteCameraFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -57,8 +63,9 @@ BENCHMARK(BM_SqliteCameraFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_MemoryCameraFrame(benchmark::State& state) {
   engine::Preferences prefs;
   float t = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) WriteCameraFrame(prefs, t += 1.f);
-  Report(state);
+  Report(state, SecondsSince(start));
 }
 BENCHMARK(BM_MemoryCameraFrame)->Unit(benchmark::kMicrosecond);
 
