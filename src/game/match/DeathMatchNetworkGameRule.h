@@ -7,6 +7,8 @@
 namespace game {
 
 // Free-for-all with a time and a kill limit; rewards by finishing rank.
+// A respawn resets progress but keeps score and counters; leaving the room hands the local player's
+// last rank to the match reward handler.
 class DeathMatchNetworkGameRule : public IONetworkGameRule {
  public:
   std::vector<MatchReward> rewards;  // by finishing rank
@@ -19,6 +21,9 @@ class DeathMatchNetworkGameRule : public IONetworkGameRule {
   bool ShowZeroKillCountWhenDead() const override { return false; }
   bool ShowZeroAssistCountWhenDead() const override { return false; }
   bool ShowZeroDieCountWhenDead() const override { return false; }
+
+  bool RespawnCharacter(BaseNetworkGameCharacter& character, const engine::NetArray& extraParams) override;
+  void OnStopConnection(BaseNetworkGameManager& manager) override;
 };
 
 }  // namespace game

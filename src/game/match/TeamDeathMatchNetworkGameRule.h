@@ -6,7 +6,9 @@
 
 namespace game {
 
-// Two teams with a time and a kill limit; rewards by finishing rank.
+// Two teams with a time and a kill limit (team totals count); rewards by finishing rank.
+// A respawn resets progress but keeps score and counters; leaving the room hands the local player's
+// last rank to the match reward handler.
 class TeamDeathMatchNetworkGameRule : public IONetworkGameRule {
  public:
   std::vector<MatchReward> rewards;  // by finishing rank
@@ -20,6 +22,9 @@ class TeamDeathMatchNetworkGameRule : public IONetworkGameRule {
   bool ShowZeroKillCountWhenDead() const override { return false; }
   bool ShowZeroAssistCountWhenDead() const override { return false; }
   bool ShowZeroDieCountWhenDead() const override { return false; }
+
+  bool RespawnCharacter(BaseNetworkGameCharacter& character, const engine::NetArray& extraParams) override;
+  void OnStopConnection(BaseNetworkGameManager& manager) override;
 };
 
 }  // namespace game
