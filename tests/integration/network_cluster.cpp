@@ -19,9 +19,10 @@ ARENA_REGISTER_RPC(NetTestPawn, RpcServerHit);
 
 namespace {
 
-bool BuildMenu(engine::World& w, std::string&, uint16_t masterPort) {
+bool BuildMenu(engine::World& w, std::string&, uint16_t masterPort,
+               const std::function<game::SimpleNetworkManager*(engine::GameObject&)>& addManager) {
   engine::GameObject* o = w.CreateObject("NetworkManager");
-  auto* m = o->AddComponent<game::SimpleNetworkManager>();
+  auto* m = addManager ? addManager(*o) : o->AddComponent<game::SimpleNetworkManager>();
   m->isLog = true;
   m->offlineScene.sceneName = MENU_SCENE;
   m->onlineScene.sceneName = MATCH_SCENE;
@@ -32,7 +33,7 @@ bool BuildMenu(engine::World& w, std::string&, uint16_t masterPort) {
   return true;
 }
 
-bool BuildMatch(engine::World& w, std::string&) {
+bool BuildMatch(engine::World& w, std::string&, const std::function<void(engine::World&)>& extra) {
   const engine::Vec3 points[] = {{10, 0, 0}, {0, 0, 10}, {-10, 0, 0}};
   for (const engine::Vec3& p : points) {
     engine::GameObject* o = w.CreateObject("StartPoint");
@@ -40,6 +41,7 @@ bool BuildMatch(engine::World& w, std::string&) {
     o->AddComponent<game::SimpleStartPoint>();
   }
   w.CreateObject("Floor");
+  if (extra) extra(w);
   return true;
 }
 
@@ -106,10 +108,13 @@ engine::World& GameCluster::AddClient(const std::string& nickname, size_t master
   net.RegisterTemplate(PLAYER_TEMPLATE, BuildPlayer);
   net.RegisterTemplate(BOT_TEMPLATE, BuildBot);
   const uint16_t masterPort = port(masterIndex);
-  w.RegisterScene(MENU_SCENE, [masterPort](engine::World& world, std::string& error) {
-    return BuildMenu(world, error, masterPort);
+  w.RegisterScene(MENU_SCENE,
+                  [masterPort, addManager = addManager](engine::World& world, std::string& error) {
+                    return BuildMenu(world, error, masterPort, addManager);
+                  });
+  w.RegisterScene(MATCH_SCENE, [extra = buildMatch](engine::World& world, std::string& error) {
+    return BuildMatch(world, error, extra);
   });
-  w.RegisterScene(MATCH_SCENE, BuildMatch);
   w.LoadScene(MENU_SCENE);
   return w;
 }

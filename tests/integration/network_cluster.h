@@ -66,6 +66,10 @@ class GameCluster {
   static std::vector<engine::NetworkView*> Players(engine::World& w);
 
   std::vector<std::string> serverLog;
+  // Set before AddClient: the room manager the menu scene holds (a SimpleNetworkManager by default),
+  // and what the match scene holds besides its start points.
+  std::function<game::SimpleNetworkManager*(engine::GameObject&)> addManager;
+  std::function<void(engine::World&)> buildMatch;
 
  private:
   std::vector<std::unique_ptr<roomnet::Server>> servers_;

@@ -3,6 +3,7 @@
 // head, hand, shield and two equipment mounts; heads; a gun with a muzzle; a shield; capes), and the
 // networked character template "TestCharacter", whose character records the order in which its
 // replicated values arrive.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,8 +158,10 @@ struct Catalogue {
   game::GameInstance* instance = nullptr;
 };
 
-// Records in the World's content and a catalogue over them (its Start runs at the next frame).
-inline Catalogue AddCatalogue(engine::World& w) {
+// Records in the World's content and a catalogue over them (its Start runs at the next frame);
+// `configure` may add to the catalogue before it wakes (maps and rules, bots, templates).
+inline Catalogue AddCatalogue(engine::World& w,
+                              const std::function<void(game::GameInstance&)>& configure = {}) {
   auto& content = w.Service<engine::Content>();
   Catalogue c;
   c.bodyA = content.Add<game::CharacterData>("TestBodyA");
@@ -207,6 +210,7 @@ inline Catalogue AddCatalogue(engine::World& w) {
     c.instance->heads = {c.headA, c.headB};
     c.instance->weapons = {c.gun, c.pistol, c.shieldSword};
     c.instance->customEquipments = {c.cape, c.wings, c.belt, c.charm};
+    if (configure) configure(*c.instance);
   }
   return c;
 }
@@ -232,7 +236,8 @@ engine::GameObject* BuildCharacter(engine::World& w, const char* name) {
 }
 
 // Everything a World needs to play test characters over the network.
-inline Catalogue PrepareWorld(engine::World& w) {
+inline Catalogue PrepareWorld(engine::World& w,
+                              const std::function<void(game::GameInstance&)>& configure = {}) {
   InstallTestModels(w);
   auto& net = engine::NetworkService::Get(w);
   game::RegisterCharacterStatsType(net);
@@ -240,7 +245,7 @@ inline Catalogue PrepareWorld(engine::World& w) {
                        [](engine::World& world) { return BuildCharacter<>(world, CHARACTER_TEMPLATE); });
   net.RegisterTemplate(BOT_TEMPLATE,
                        [](engine::World& world) { return BuildCharacter<TestBot>(world, BOT_TEMPLATE); });
-  return AddCatalogue(w);
+  return AddCatalogue(w, configure);
 }
 
 // Names of the models mounted on a character: body, head, weapons, then equipment by container.
