@@ -153,6 +153,22 @@ TEST_F(MatchRoom, ANewMasterContinuesTheCountdownFromTheRoom) {
   EXPECT_GT(M(b).RemainsMatchTime(), 280.f);
 }
 
+TEST_F(MatchRoom, AMasterThatTakesOverAgainReadsTheRoomNotWhatItWroteBefore) {
+  Member& a = Client("A");
+  Member& b = Client("B");
+  Host(a, a.rules.dm);
+  Join(b, a);
+  cluster.Steps(100);
+  M(a).OnApplicationPause(true);  // hands the room to B
+  ASSERT_TRUE(cluster.StepUntil([&] { return Net(b).IsMasterClient() && M(b).MasterStarted(); }));
+  const float handedOver = a.rules.dm->MatchTimeCountdown();
+  cluster.Steps(200);
+  ASSERT_LE(b.rules.dm->MatchTimeCountdown(), handedOver - 3);
+  M(b).LeaveRoom();
+  ASSERT_TRUE(cluster.StepUntil([&] { return Net(a).IsMasterClient() && M(a).MasterStarted(); }));
+  EXPECT_LE(a.rules.dm->MatchTimeCountdown(), handedOver - 3) << "B's countdown, not the one A sent before";
+}
+
 TEST_F(MatchRoom, BotsMakeRoomForMembersAndComeBackWhenTheyLeave) {
   Member& a = Client("A");
   Member& b = Client("B");
@@ -162,6 +178,9 @@ TEST_F(MatchRoom, BotsMakeRoomForMembersAndComeBackWhenTheyLeave) {
   Join(b, a);
   ASSERT_TRUE(cluster.StepUntil([&] { return matchtest::Bots(*b.world).size() == 1; }));
   EXPECT_EQ(matchtest::Bots(*a.world).size(), 1u);
+  EXPECT_FALSE(matchtest::Bots(*b.world).front()->playerName().empty());
+  EXPECT_EQ(matchtest::Bots(*b.world).front()->playerName(), matchtest::Bots(*a.world).front()->playerName())
+      << "a late joiner learns the bot's name";
   M(b).LeaveRoom();
   ASSERT_TRUE(cluster.StepUntil([&] { return matchtest::Bots(*a.world).size() == 2; }));
   cluster.Steps(20);
