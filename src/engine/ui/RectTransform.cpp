@@ -42,6 +42,8 @@ Vec2 RectTransform::ParentSize() const {
 }
 
 Rect RectTransform::rect() const {
+  if (const Canvas* c = RootCanvasOn(gameObject()); c && c->isWorldSpace())
+    return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
   if (const Canvas* c = RootCanvasOn(gameObject())) {
     const Vec2 s = c->screenSize() / c->scaleFactor();
     return {-s.x / 2, -s.y / 2, s.x, s.y};
@@ -81,6 +83,26 @@ Vec3 RectTransform::ComputeLocalPosition() const {
 void RectTransform::Sync() const {
   auto* self = const_cast<RectTransform*>(this);
   Transform& t = self->transform();
+  if (const Canvas* c = RootCanvasOn(gameObject()); c && c->isWorldSpace()) {
+    // On the screen where its world point shows, upright and at its scale, whatever the 3D object
+    // it hangs under does.
+    const Vec3 s = c->screenPoint();
+    const float k = c->scaleFactor();
+    if (Transform* parent = t.parent()) {
+      t.SetPosition(Vec3(s.x, s.y, 0));
+      t.SetRotation(Quat(1, 0, 0, 0));
+      const Vec3 ps = parent->lossyScale();
+      auto inverse = [](float v) { return std::abs(v) > 1e-6f ? 1.f / v : 1.f; };
+      t.SetLocalScale(Vec3(k * inverse(ps.x), k * inverse(ps.y), k * inverse(ps.z)));
+    } else {
+      t.SetLocalPosition(Vec3(s.x, s.y, 0));
+      t.SetLocalRotation(Quat(1, 0, 0, 0));
+      t.SetLocalScale(Vec3(k, k, k));
+    }
+    written_ = t.localPosition();
+    synced_ = true;
+    return;
+  }
   if (const Canvas* c = RootCanvasOn(gameObject())) {
     // A root canvas covers the screen: its centre at the screen's centre, scaled to the screen.
     const Vec2 s = c->screenSize();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Painter2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
@@ -66,13 +67,34 @@ void UISystem::Remove(Canvas* c) {
 std::vector<Canvas*> UISystem::SortedCanvases() const {
   std::vector<Canvas*> out;
   for (Canvas* c : canvases_)
-    if (c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    if (c->isActiveAndEnabled() && c->isRootCanvas() && c->visibleInView()) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+    const bool aw = a->isWorldSpace(), bw = b->isWorldSpace();
+    if (aw != bw) return aw;  // the 3D view's labels lie under the screen's UI
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return aw && a->screenPoint().z > b->screenPoint().z;  // farther labels first
+  });
   return out;
 }
 
+void UISystem::PlaceWorldCanvases() {
+  // One view per camera per layout: hundreds of labels share the matrices.
+  views_.clear();
+  for (Canvas* c : canvases_) {
+    if (!c->isActiveAndEnabled() || !c->isWorldSpace()) continue;
+    Camera* camera = c->viewCamera();
+    if (!camera) {
+      c->Place();
+      continue;
+    }
+    auto it = std::find_if(views_.begin(), views_.end(), [camera](auto& v) { return v.first == camera; });
+    if (it == views_.end()) it = views_.insert(views_.end(), {camera, CanvasView::Of(*camera)});
+    c->Place(it->second);
+  }
+}
+
 void UISystem::Layout() {
+  PlaceWorldCanvases();
   auto fn = [](GameObject& o, const WalkState&) {
     for (auto* g : o.GetComponents<LayoutGroup>())
       if (g->enabled()) g->Arrange();

@@ -1,17 +1,20 @@
 #pragma once
 // The UI's per-runtime system, reached as world.Service<engine::UISystem>(). It keeps the canvases,
-// lays out their trees (layout groups, then every rectangle) before the frame's pointer events and
-// again before drawing, and paints them over the cameras after every frame's rendering. Headless it
+// places the world-space ones where their cameras show their points, lays out the trees (layout groups,
+// then every rectangle) before the frame's pointer events and again before drawing, and paints them
+// over the cameras after every frame's rendering (after LateUpdate, so labels follow the camera's
+// final pose). Headless it
 // lays out and answers hit tests exactly the same; it only does not paint.
 #include <functional>
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace engine {
 
-class Canvas;
+class Camera;
 class Painter2D;
 
 class UISystem : public WorldSystem {
@@ -21,7 +24,7 @@ class UISystem : public WorldSystem {
 
   void Add(Canvas* c);
   void Remove(Canvas* c);
-  // Root canvases in drawing order.
+  // Root canvases that show, in drawing order.
   std::vector<Canvas*> SortedCanvases() const;
 
   void Layout();
@@ -31,7 +34,10 @@ class UISystem : public WorldSystem {
   void Paint(Painter2D& painter);
 
  private:
+  void PlaceWorldCanvases();
+
   std::vector<Canvas*> canvases_;
+  std::vector<std::pair<Camera*, CanvasView>> views_;
 };
 
 }  // namespace engine

@@ -139,6 +139,14 @@ TEST_F(SandboxScreenshot, ShowsTheWidgetsAndTheLitArenaWhereTheSceneAndLayoutPut
   EXPECT_LT(floor.g, 250);
   const Pixel wall = At(640, 245);
   EXPECT_TRUE(wall.r > wall.b + 25 && wall.r > 60) << "wall " << wall.r << "," << wall.g << "," << wall.b;
+  // The Knight of the line-up (at (4.5, 0, -2)) carries an over-head label 2.35 above its feet: a
+  // translucent plate with its name and a health bar filled to 75 %, drawn over the arena.
+  ExpectColour("over-head health bar, filled part", 800, 350, 0x6FCF52);
+  ExpectColour("over-head health bar, empty part", 915, 350, 0x3C4658);
+  const Pixel plate = At(763, 322);
+  EXPECT_TRUE(plate.r < 60 && plate.g < 80 && plate.b < 70)
+      << "plate " << plate.r << "," << plate.g << "," << plate.b;
+
   // The camera looks at the runner's chest.
   const Pixel chest = At(640, 360);
   EXPECT_TRUE(chest.r > 120 && chest.r > chest.g + 60 && chest.r > chest.b + 60)
