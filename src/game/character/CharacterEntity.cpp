@@ -175,6 +175,7 @@ void CharacterEntity::Update() {
     SetIsInvincible(false);
   SetActiveIf(invincibleEffect, isInvincible_);
   UpdateOverhead();
+  UpdateAttackRoutine();
   SetActiveIf(attackSignalObject, isPlayingAttackAnim_);
   SetActiveIf(attackSignalObjectForTeamA, isPlayingAttackAnim_ && playerTeam() == TEAM_A);
   SetActiveIf(attackSignalObjectForTeamB, isPlayingAttackAnim_ && playerTeam() == TEAM_B);
@@ -446,6 +447,8 @@ void CharacterEntity::ServerSpawn(bool isWatchedAds) {
   if (!Respawn(engine::NetArray{engine::NetValue(isWatchedAds)})) return;
   // The owner's timed bonuses for this life are taken once, from the spawn notice below.
   bonusesTaken_ = false;
+  reportedDemoTime_ = 0;
+  reportedLaserBonus_ = reportedScopeBonus_ = false;
   ServerInvincible();
   OnSpawn();
   const engine::Vec3 p = GetSpawnPosition();
@@ -608,6 +611,9 @@ void CharacterEntity::RpcServerAddBonuses(int32_t demoTime, bool health, bool sp
   bonusesTaken_ = true;
   // Nothing beyond what the menu can give: the demo time never exceeds a new player's.
   const int32_t demo = std::clamp(demoTime, 0, TimeSystem::NEW_PLAYER_DEMO_TIME);
+  reportedDemoTime_ = demo;
+  reportedLaserBonus_ = laser;
+  reportedScopeBonus_ = scope;
   auto add = [this](auto set) {
     CharacterStats bonus;
     set(bonus);
@@ -882,6 +888,9 @@ ARENA_REGISTER_RPC(CharacterEntity, RpcTargetDead);
 ARENA_REGISTER_RPC(CharacterEntity, RpcTargetSpawn);
 ARENA_REGISTER_RPC(CharacterEntity, RpcTargetRewardCurrency);
 ARENA_REGISTER_RPC(CharacterEntity, RpcInterruptReload);
+ARENA_REGISTER_RPC(CharacterEntity, RpcServerReload);
+ARENA_REGISTER_RPC(CharacterEntity, RpcServerChangeWeapon);
+ARENA_REGISTER_RPC(CharacterEntity, RpcReload);
 ARENA_REGISTER_RPC(CharacterEntity, RpcUpdateHp);
 ARENA_REGISTER_RPC(CharacterEntity, RpcUpdateArmor);
 ARENA_REGISTER_RPC(CharacterEntity, RpcUpdateExp);

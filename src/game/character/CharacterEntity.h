@@ -172,6 +172,36 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   engine::Rigidbody* rigidbody() const { return rigidbody_.Get(); }
   engine::Collider* collider() const { return collider_.Get(); }
 
+  // --- Weapons, attacks and reloading ---
+  // Attacking is the owner's choice of an attack action (every physics step while it attacks); every
+  // member then plays the attack routine for the chosen action (launch wait, launch, recovery wait, end
+  // of frame), launches its own damage entities and plays the sounds, and the master client spends the
+  // round. Reloading is asked of the master client, which reloads the slot and tells the others to play
+  // the reload too; a one-round weapon reloads as a chain of such requests, which an attack pressed
+  // during the last fifth of a round ends after that round. A reload ends early on a weapon change or
+  // death; an attack routine always runs to its end. Attack and reload exclude each other.
+  void Attack();
+  void StopAttack();
+  void Reload();
+  void CmdReload();
+  void CmdChangeWeapon(int32_t index);
+  // Master client: reload the held weapon (here and on every member).
+  void ServerReload();
+  // Master client: select a slot that holds a weapon; a running reload ends even for the same slot.
+  void ServerChangeWeapon(int32_t index);
+  // Master client, for pickups: put a weapon in its slot, give a weapon's slot ammunition, or give
+  // whatever weapon is in a slot ammunition; true when the pickup was used.
+  bool ServerChangeSelectWeapon(WeaponData* weaponData, int32_t ammoAmount);
+  bool ServerFillWeaponAmmo(WeaponData* weaponData, int32_t ammoAmount);
+  bool ServerFillCommonWeaponAmmo(int32_t ammoAmount, int32_t equipPosition);
+  // How far the held weapon's damage reaches; 0 without a weapon or damage template.
+  virtual float GetAttackRange();
+  // Reload progress for the gameplay screen: 0 at the start of a reload, 1 at its end.
+  float FinishReloadTimeRate() const;
+  // Attack routines between their animation start and end on this member.
+  int shots() const { return shots_; }
+  bool hasAttackInterruptReload() const { return hasAttackInterruptReload_; }
+
   // Hiding in foliage: every renderer and over-head canvas of the character, on this client only.
   bool IsHidding() const { return isHidding_; }
   void SetIsHidding(bool value);
@@ -202,6 +232,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void RpcTargetSpawn(float x, float y, float z);
   void RpcTargetRewardCurrency(std::string currencyId, int32_t amount);
   void RpcInterruptReload();
+  void RpcServerReload();
+  void RpcServerChangeWeapon(int32_t index);
+  void RpcReload();
   virtual void RpcUpdateHp(int32_t value);
   virtual void RpcUpdateArmor(int32_t value);
   virtual void RpcUpdateExp(int32_t value);
@@ -240,6 +273,18 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   engine::Routine ReadyRoutine();
   // Stops a running reload (weapon change, death).
   void InterruptReload();
+  // The master client's interruption: here, then on every other member.
+  void ServerInterruptReload();
+  // Every frame on every member: plays the attack the owner has chosen once the last one ended.
+  void UpdateAttackRoutine();
+  engine::Routine AttackRoutine(int32_t actionId);
+  engine::Routine ReloadRoutine();
+  void StartReloadRoutine();
+  // The launch moment of an attack (every member; the master also spends the round).
+  void LaunchAttack(bool isLeftHandWeapon);
+  // The recoil reduction the attacker's timed bonuses give each launch.
+  float LaunchRecoilBonus() const;
+  void SendEquippedWeaponAmmo(int index);
   void SetEquippedWeapon(int index, const EquippedWeapon& weapon);
   void SendEquippedWeapon(int index);
 
@@ -247,6 +292,14 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   bool isPlayingAttackAnim_ = false;
   bool isReloading_ = false;
   engine::RoutineHandle reloadRoutine_;
+  int shots_ = 0;
+  bool hasAttackInterruptReload_ = false;
+  double startReloadTime_ = 0;
+  float reloadDuration_ = 0;
+  // The timed bonuses the owner reported for this life (master client).
+  int32_t reportedDemoTime_ = 0;
+  bool reportedLaserBonus_ = false;
+  bool reportedScopeBonus_ = false;
 
  private:
   template <typename T, typename Handler>

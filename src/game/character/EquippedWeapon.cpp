@@ -1,5 +1,7 @@
 #include "game/character/EquippedWeapon.h"
 
+#include <algorithm>
+
 #include "game/data/GameInstance.h"
 #include "game/data/WeaponData.h"
 
@@ -54,6 +56,36 @@ bool EquippedWeapon::AddReserveAmmo(int32_t amount) {
   currentReserveAmmo += amount;
   if (currentReserveAmmo > data->maxReserveAmmo) currentReserveAmmo = data->maxReserveAmmo;
   return true;
+}
+
+void EquippedWeapon::Reload() {
+  WeaponData* data = GetWeaponData();
+  if (!data) return;
+  if (data->reloadOneAmmoAtATime) {
+    currentAmmo += 1;
+    currentReserveAmmo -= 1;
+    return;
+  }
+  const int64_t pooled = static_cast<int64_t>(currentAmmo) + currentReserveAmmo;
+  const int64_t magazine = std::min<int64_t>(data->maxAmmo, pooled);
+  currentAmmo = static_cast<int32_t>(magazine);
+  currentReserveAmmo = static_cast<int32_t>(std::min<int64_t>(pooled - magazine, data->maxReserveAmmo));
+}
+
+void EquippedWeapon::DecreaseAmmo(int32_t amount) {
+  WeaponData* data = GetWeaponData();
+  if (!data || data->unlimitAmmo) return;
+  if (currentAmmo >= amount) currentAmmo -= amount;
+}
+
+bool EquippedWeapon::CanShoot() const {
+  WeaponData* data = GetWeaponData();
+  return data && (currentAmmo > 0 || data->unlimitAmmo);
+}
+
+bool EquippedWeapon::CanReload() const {
+  WeaponData* data = GetWeaponData();
+  return data && currentAmmo < data->maxAmmo && currentReserveAmmo > 0 && !data->unlimitAmmo;
 }
 
 }  // namespace game

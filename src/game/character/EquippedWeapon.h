@@ -23,6 +23,13 @@ struct EquippedWeapon {
   void SetMaxAmmo();
   // False without a record or with a full reserve; otherwise adds, capped at the maximum.
   bool AddReserveAmmo(int32_t amount);
+  // Rounds from the reserve into the magazine: one round for a one-round weapon, otherwise magazine and
+  // reserve pooled (the magazine filled as far as they go, the reserve never above its maximum).
+  void Reload();
+  // Nothing without a record, for an unlimited weapon, or when the magazine holds fewer rounds.
+  void DecreaseAmmo(int32_t amount);
+  bool CanShoot() const;
+  bool CanReload() const;
   bool IsEmpty() const {
     return defaultId == 0 && weaponId == 0 && currentAmmo == 0 && currentReserveAmmo == 0;
   }

@@ -24,8 +24,10 @@ class WeaponData : public ItemData {
   engine::TemplateRef<> leftHandObject;
   engine::TemplateRef<> shieldObject;
   std::vector<AttackAnimation> attackAnimations;
-  engine::TemplateRef<> damageTemplate;  // the projectile or hit volume an attack launches
-  int damage = 0;                        // of one attack, shared among its pellets
+  // The projectile or hit volume an attack launches; the launch itself is the character layer's
+  // (DamageEntity::Launch), as records know nothing of characters.
+  engine::TemplateRef<> damageTemplate;
+  int damage = 0;  // of one attack, shared among its pellets
   bool reloadOneAmmoAtATime = false;
   float reloadDuration = 0;
   bool unlimitAmmo = false;

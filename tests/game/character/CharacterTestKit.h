@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
 #include "engine/network/NetworkView.h"
+#include "engine/render/Animator.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -106,6 +107,8 @@ inline engine::GameObject* BuildTestModel(engine::World& w, std::string_view nam
     engine::GameObject* body = w.CreateObject(n, parent);
     auto* model = body->AddComponent<game::CharacterModel>();
     body->AddComponent<engine::MeshRenderer>();
+    // Attacks play only on a model that can show them.
+    body->AddComponent<engine::Animator>();
     model->headContainer = Mount(w, body, "Head");
     model->rightHandContainer = Mount(w, body, "RightHand");
     model->leftHandContainer = Mount(w, body, "LeftHand");
