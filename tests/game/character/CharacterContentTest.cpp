@@ -9,6 +9,9 @@
 #include "engine/core/Log.h"
 #include "engine/network/NetworkService.h"
 #include "engine/render/BaseRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/character/CharacterEntity.h"
 #include "game/character/CharacterModel.h"
 #include "game/data/GameInstance.h"
@@ -90,6 +93,29 @@ TEST_F(RepositoryCharacters, TheCharacterTemplateCarriesItsMountsAndDisplays) {
   ASSERT_EQ(c->localPlayerObjects.size(), 1u);
   EXPECT_FALSE(c->localPlayerObjects[0]->activeSelf()) << "shown only for the local player";
   EXPECT_EQ(log.Count("[CharacterEntity]"), 0u);
+
+  // The name, level and health bar float above the character on a world-space canvas.
+  ASSERT_TRUE(c->nameText && c->levelText && c->hpText && c->hpFillImage && c->hpBarContainer);
+  engine::Canvas* overhead = engine::Canvas::RootOf(c->nameText->gameObject());
+  ASSERT_NE(overhead, nullptr);
+  EXPECT_TRUE(overhead->isWorldSpace());
+  EXPECT_EQ(overhead->gameObject().transform().parent(), &o->transform());
+  EXPECT_EQ(engine::Canvas::RootOf(c->hpFillImage->gameObject()), overhead);
+  EXPECT_EQ(c->hpFillImage->type, engine::ImageType::Filled);
+}
+
+TEST_F(RepositoryCharacters, TheBotTemplateShowsTheSameOverhead) {
+  game::GameInstance* catalogue = game::GameInstance::Singleton();
+  ASSERT_FALSE(catalogue->botTemplate.empty());
+  engine::GameObject* o = catalogue->botTemplate.Instantiate(world);
+  ASSERT_NE(o, nullptr);
+  auto* c = o->GetComponent<game::CharacterEntity>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->IsBot());
+  ASSERT_TRUE(c->nameText && c->levelText && c->hpText && c->hpFillImage && c->hpBarContainer);
+  engine::Canvas* overhead = engine::Canvas::RootOf(c->nameText->gameObject());
+  ASSERT_NE(overhead, nullptr);
+  EXPECT_TRUE(overhead->isWorldSpace());
 }
 
 }  // namespace
@@ -141,6 +167,11 @@ TEST_F(RepositoryCharacters, TheGamesCharacterPlaysOfflineWithAVisibleLoadout) {
   EXPECT_GT(
       Renderers(model->customModel(content.Find<game::CustomEquipmentData>("Backpack")->containerIndex)), 0u);
   EXPECT_TRUE(c->localPlayerObjects[0]->activeSelf()) << "this client's own character";
+  EXPECT_EQ(c->nameText->text, c->playerName());
+  EXPECT_EQ(c->hpText->text, std::to_string(c->hp()) + "/" + std::to_string(c->TotalHp()));
+  EXPECT_EQ(c->levelText->text, "1");
+  EXPECT_FLOAT_EQ(c->hpFillImage->fillAmount, 1.f);
+  EXPECT_TRUE(c->hpBarContainer->activeSelf());
 }
 
 }  // namespace
