@@ -74,7 +74,8 @@ void BaseNetworkGameCharacter::Awake() {
 }
 
 void BaseNetworkGameCharacter::Init() {
-  if (!IsMasterClient()) return;
+  // Fresh counters are 0 already; outside a room there is nobody to tell.
+  if (!IsMasterClient() || !net().InRoom()) return;
   SetScore(0);
   SetKillCount(0);
   SetAssistCount(0);
