@@ -137,7 +137,8 @@ void CharacterEntity::OnStartLocalPlayer() {
 
 engine::Routine CharacterEntity::ReadyRoutine() {
   co_await engine::Seconds(0.5);
-  CmdReady();
+  // Outside a room (a character placed in a scene) there is no master client to spawn it.
+  if (net().InRoom()) CmdReady();
 }
 
 double CharacterEntity::Now() const {
@@ -282,7 +283,7 @@ void CharacterEntity::SendValues(Send send) {
 }
 
 void CharacterEntity::SyncData() {
-  if (!IsMasterClient()) return;
+  if (!IsMasterClient() || !net().InRoom()) return;
   BaseNetworkGameCharacter::SyncData();
   SendValues([this](auto handler, const auto& value) { OthersRPC(networkView(), handler, value); });
 }

@@ -106,7 +106,7 @@ void BaseNetworkGameCharacter::SetLocalPlayer() {
 }
 
 void BaseNetworkGameCharacter::SyncData() {
-  if (!IsMasterClient()) return;
+  if (!IsMasterClient() || !net().InRoom()) return;
   auto* view = networkView();
   OthersRPC(view, &BaseNetworkGameCharacter::RpcUpdateScore, score_);
   OthersRPC(view, &BaseNetworkGameCharacter::RpcUpdateKillCount, killCount_);
