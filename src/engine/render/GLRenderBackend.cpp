@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <sstream>
@@ -301,6 +302,7 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
     glDisable(GL_BLEND);
     for (const auto& d : pass.meshes)
       if (!d.transparent) DrawMesh(d);
+    if (!pass.outlines.empty()) DrawOutlines(pass, vh);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -640,6 +642,41 @@ class GLRenderBackend : public RenderBackend, private Painter2D {
   // around on screen.
   static void FaceWinding(const Mat4& view, const Mat4& model) {
     glFrontFace(glm::determinant(glm::mat3(view * model)) < 0 ? GL_CW : GL_CCW);
+  }
+
+  // Inverted hulls: the far side of each mesh grown around its centre by as many world units as
+  // `width` pixels span at its distance, drawn over the opaque scene with the depth test, so only the
+  // part outside the model's own silhouette shows.
+  void DrawOutlines(const CameraPass& pass, GLsizei viewportHeight) {
+    const bool perspective = pass.projection[3][3] == 0.f;
+    const float focal = pass.projection[1][1];  // 1 / tan(half the view's height)
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    for (const OutlineDraw& o : pass.outlines) {
+      if (!o.mesh || o.mesh->indices.empty() || viewportHeight <= 0 || focal <= 0) continue;
+      const Vec3 centre = (o.mesh->boundsMin + o.mesh->boundsMax) * 0.5f;
+      const Vec3 size = o.mesh->boundsMax - o.mesh->boundsMin;
+      const Vec4 eye = pass.view * o.model * Vec4(centre, 1);
+      const float distance = perspective ? std::max(-eye.z, 1e-3f) : 1.f;
+      const float grow = o.width * 2.f * distance / (focal * static_cast<float>(viewportHeight));
+      Vec3 k(1);
+      for (int axis = 0; axis < 3; ++axis) {
+        const float extent = size[axis] * glm::length(Vec3(o.model[axis]));
+        if (extent > 1e-5f) k[axis] = 1.f + 2.f * grow / extent;
+      }
+      const Mat4 hull = o.model * glm::translate(Mat4(1), centre) * glm::scale(Mat4(1), k) *
+                        glm::translate(Mat4(1), -centre);
+      FaceWinding(pass.view, hull);
+      MeshDraw d;
+      d.mesh = o.mesh;
+      d.model = hull;
+      d.color = o.color;
+      d.unlit = true;
+      DrawMesh(d);
+    }
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
   }
 
   void DrawMesh(const MeshDraw& d) {

@@ -25,6 +25,14 @@ struct MeshDraw {
   bool transparent = false;  // blended over what is behind, without writing depth
 };
 
+// A mesh's outline: its far side, grown by `width` pixels around its centre, in one flat colour.
+struct OutlineDraw {
+  const Mesh* mesh = nullptr;
+  Mat4 model{1};
+  Color color;
+  float width = 0;  // pixels
+};
+
 // Alpha-blended, unlit triangles of lines and particles; uv samples a round white dot.
 struct EffectVertex {
   Vec3 position;
@@ -45,7 +53,8 @@ struct CameraPass {
   Color background;
   Color ambient;
   std::vector<LightData> lights;
-  std::vector<MeshDraw> meshes;  // opaque ones first, then see-through ones farthest first
+  std::vector<MeshDraw> meshes;       // opaque ones first, then see-through ones farthest first
+  std::vector<OutlineDraw> outlines;  // drawn after the opaque meshes, before the see-through ones
   std::vector<EffectVertex> effects;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/RenderTexture.h"
@@ -150,6 +151,15 @@ void Renderer::DrawCamera(World&, Camera& camera) {
       }
     }
   }
+  for (Outline* o : outlines_) {
+    if (!o->isActiveAndEnabled() || o->outlineWidth <= 0) continue;
+    for (MeshRenderer* m : o->drawnRenderers()) {
+      if (!camera.DrawsLayer(m->layer())) continue;
+      pass.outlines.push_back(
+          {m->sharedMesh().get(), m->transform().localToWorldMatrix(), o->outlineColor, o->outlineWidth});
+    }
+  }
+  stats_.outlines += static_cast<int>(pass.outlines.size());
   std::stable_sort(seeThrough.begin(), seeThrough.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   for (auto& [distance, d] : seeThrough) pass.meshes.push_back(d);

@@ -1,7 +1,7 @@
 #pragma once
 // The runtime's renderer, reached as world.Service<engine::Renderer>(). After LateUpdate of every
-// frame it draws each enabled camera (lowest depth first) with the enabled mesh renderers, lines and
-// particles of the layers the camera draws; the UI then paints over the window through DrawOverlay.
+// frame it draws each enabled camera (lowest depth first) with the enabled mesh renderers, outlines,
+// lines and particles of the layers the camera draws; the UI then paints over the window through DrawOverlay.
 // With no open window (headless, tests) a null backend draws nothing: render textures then read back
 // as their clear colour, and the bookkeeping (stats, registrations) stays the same.
 #include <functional>
@@ -20,6 +20,7 @@ class Camera;
 class Light;
 class LineRenderer;
 class MeshRenderer;
+class Outline;
 class ParticleSystem;
 class RenderTexture;
 class Texture;
@@ -30,6 +31,7 @@ struct RenderStats {
   int meshes = 0;   // mesh draws last frame (summed over cameras)
   int lines = 0;
   int particles = 0;
+  int outlines = 0;     // outlined meshes drawn last frame (summed over cameras)
   int triangles2D = 0;  // UI triangles painted last frame
   int texts2D = 0;
 };
@@ -73,6 +75,8 @@ class Renderer : public WorldSystem {
   void Remove(LineRenderer* c) { Erase(lines_, c); }
   void Add(ParticleSystem* c) { Insert(particles_, c); }
   void Remove(ParticleSystem* c) { Erase(particles_, c); }
+  void Add(Outline* c) { Insert(outlines_, c); }
+  void Remove(Outline* c) { Erase(outlines_, c); }
 
   const std::vector<Camera*>& cameras() const { return cameras_; }
   const std::vector<Light*>& lights() const { return lights_; }
@@ -103,6 +107,7 @@ class Renderer : public WorldSystem {
   std::vector<MeshRenderer*> meshes_;
   std::vector<LineRenderer*> lines_;
   std::vector<ParticleSystem*> particles_;
+  std::vector<Outline*> outlines_;
   std::map<std::string, std::shared_ptr<Texture>> textures_;
   RenderStats stats_;
 };

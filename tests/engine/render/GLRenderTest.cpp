@@ -10,6 +10,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -193,4 +194,65 @@ TEST_F(GLWorld, SeeThroughMaterialsBlendOverWhatIsBehindAndEachMaterialDrawsTheM
   world.Step(1.0 / 60);
   px = renderer.ReadPixels(*cam->targetTexture);
   EXPECT_TRUE(near(px->GetPixel(48, 32), {0, 0, 0, 1}));
+}
+
+TEST_F(GLWorld, AnOutlineDrawsARimAroundItsModelAndFollowsTheModelsChanges) {
+  auto* camObj = world.CreateObject("Camera");
+  camObj->transform().SetPosition({0, 0, -5});
+  auto* cam = camObj->AddComponent<engine::Camera>();
+  cam->backgroundColor = engine::Color(0, 0, 0, 1);
+  cam->targetTexture = std::make_shared<engine::RenderTexture>(64, 64, 24);
+  auto* character = world.CreateObject("Character");
+  auto* body = world.CreateObject("Body", character);
+  body->transform().SetLocalScale({1, 2, 1});
+  auto* bodyRenderer = body->AddComponent<engine::MeshRenderer>();
+  bodyRenderer->material().color = engine::Color(1, 0, 0, 1);
+  bodyRenderer->material().unlit = true;
+  auto* outline = character->AddComponent<engine::Outline>();
+  outline->outlineColor = engine::Color(1, 1, 0, 1);
+  outline->outlineWidth = 4;
+  ASSERT_EQ(outline->renderers.size(), 1u);
+
+  auto& renderer = world.Service<engine::Renderer>();
+  auto shot = [&] {
+    world.Step(1.0 / 60);
+    return renderer.ReadPixels(*cam->targetTexture);
+  };
+  // The box's near face, 4.5 away, spans 64 / (2 * 4.5 * tan 30°) ≈ 12.3 pixels per unit: x 25.8 .. 38.2
+  // and, 2 high, y 19.7 .. 44.3.
+  auto px = shot();
+  const engine::Color red(1, 0, 0, 1), yellow(1, 1, 0, 1), black(0, 0, 0, 1);
+  EXPECT_EQ(px->GetPixel(32, 32), red);     // the model itself is not covered
+  EXPECT_EQ(px->GetPixel(24, 32), yellow);  // 2.5 pixels left of its edge: the rim
+  EXPECT_EQ(px->GetPixel(40, 32), yellow);
+  EXPECT_EQ(px->GetPixel(32, 46), yellow);  // above its top
+  EXPECT_EQ(px->GetPixel(18, 32), black);   // beyond the rim
+  EXPECT_EQ(renderer.stats().outlines, 1);
+
+  // A hand added to the model gets its rim once the outline takes its list again.
+  auto* hand = world.CreateObject("Hand", character);
+  hand->transform().SetLocalPosition({1.5f, 0, 0});
+  hand->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+  auto* handRenderer = hand->AddComponent<engine::MeshRenderer>();
+  handRenderer->SetMaterial(bodyRenderer->material());
+  // The hand spans x ≈ 46.6 .. 52.4.
+  EXPECT_EQ(shot()->GetPixel(54, 32), black);
+  outline->SetEnabled(false);
+  outline->RefreshRenderers();
+  outline->SetEnabled(true);
+  px = shot();
+  EXPECT_EQ(px->GetPixel(54, 32), yellow);
+  EXPECT_EQ(px->GetPixel(48, 32), red);
+  EXPECT_EQ(renderer.stats().outlines, 2);
+
+  // A hidden part has no rim; an outline switched off draws none at all.
+  handRenderer->SetEnabled(false);
+  px = shot();
+  EXPECT_EQ(px->GetPixel(54, 32), black);
+  EXPECT_EQ(px->GetPixel(24, 32), yellow);
+  outline->SetEnabled(false);
+  px = shot();
+  EXPECT_EQ(px->GetPixel(24, 32), black);
+  EXPECT_EQ(px->GetPixel(32, 32), red);
+  EXPECT_EQ(renderer.stats().outlines, 0);
 }

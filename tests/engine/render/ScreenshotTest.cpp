@@ -147,6 +147,10 @@ TEST_F(SandboxScreenshot, ShowsTheWidgetsAndTheLitArenaWhereTheSceneAndLayoutPut
   EXPECT_TRUE(plate.r < 60 && plate.g < 80 && plate.b < 70)
       << "plate " << plate.r << "," << plate.g << "," << plate.b;
 
+  // The Knight is outlined in cyan: the rim outside its left arm (x 806..810 on row 400).
+  ExpectColour("outline left of the Knight's arm", 808, 400, 0x2FE0FF);
+  ExpectColour("outline left of the Knight's leg", 813, 440, 0x2FE0FF);
+
   // The camera looks at the runner's chest.
   const Pixel chest = At(640, 360);
   EXPECT_TRUE(chest.r > 120 && chest.r > chest.g + 60 && chest.r > chest.b + 60)
