@@ -18,7 +18,7 @@ int RunHeadless(const AppOptions& opt) {
   if (!opt.ads.empty() && !game::UseScriptedAds(world, opt.ads)) return 1;
   const std::string first = StartScene(world, opt);
   if (first.empty() || !world.LoadScene(first)) {
-    engine::Log::Error("no scene to start with (\"{}\")", first);
+    engine::Log::Error("the start scene \"{}\" did not load", first);
     return 1;
   }
   const long frames = opt.frames < 0 ? DEFAULT_FRAMES : opt.frames;

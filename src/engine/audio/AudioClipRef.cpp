@@ -21,7 +21,7 @@ const AudioClip* AudioClipRef::Get() const {
 
 void AudioClipRef::VisitField(FieldVisitor& v, std::string_view fieldName) {
   std::string text = name_;
-  v.Value(fieldName, text);
+  v.ContentName(fieldName, text, ContentNameKind::Sound);
   if (text != name_) {
     name_ = std::move(text);
     clip_.reset();

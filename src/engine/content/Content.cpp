@@ -1,5 +1,8 @@
 #include "engine/content/Content.h"
 
+#include <filesystem>
+
+#include "engine/audio/AudioClip.h"
 #include "engine/content/ContentBuilder.h"
 #include "engine/content/ContentLibraryData.h"
 #include "engine/core/GameObject.h"
@@ -16,6 +19,33 @@ void LogErrors(const char* what, const std::vector<ContentError>& errors) {
   for (auto& e : errors) Log::Error("[Content] {}: {}", what, e.ToString());
 }
 }  // namespace
+
+bool Content::CheckContentName(ContentNameKind kind, const std::string& name, std::string& error) const {
+  namespace fs = std::filesystem;
+  const std::string dir = library_ ? library_->directory() : std::string();
+  std::error_code ec;
+  switch (kind) {
+    case ContentNameKind::Scene:
+      if (library_ && library_->HasScene(name)) return true;
+      error = "no scene named \"" + name + "\" in scenes/";
+      return false;
+    case ContentNameKind::Sound: {
+      if (!IsValidClipName(name)) {
+        error = "sound name \"" + name + "\" is not a relative name inside sounds/";
+        return false;
+      }
+      if (dir.empty()) return true;  // content from memory: no files to look at
+      const fs::path base = fs::path(dir) / "sounds" / name;
+      const std::string ext = base.extension().string();
+      if (((ext == ".wav" || ext == ".ogg") && fs::is_regular_file(base, ec)) ||
+          fs::is_regular_file(base.string() + ".wav", ec) || fs::is_regular_file(base.string() + ".ogg", ec))
+        return true;
+      error = "no sound file for \"" + name + "\" in sounds/ (.wav or .ogg)";
+      return false;
+    }
+  }
+  return true;
+}
 
 bool Content::Attach(World& world, std::shared_ptr<const ContentLibrary> library,
                      std::vector<ContentError>* errorsOut) {

@@ -46,6 +46,7 @@
 #include "engine/content/ContentError.h"
 #include "engine/content/ContentLibrary.h"
 #include "engine/content/DataAsset.h"
+#include "engine/core/Fields.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -68,6 +69,14 @@ class Content {
   bool Attach(World& world, std::shared_ptr<const ContentLibrary> library,
               std::vector<ContentError>* errors = nullptr);
   const ContentLibrary* library() const { return library_.get(); }
+
+  // Validation: while building, also check that every sound name stays inside sounds/ and answers a
+  // file there, and that every scene name is a scene of the library (the runtime only finds out when
+  // it loads them). Set before Attach.
+  void SetCheckContentNames(bool check) { checkNames_ = check; }
+  // Whether `name` of that kind resolves; false with the reason otherwise.
+  bool CheckContentName(ContentNameKind kind, const std::string& name, std::string& error) const;
+  bool checksContentNames() const { return checkNames_; }
 
   // ------------------------------------------------------------------------------------- assets
   DataAsset* FindAsset(std::string_view name) const;
@@ -119,6 +128,7 @@ class Content {
  private:
   friend class ContentBuilder;
   World* world_ = nullptr;
+  bool checkNames_ = false;
   std::shared_ptr<const ContentLibrary> library_;
   std::map<std::string, std::unique_ptr<DataAsset>, std::less<>> assets_;
   std::map<std::string, std::unique_ptr<DataAsset>, std::less<>> sceneSettings_;

@@ -22,6 +22,9 @@ namespace {
 
 // Deeper trees are authoring mistakes (or hostile files) and would only exhaust the stack.
 constexpr int MAX_NESTING = 64;
+// Template instances one build may make: a few templates each using the next twice would otherwise
+// multiply to millions of objects.
+constexpr size_t MAX_TEMPLATE_INSTANCES = 10000;
 
 // Where the paths of reference fields and overrides are looked up: inside one template instance, or in a
 // scene. Paths name objects as the scope's own file built them, so an enclosing file renaming an object
@@ -180,6 +183,7 @@ class Builder {
   GameObject* BuildNode(const json& node, const std::string& file, const std::string& path,
                         GameObject* parent, Scope& scope, const std::string& defaultName, bool scopeRoot,
                         int depth) {
+    if (tooManyInstances_) return nullptr;
     if (depth > MAX_NESTING) {
       Error(file, path, "objects and templates nest deeper than " + std::to_string(MAX_NESTING) + " levels");
       return nullptr;
@@ -210,10 +214,21 @@ class Builder {
         Error(file, path + "/template", "template \"" + name + "\" contains itself (" + chain + name + ")");
         return nullptr;
       }
+      if (++instances_ > MAX_TEMPLATE_INSTANCES) {
+        tooManyInstances_ = true;
+        return nullptr;
+      }
       stack_.push_back(name);
       inner = &NewScope("template \"" + name + "\"");
       object = BuildNode(doc->second.json, doc->second.file, "", parent, *inner, name, true, depth + 1);
       stack_.pop_back();
+      // Named once, at the outermost template of the expansion that went over.
+      if (tooManyInstances_ && stack_.empty() && !tooManyReported_) {
+        tooManyReported_ = true;
+        Error(file, path.empty() ? path : path + "/template",
+              "template \"" + name + "\" expands to more than " + std::to_string(MAX_TEMPLATE_INSTANCES) +
+                  " template instances");
+      }
       if (!object) return nullptr;
       inner->IndexTemplate();
     } else {
@@ -263,6 +278,10 @@ class Builder {
                                       std::string& error) {
         return Resolve(content_, scope, ref, text, error);
       };
+      if (content_.checksContentNames())
+        options.checkName = [this](ContentNameKind kind, const std::string& text, std::string& error) {
+          return content_.CheckContentName(kind, text, error);
+        };
       AddFieldErrors(engine::ReadFields(
                          *p.fields, [c](FieldVisitor& v) { c->VisitFields(v); }, options),
                      p.file, errors_);
@@ -431,6 +450,8 @@ class Builder {
   std::deque<Scope> scopes_;  // stable addresses: pending fields point at their scope
   std::vector<Pending> pending_;
   std::vector<std::string> stack_;  // templates being built, outermost first
+  size_t instances_ = 0;            // template instances made by this build
+  bool tooManyInstances_ = false, tooManyReported_ = false;
 };
 
 // A failed build leaves nothing that could wake up: deactivated first, then destroyed.
@@ -450,6 +471,10 @@ void ReadAssetFields(const Content& content, DataAsset& asset, const json* field
   options.resolve = [&content](const ReferenceAccess& ref, const std::string& text, std::string& error) {
     return Resolve(content, nullptr, ref, text, error);
   };
+  if (content.checksContentNames())
+    options.checkName = [&content](ContentNameKind kind, const std::string& text, std::string& error) {
+      return content.CheckContentName(kind, text, error);
+    };
   AddFieldErrors(ReadFields(
                      *fields, [&asset](FieldVisitor& v) { asset.VisitFields(v); }, options),
                  file, errors);

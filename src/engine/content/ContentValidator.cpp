@@ -1,5 +1,6 @@
 #include "engine/content/ContentValidator.h"
 
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -15,8 +16,13 @@ std::vector<ContentError> ValidateContent(const std::shared_ptr<const ContentLib
   World scratch;
   WorldScope scope(scratch);
   Content& content = scratch.Service<Content>();
+  content.SetCheckContentNames(true);
   content.Attach(scratch, library, &all);
   if (!library) return all;
+  std::error_code ec;
+  if (!library->directory().empty() &&
+      !std::filesystem::is_directory(std::filesystem::path(library->directory()) / "sounds", ec))
+    all.push_back({"sounds/", "", "", "missing sounds/ folder (the game's sound effects are read from it)"});
   GameObject* holder = scratch.CreateObject("Validation");
   holder->SetActive(false);
   for (const std::string& name : library->TemplateNames()) content.Instantiate(name, holder, all);

@@ -1,7 +1,8 @@
 #pragma once
 // Checking content as a whole (arena --validate-content, tests): every data asset, template and scene
 // is loaded in a scratch World where nothing runs (instances are built under an inactive object), and
-// every problem is reported once, in file order.
+// every problem is reported once, in file order. Beyond what loading checks, names of sounds and scenes
+// must answer a file or scene (see Content::SetCheckContentNames) and sounds/ must exist.
 #include <memory>
 #include <string>
 #include <vector>

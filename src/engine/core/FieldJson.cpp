@@ -111,15 +111,16 @@ class Reader final : public FieldVisitor {
     }
   }
   void Value(std::string_view name, int64_t& v) override {
-    if (auto* j = Find(name)) {
-      if (j->is_number_integer())
-        v = j->get<int64_t>();
-      else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>() &&
-               std::abs(j->get<double>()) < 9.0e15)
-        v = static_cast<int64_t>(j->get<double>());
-      else
-        Mismatch(name, *j, "an integer");
-    }
+    if (auto* j = Find(name)) ReadInteger(name, *j, v);
+  }
+  void Integer(std::string_view name, int64_t& v, int64_t min, int64_t max) override {
+    auto* j = Find(name);
+    int64_t read = 0;
+    if (!j || !ReadInteger(name, *j, read)) return;
+    if (read < min || read > max)
+      return Error(PathOf(name), std::to_string(read) + " is outside the field's range " +
+                                     std::to_string(min) + ".." + std::to_string(max));
+    v = read;
   }
   void Value(std::string_view name, double& v) override {
     if (auto* j = Find(name)) {
@@ -136,6 +137,16 @@ class Reader final : public FieldVisitor {
       else
         Mismatch(name, *j, "a string");
     }
+  }
+  void ContentName(std::string_view name, std::string& v, ContentNameKind kind) override {
+    auto* j = Find(name);
+    if (!j) return;
+    if (!j->is_string()) return Mismatch(name, *j, "a string");
+    std::string text = j->get<std::string>();
+    std::string error;
+    if (!text.empty() && opt_.checkName && !opt_.checkName(kind, text, error))
+      return Error(PathOf(name), error);
+    v = std::move(text);
   }
   void Value(std::string_view name, Vec2& v) override { Floats(name, &v.x, 2, {"x", "y"}); }
   void Value(std::string_view name, Vec3& v) override { Floats(name, &v.x, 3, {"x", "y", "z"}); }
@@ -256,6 +267,23 @@ class Reader final : public FieldVisitor {
     seen_.insert(std::string(name));
     auto it = node_.find(std::string(name));
     return it == node_.end() ? nullptr : &*it;
+  }
+  // An integral JSON number that fits 64 bits; false (reported) otherwise.
+  bool ReadInteger(std::string_view name, const json& j, int64_t& out) {
+    if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+      Error(PathOf(name), std::to_string(j.get<uint64_t>()) + " is too large for an integer field");
+      return false;
+    }
+    if (j.is_number_integer()) {
+      out = j.get<int64_t>();
+    } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>() &&
+               std::abs(j.get<double>()) < 9.0e15) {
+      out = static_cast<int64_t>(j.get<double>());
+    } else {
+      Mismatch(name, j, "an integer");
+      return false;
+    }
+    return true;
   }
   std::string PathOf(std::string_view name) const {
     if (name.empty() || isElement_) return path_;

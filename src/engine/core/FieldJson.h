@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing authored fields as JSON: the form of content files, and how Instantiate copies
 // a component's fields to its clone.
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -10,6 +11,7 @@ namespace engine {
 
 class FieldVisitor;
 class Component;
+enum class ContentNameKind : uint8_t;
 struct ReferenceTarget;
 
 // One problem found while reading fields: `path` is the JSON path inside the source ("/speed",
@@ -26,6 +28,8 @@ struct FieldReadOptions {
   std::string basePath;
   // Resolves reference fields; nullptr reports every non-empty reference as unresolvable.
   std::function<bool(const struct ReferenceAccess&, const std::string& text, std::string& error)> resolve;
+  // Checks the names of sounds, textures and scenes (validation); unset accepts every name.
+  std::function<bool(ContentNameKind, const std::string& text, std::string& error)> checkName;
   // Copying (Instantiate): references written by WriteFields with a target table are integers into it;
   // each is bound to remapTarget(entry), or to the entry itself without remapTarget.
   const std::vector<ReferenceTarget>* referenceTargets = nullptr;

@@ -12,8 +12,10 @@
 // and Ref<SomeComponent> fields directly, assets, templates and textures through engine/content's
 // AssetRef, TemplateRef and TextureRef. A field missing from the source keeps its constructor default. An
 // empty name stands for the current node (an array element or a map value).
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <span>
 #include <string>
@@ -36,6 +38,9 @@ struct EnumEntry {
 };
 
 class FieldVisitor;
+
+// What a text field names that the content must provide: a sound file under sounds/ or a scene.
+enum class ContentNameKind : uint8_t { Sound, Scene };
 
 struct ArrayAccess {
   std::function<size_t()> size;
@@ -79,8 +84,21 @@ class FieldVisitor {
   virtual ~FieldVisitor() = default;
   virtual void Value(std::string_view name, bool& v) = 0;
   virtual void Value(std::string_view name, int64_t& v) = 0;
+  // An integer field narrower than 64 bits, or one with authored bounds: reading a value outside
+  // [min, max] is an error. Visitors that only copy values take it as a plain integer.
+  virtual void Integer(std::string_view name, int64_t& v, int64_t min, int64_t max) {
+    (void)min;
+    (void)max;
+    Value(name, v);
+  }
   virtual void Value(std::string_view name, double& v) = 0;
   virtual void Value(std::string_view name, std::string& v) = 0;
+  // A text naming a sound or a scene; checked against the content where that is asked for
+  // (validation). Visitors that only copy values take it as plain text.
+  virtual void ContentName(std::string_view name, std::string& v, ContentNameKind kind) {
+    (void)kind;
+    Value(name, v);
+  }
   virtual void Value(std::string_view name, Vec2& v) = 0;
   virtual void Value(std::string_view name, Vec3& v) = 0;
   virtual void Value(std::string_view name, Vec4& v) = 0;
@@ -176,7 +194,10 @@ void Visit(FieldVisitor& v, std::string_view name, T& field) {
     field = static_cast<T>(raw);
   } else if constexpr (std::is_integral_v<T>) {
     int64_t wide = static_cast<int64_t>(field);
-    v.Value(name, wide);
+    if constexpr (sizeof(T) < sizeof(int64_t))
+      v.Integer(name, wide, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    else
+      v.Value(name, wide);
     field = static_cast<T>(wide);
   } else if constexpr (std::is_floating_point_v<T>) {
     double wide = static_cast<double>(field);
@@ -220,9 +241,24 @@ void Visit(FieldVisitor& v, std::string_view name, T& field) {
   }
 }
 
+// An integer field with authored bounds (a price is never negative), within its type's own range.
+template <typename T>
+void VisitInRange(FieldVisitor& v, std::string_view name, T& field, int64_t min, int64_t max) {
+  static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) < sizeof(int64_t),
+                "bounds are for integer fields up to 32 bits");
+  int64_t wide = static_cast<int64_t>(field);
+  v.Integer(name, wide, std::max<int64_t>(min, std::numeric_limits<T>::min()),
+            std::min<int64_t>(max, std::numeric_limits<T>::max()));
+  field = static_cast<T>(wide);
+}
+
 }  // namespace engine
 
 #define ARENA_FIELD(visitor, field) ::engine::Visit(visitor, #field, field)
+#define ARENA_FIELD_RANGE(visitor, field, min, max) ::engine::VisitInRange(visitor, #field, field, min, max)
+// A text field naming a sound or a scene (engine::ContentNameKind::...).
+#define ARENA_FIELD_NAMING(visitor, field, kind) \
+  (visitor).ContentName(#field, field, ::engine::ContentNameKind::kind)
 #define ARENA_FIELD_AS(visitor, field, name) ::engine::Visit(visitor, name, field)
 
 // enum class Name { ... } with its names for content.

@@ -540,12 +540,12 @@ bool World::LoadScene(const std::string& name) {
     pendingScene_ = name;
   } else {
     CurrentScope scope(this);
-    ApplySceneLoad(name);
+    return ApplySceneLoad(name);
   }
   return true;
 }
 
-void World::ApplySceneLoad(const std::string& name) {
+bool World::ApplySceneLoad(const std::string& name) {
   ForEachSystem([&](WorldSystem& s) { s.SceneUnloading(*this, activeScene_); });
   std::vector<Ref<GameObject>> unload;
   for (auto* r : roots_)
@@ -568,6 +568,7 @@ void World::ApplySceneLoad(const std::string& name) {
   }
   if (!ok) Log::Error("[World] scene \"{}\" failed to load: {}", name, error);
   sceneLoaded.Raise(name);
+  return ok;
 }
 
 // --------------------------------------------------------------------------------- application

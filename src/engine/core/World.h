@@ -170,7 +170,7 @@ class World {
   const std::string& activeScene() const { return activeScene_; }
   // Replaces the scene's objects (keeping DontDestroyOnLoad ones) with the named scene's. Inside a
   // frame it happens at the end of that frame; outside one, at once. Answers false for an unknown
-  // scene (logged; nothing changes).
+  // scene (logged; nothing changes) and, when it loads at once, for a scene that fails to build.
   bool LoadScene(const std::string& name);
   bool sceneLoadPending() const { return !pendingScene_.empty(); }
   // Raised after a scene has been built, with its name.
@@ -217,7 +217,7 @@ class World {
   bool CanActNow() const { return !insideFrame_ && hookDepth_ == 0 && constructionDepth_ == 0; }
   template <typename Fn>
   void Invoke(Component* c, const char* hook, Fn&& fn);
-  void ApplySceneLoad(const std::string& name);
+  bool ApplySceneLoad(const std::string& name);
   GameObject* CloneTree(const GameObject& src, GameObject* parent);
 
   Clock clock_;

@@ -11,7 +11,7 @@
 namespace game {
 
 void SceneNameField::VisitFields(engine::FieldVisitor& v) {
-  ARENA_FIELD(v, sceneName);
+  ARENA_FIELD_NAMING(v, sceneName, Scene);
 }
 
 void MapSelection::VisitFields(engine::FieldVisitor& v) {

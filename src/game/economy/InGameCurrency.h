@@ -1,6 +1,7 @@
 #pragma once
 // Currency records: an (id, amount) pair used for prices, package contents and rewards, and the
 // authored setting of one currency.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Fields.h"
@@ -13,7 +14,8 @@ struct InGameCurrency {
 
   void VisitFields(engine::FieldVisitor& v) {
     ARENA_FIELD(v, id);
-    ARENA_FIELD(v, amount);
+    // Prices, package contents and rewards: a negative amount would pay the buyer.
+    ARENA_FIELD_RANGE(v, amount, 0, INT32_MAX);
   }
 };
 

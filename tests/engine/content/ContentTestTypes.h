@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioClipRef.h"
 #include "engine/content/AssetRef.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentLibrary.h"
@@ -72,6 +73,19 @@ class CtPackage : public CtProduct {
   void VisitFields(engine::FieldVisitor& v) override {
     CtProduct::VisitFields(v);
     ARENA_FIELD(v, items);
+  }
+};
+
+// Names what the content must provide: a scene and a sound; and a narrow integer.
+class CtLevel : public engine::DataAsset {
+ public:
+  std::string scene;
+  engine::AudioClipRef music;
+  uint8_t maxPlayers = 8;
+  void VisitFields(engine::FieldVisitor& v) override {
+    ARENA_FIELD_NAMING(v, scene, Scene);
+    ARENA_FIELD(v, music);
+    ARENA_FIELD(v, maxPlayers);
   }
 };
 
