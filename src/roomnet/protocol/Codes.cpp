@@ -77,6 +77,8 @@ const char* RoomErrorName(RoomError error) {
       return "TooManyObjects";
     case RoomError::ServerFull:
       return "ServerFull";
+    case RoomError::TooManyAttempts:
+      return "TooManyAttempts";
   }
   return "Unknown";
 }

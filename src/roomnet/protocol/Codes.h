@@ -45,7 +45,8 @@ enum class RoomError : uint16_t {
   PropertiesTooLarge = 13,
   ViewIdInUse = 14,
   TooManyObjects = 15,
-  ServerFull = 16,  // the server is at its measured capacity and takes no new members or rooms
+  ServerFull = 16,       // the server is at its measured capacity and takes no new members or rooms
+  TooManyAttempts = 17,  // wrong passwords too often: the next try is only checked after a pause
 };
 
 const char* RoomErrorName(RoomError error);

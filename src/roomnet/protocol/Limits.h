@@ -40,6 +40,8 @@ inline constexpr size_t MAX_LOBBY_KEYS = 32;
 inline constexpr size_t MAX_ROOM_PROPERTY_BYTES = 32 * 1024;
 inline constexpr size_t MAX_PLAYER_PROPERTY_BYTES = 4 * 1024;
 inline constexpr size_t MAX_ROOM_OBJECTS = 2048;
+// What a room's network objects may hold together, by encoded size (templates, poses and data).
+inline constexpr size_t MAX_ROOM_OBJECT_BYTES = 1024 * 1024;
 inline constexpr size_t MAX_RPC_ARGS = 1024;
 inline constexpr size_t MAX_STREAM_ITEMS = 32;
 inline constexpr size_t MAX_STREAM_BYTES = 512;

@@ -12,6 +12,14 @@
 #include "roomnet/protocol/SocketBatch.h"
 
 namespace roomnet {
+namespace detail {
+// Bytes of the packets ENet holds for one peer; outlives the peer's state until ENet frees the last one.
+struct PeerBacklog {
+  size_t bytes = 0, packets = 0;
+  bool orphaned = false;
+};
+}  // namespace detail
+
 namespace {
 
 // ENet's intercept hook has no user pointer; the transport that is polling on this thread is the one
@@ -20,6 +28,14 @@ thread_local Transport* t_polling = nullptr;
 
 int InterceptDatagram(ENetHost* host, ENetEvent*) {
   return t_polling && t_polling->InterceptIncoming(host) ? 1 : 0;
+}
+
+// ENet frees a packet once every peer it went to has acknowledged it (or it was sent, unreliable).
+void PacketFreed(ENetPacket* packet) {
+  auto* b = static_cast<detail::PeerBacklog*>(packet->userData);
+  if (!b) return;
+  b->bytes -= packet->dataLength;
+  if (--b->packets == 0 && b->orphaned) delete b;
 }
 
 // How often half-open connections are looked for.
@@ -42,6 +58,15 @@ void SizeSocketBuffer(ENetSocket socket, int option, int forceOption, int bytes)
 }
 
 }  // namespace
+
+Transport::PeerState::PeerState() : backlog(new detail::PeerBacklog) {}
+
+Transport::PeerState::~PeerState() {
+  if (backlog->packets == 0)
+    delete backlog;
+  else
+    backlog->orphaned = true;
+}
 
 Transport::Transport() : batch_(std::make_unique<detail::SocketBatch>()), random_(1) {}
 
@@ -192,6 +217,10 @@ void Transport::SendNow(PeerState& state, Channel channel, std::vector<uint8_t>&
     ++stats_.sendFailures;
     return;
   }
+  packet->userData = state.backlog;
+  packet->freeCallback = PacketFreed;
+  state.backlog->bytes += packet->dataLength;
+  ++state.backlog->packets;
   if (enet_peer_send(state.peer, reliable ? 0 : 1, packet) != 0) {
     enet_packet_destroy(packet);
     ++stats_.sendFailures;
@@ -498,6 +527,16 @@ bool Transport::PollReceived(TransportEvent& event) {
     if (Translate(&e, event)) return true;
   }
   return false;
+}
+
+size_t Transport::QueuedBytes(PeerId id) const {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return 0;
+  const PeerState& s = it->second;
+  size_t n = s.reliable.size() + s.unreliable.size() + s.backlog->bytes;
+  for (const auto& b : s.readyReliable) n += b.size();
+  for (const auto& b : s.readyUnreliable) n += b.size();
+  return n;
 }
 
 bool Transport::IsConnected(PeerId id) const {

@@ -22,7 +22,8 @@ namespace roomnet {
 
 namespace detail {
 struct SocketBatch;
-}
+struct PeerBacklog;
+}  // namespace detail
 
 using PeerId = uint32_t;  // 0 is no peer; numbers are never reused within one transport
 
@@ -115,6 +116,10 @@ class Transport {
   // Returns an event ENet has already read from the socket, touching neither the socket nor the peers.
   bool PollReceived(TransportEvent& event);
 
+  // Bytes queued for a peer and not yet taken off ENet's hands: still coalescing, or handed to ENet and
+  // not yet acknowledged (reliable) or sent (unreliable). A peer that does not read keeps it growing.
+  size_t QueuedBytes(PeerId peer) const;
+
   bool IsConnected(PeerId peer) const;
   std::string Address(PeerId peer) const;
   uint32_t RoundTripMs(PeerId peer) const;
@@ -131,6 +136,11 @@ class Transport {
 
  private:
   struct PeerState {
+    PeerState();
+    ~PeerState();
+    PeerState(const PeerState&) = delete;
+    PeerState& operator=(const PeerState&) = delete;
+    detail::PeerBacklog* backlog;
     _ENetPeer* peer = nullptr;
     std::vector<uint8_t> reliable, unreliable;
     std::vector<std::vector<uint8_t>> readyReliable, readyUnreliable;

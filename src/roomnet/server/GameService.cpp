@@ -1,6 +1,23 @@
 #include "roomnet/server/GameService.h"
 
+#include <malloc.h>
+
+#include <algorithm>
+
 namespace roomnet {
+namespace {
+
+constexpr uint64_t ATTEMPTS_FORGOTTEN_MS = 10 * 60 * 1000;
+constexpr size_t MAX_TRACKED_ADDRESSES = 65536;
+// Freed rooms go back to the system at most this often (the allocator keeps freed memory otherwise).
+constexpr uint64_t TRIM_INTERVAL_MS = 1000;
+
+std::string HostOf(const std::string& address) {
+  const size_t colon = address.rfind(':');
+  return colon == std::string::npos ? address : address.substr(0, colon);
+}
+
+}  // namespace
 
 Room* GameService::Find(const std::string& name) {
   auto it = rooms_.find(name);
@@ -65,7 +82,18 @@ void GameService::JoinExisting(Connection& c, Room& room, const Table& playerPro
     return core_.Refuse(c, op, RoomError::PropertiesTooLarge, "player properties too large");
   }
   if (!core_.AdmitMember(c, op, PlayerCount())) return;
+  const bool guess = password && room.HasPassword();
+  if (guess) {
+    const uint64_t until = PasswordBlockedUntil(c);
+    if (core_.now < until) {
+      return core_.Refuse(c, op, RoomError::TooManyAttempts,
+                          "too many wrong passwords: try again in " +
+                              std::to_string((until - core_.now + 999) / 1000) + " s");
+    }
+  }
   RoomError error = room.CheckJoin(password);
+  if (guess && error == RoomError::WrongPassword) WrongPassword(c);
+  if (guess && error == RoomError::None) c.wrongPasswords = 0;
   switch (error) {
     case RoomError::None:
       break;
@@ -81,6 +109,36 @@ void GameService::JoinExisting(Connection& c, Room& room, const Table& playerPro
   }
   room.Join(c, playerProperties, false);
   Report(room);
+}
+
+uint64_t GameService::BackoffMs(uint32_t wrong, uint32_t free) const {
+  if (wrong < free) return 0;
+  const uint32_t doublings = std::min<uint32_t>(wrong - free, 20);
+  return std::min<uint64_t>(uint64_t{core_.config.passwordBackoffMs} << doublings,
+                            core_.config.maxPasswordBackoffMs);
+}
+
+uint64_t GameService::PasswordBlockedUntil(const Connection& c) const {
+  uint64_t until = c.passwordBlockedUntilMs;
+  auto it = passwordAttempts_.find(HostOf(c.address));
+  if (it != passwordAttempts_.end()) until = std::max(until, it->second.blockedUntilMs);
+  return until;
+}
+
+void GameService::WrongPassword(Connection& c) {
+  ++c.wrongPasswords;
+  if (const uint64_t wait = BackoffMs(c.wrongPasswords, core_.config.passwordAttemptsPerConnection))
+    c.passwordBlockedUntilMs = core_.now + wait;
+  if (passwordAttempts_.size() >= MAX_TRACKED_ADDRESSES) {
+    // Keep the table bounded: what is not blocking anyone now goes first.
+    std::erase_if(passwordAttempts_, [this](const auto& e) { return e.second.blockedUntilMs <= core_.now; });
+    if (passwordAttempts_.size() >= MAX_TRACKED_ADDRESSES) passwordAttempts_.clear();
+  }
+  Attempts& a = passwordAttempts_[HostOf(c.address)];
+  ++a.wrong;
+  a.lastWrongMs = core_.now;
+  if (const uint64_t wait = BackoffMs(a.wrong, core_.config.passwordAttemptsPerAddress))
+    a.blockedUntilMs = core_.now + wait;
 }
 
 void GameService::AddTicket(const ExpectClient& m) {
@@ -135,6 +193,7 @@ void GameService::Leave(Connection& c) {
     core_.Log(LogLevel::Info, "room closed " + Quote(room.Name()) + ": last member left");
     if (reporter_) reporter_->RoomChanged(room.Info());
     rooms_.erase(it);
+    trimPending_ = true;
   } else {
     Report(room);
   }
@@ -183,6 +242,18 @@ void GameService::Report(Room& room) {
 
 void GameService::Tick() {
   std::erase_if(tickets_, [this](const auto& entry) { return entry.second.expiresMs < core_.now; });
+  if (core_.now >= nextTrimMs_) {
+    nextTrimMs_ = core_.now + TRIM_INTERVAL_MS;
+    std::erase_if(passwordAttempts_, [this](const auto& e) {
+      return e.second.blockedUntilMs <= core_.now && core_.now - e.second.lastWrongMs > ATTEMPTS_FORGOTTEN_MS;
+    });
+    // What a closed room held (objects, properties) returns to the system rather than staying with
+    // the allocator; a hostile room could otherwise leave the process at its high-water mark.
+    if (trimPending_) {
+      trimPending_ = false;
+      malloc_trim(0);
+    }
+  }
 }
 
 }  // namespace roomnet

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "roomnet/server/Room.h"
@@ -66,12 +67,23 @@ class GameService {
   };
   bool ConsumeTicket(const std::string& ticket, const Connection& c, Operation op,
                      const std::string& roomName);
+  // Wrong room passwords by address (IP without port); see ServerConfig::passwordAttemptsPerAddress.
+  struct Attempts {
+    uint32_t wrong = 0;
+    uint64_t blockedUntilMs = 0, lastWrongMs = 0;
+  };
+  uint64_t PasswordBlockedUntil(const Connection& c) const;
+  void WrongPassword(Connection& c);
+  uint64_t BackoffMs(uint32_t wrong, uint32_t free) const;
   void Report(Room& room);
 
   ServerCore& core_;
   RoomReporter* reporter_ = nullptr;
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   std::map<std::string, Ticket> tickets_;
+  std::unordered_map<std::string, Attempts> passwordAttempts_;
+  bool trimPending_ = false;
+  uint64_t nextTrimMs_ = 0;
   uint64_t nextSequence_ = 1;
   bool draining_ = false;
 };

@@ -142,16 +142,8 @@ void Room::Join(Connection& c, const Table& playerProperties, bool created) {
   for (const auto& [otherActor, other] : members_) core_.Send(c.peer, MemberMessage(other, false, actor));
   core_.Send(c.peer, RoomReady{});
   // Late joiners get every object still in the room, in creation order of view ids.
-  for (const auto& [viewId, object] : objects_) {
-    Spawned s;
-    s.viewId = viewId;
-    s.owner = object.owner;
-    s.templateName = object.templateName;
-    s.position = object.position;
-    s.rotation = object.rotation;
-    s.data = object.data;
-    core_.Send(c.peer, s);
-  }
+  for (const auto& [viewId, object] : objects_)
+    core_.transport.Queue(c.peer, Channel::Reliable, *object.spawned);
 
   for (const auto& [otherActor, other] : members_) {
     if (otherActor != actor) core_.Send(other.peer, MemberMessage(members_.at(actor), true, otherActor));
@@ -174,7 +166,9 @@ void Room::Leave(Connection& c) {
       Despawned d;
       d.viewId = obj->first;
       BroadcastMessage(d, 0);
-      obj = objects_.erase(obj);
+      auto next = std::next(obj);
+      EraseObject(obj);
+      obj = next;
     } else {
       ++obj;
     }
@@ -189,6 +183,11 @@ void Room::Leave(Connection& c) {
       SetMaster(members_.begin()->first);
     }
   }
+}
+
+void Room::EraseObject(std::map<int32_t, Object>::iterator it) {
+  objectBytes_ -= it->second.spawned->size();
+  objects_.erase(it);
 }
 
 void Room::SetMaster(int32_t actor) {
@@ -326,21 +325,29 @@ void Room::Handle(Connection& c, const Instantiate& m) {
     return core_.Refuse(c, Operation::Instantiate, RoomError::TooManyObjects, "too many objects in the room",
                         m.viewId);
   }
+  Spawned s;
+  s.viewId = m.viewId;
+  s.owner = m.roomObject ? 0 : c.actor;
+  s.templateName = m.templateName;
+  s.position = m.position;
+  s.rotation = m.rotation;
+  s.data = m.data;
+  auto spawned = std::make_shared<std::vector<uint8_t>>();
+  if (!Encode(s, *spawned)) {
+    return core_.Refuse(c, Operation::Instantiate, RoomError::InvalidRequest, "object cannot be encoded",
+                        m.viewId);
+  }
+  if (objectBytes_ + spawned->size() > MAX_ROOM_OBJECT_BYTES) {
+    return core_.Refuse(c, Operation::Instantiate, RoomError::TooManyObjects,
+                        "the room's objects hold too much data", m.viewId);
+  }
+  spawned->shrink_to_fit();
   Object& o = objects_[m.viewId];
   o.viewId = m.viewId;
-  o.owner = m.roomObject ? 0 : c.actor;
-  o.templateName = m.templateName;
-  o.position = m.position;
-  o.rotation = m.rotation;
-  o.data = m.data;
-  Spawned s;
-  s.viewId = o.viewId;
-  s.owner = o.owner;
-  s.templateName = o.templateName;
-  s.position = o.position;
-  s.rotation = o.rotation;
-  s.data = o.data;
-  BroadcastMessage(s, c.actor);
+  o.owner = s.owner;
+  o.spawned = std::move(spawned);
+  objectBytes_ += o.spawned->size();
+  Broadcast(*o.spawned, Channel::Reliable, c.actor);
 }
 
 void Room::Handle(Connection& c, const Destroy& m) {
@@ -354,7 +361,7 @@ void Room::Handle(Connection& c, const Destroy& m) {
     return core_.Refuse(c, Operation::Destroy, RoomError::NotAllowed,
                         "only the owner may destroy this object", m.viewId);
   }
-  objects_.erase(it);
+  EraseObject(it);
   Despawned d;
   d.viewId = m.viewId;
   BroadcastMessage(d, c.actor);
@@ -368,6 +375,7 @@ void Room::Handle(Connection& c, const LoadLevel& m) {
   level_ = m.level;
   // Objects belonged to the level every member is about to unload; late joiners must not see them.
   objects_.clear();
+  objectBytes_ = 0;
   LevelChanged changed;
   changed.level = level_;
   BroadcastMessage(changed, c.actor);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,12 +23,11 @@ class Room {
     std::string userId, nickname;
     Table properties;
   };
+  // Kept as the Spawned message that late joiners receive, encoded once: a decoded copy of hostile data
+  // (arrays of nils) takes many times its encoded size.
   struct Object {
     int32_t viewId = 0, owner = 0;  // owner 0: a room object
-    std::string templateName;
-    Vec3 position;
-    Quat rotation;
-    Array data;
+    std::shared_ptr<const std::vector<uint8_t>> spawned;
   };
 
   // request has been checked for its bounds; capacity is already resolved (never 0).
@@ -46,6 +46,8 @@ class Room {
   const std::map<int32_t, Member>& Members() const { return members_; }
   const std::map<int32_t, Object>& Objects() const { return objects_; }
   const std::string& Level() const { return level_; }
+  // Encoded bytes of the objects' Spawned messages (at most MAX_ROOM_OBJECT_BYTES).
+  size_t ObjectBytes() const { return objectBytes_; }
 
   // What the lobby sees: flags, counts and the lobby-visible properties only.
   RoomInfoRecord Info() const;
@@ -79,6 +81,7 @@ class Room {
   void BroadcastMessage(const M& message, int32_t exceptActor);
   void SetMaster(int32_t actor);
   bool PasswordMatches(const std::string& given) const;
+  void EraseObject(std::map<int32_t, Object>::iterator it);
 
   ServerCore& core_;
   std::string name_;
@@ -90,6 +93,7 @@ class Room {
   Table properties_;
   std::map<int32_t, Member> members_;
   std::map<int32_t, Object> objects_;
+  size_t objectBytes_ = 0;
   int32_t nextActor_ = 1;
   int32_t masterActor_ = 0;
   std::string level_;

@@ -257,12 +257,15 @@ struct Server::Impl {
     while (!core.pendingDrops.empty()) {
       auto drops = std::move(core.pendingDrops);
       core.pendingDrops.clear();
-      for (auto [peer, cause] : drops) {
+      for (const auto& [peer, cause, atOnce] : drops) {
         auto it = core.connections.find(peer);
         if (it == core.connections.end()) continue;
         Gone(it->second);
         Forget(it);
-        core.transport.Disconnect(peer, static_cast<uint32_t>(cause));
+        if (atOnce)
+          core.transport.DisconnectNow(peer, static_cast<uint32_t>(cause));
+        else
+          core.transport.Disconnect(peer, static_cast<uint32_t>(cause));
       }
     }
   }
@@ -502,6 +505,12 @@ struct Server::Impl {
                    core.now - c.lastReceiveMs > core.config.clientTimeoutMs) {
           core.Drop(peer, DisconnectCause::ServerTimeout,
                     "silent for " + std::to_string(core.now - c.lastReceiveMs) + " ms");
+        } else if (c.state == ConnectionState::Client && core.config.maxQueuedBytesPerPeer > 0) {
+          const size_t waiting = core.transport.QueuedBytes(peer);
+          if (waiting > core.config.maxQueuedBytesPerPeer)
+            core.Drop(peer, DisconnectCause::DisconnectByServerLogic,
+                      "does not take in what it is sent: " + std::to_string(waiting) + " bytes waiting",
+                      true);
         }
       }
     }

@@ -85,6 +85,16 @@ struct ServerConfig {
   uint32_t maxBytesPerSecond = 256 * 1024;
   // Messages that fail to decode before the client is disconnected (MalformedMessages).
   uint32_t maxMalformedMessages = 20;
+  // A client with more than this waiting to be sent to it (it does not read, or reads too slowly) is
+  // dropped at once, so that one connection cannot make the server hold its traffic. 0: no limit.
+  size_t maxQueuedBytesPerPeer = 4 * 1024 * 1024;
+  // Room passwords: after this many wrong ones on a connection, or from one address, a join with a
+  // password is refused unchecked (TooManyAttempts) for passwordBackoffMs, doubling with each further
+  // wrong one up to maxPasswordBackoffMs. An address's count is forgotten after ten quiet minutes.
+  uint32_t passwordAttemptsPerConnection = 3;
+  uint32_t passwordAttemptsPerAddress = 10;
+  uint32_t passwordBackoffMs = 1000;
+  uint32_t maxPasswordBackoffMs = 60000;
 
   int socketBufferBytes = 8 * 1024 * 1024;
   FaultConfig faults;

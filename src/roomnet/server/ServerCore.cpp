@@ -120,14 +120,14 @@ bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
   return false;
 }
 
-void ServerCore::Drop(PeerId peer, DisconnectCause cause, const std::string& reason) {
+void ServerCore::Drop(PeerId peer, DisconnectCause cause, const std::string& reason, bool atOnce) {
   auto it = connections.find(peer);
   if (it == connections.end() || it->second.dropping) return;
   it->second.dropping = true;
   Log(LogKind::Drop, LogLevel::Warning,
       "dropped connection " + std::to_string(peer) + " (" + it->second.address + "): " + CauseName(cause) +
           ": " + reason);
-  pendingDrops.emplace_back(peer, cause);
+  pendingDrops.push_back(PendingDrop{peer, cause, atOnce});
 }
 
 }  // namespace roomnet

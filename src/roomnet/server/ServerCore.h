@@ -36,6 +36,8 @@ struct Connection {
   uint64_t limitWindowStartMs = 0;
   uint32_t limitedInWindow = 0;
   uint32_t malformed = 0;
+  uint32_t wrongPasswords = 0;
+  uint64_t passwordBlockedUntilMs = 0;
 
   bool inLobby = false;
   std::string roomName;        // the room hosted here that this client is in
@@ -95,7 +97,8 @@ class ServerCore {
   // again.
   bool AdmitMember(Connection& c, Operation op, size_t players);
   // Ends a connection with a cause after the current message; the roles hear of it through the loop.
-  void Drop(PeerId peer, DisconnectCause cause, const std::string& reason);
+  // atOnce also throws away what is still queued for it (a peer that does not read).
+  void Drop(PeerId peer, DisconnectCause cause, const std::string& reason, bool atOnce = false);
   void Log(LogLevel level, const std::string& line);
   // A line of a rate-limited kind: written while the kind's budget for this second lasts.
   void Log(LogKind kind, LogLevel level, const std::string& line);
@@ -103,7 +106,12 @@ class ServerCore {
   void FlushLogBudgets();
   static constexpr uint32_t LOG_LINES_PER_SECOND = 20;
 
-  std::vector<std::pair<PeerId, DisconnectCause>> pendingDrops;
+  struct PendingDrop {
+    PeerId peer;
+    DisconnectCause cause;
+    bool atOnce;
+  };
+  std::vector<PendingDrop> pendingDrops;
 
  private:
   struct LogBudget {
