@@ -35,6 +35,7 @@ class BotEntity : public CharacterEntity {
   void SyncData() override;
   void OnStartLocalPlayer() override {}
   void SetLocalPlayer() override {}
+  void UpdateInput() override {}
 
  private:
   std::string botPlayerName_;

@@ -12,6 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/BaseRenderer.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -78,6 +79,9 @@ void CharacterEntity::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, PlayerOutline);
   ARENA_FIELD(v, LaserRendererObject);
   ARENA_FIELD(v, ScopeObject);
+  ARENA_FIELD(v, jumpHeight);
+  ARENA_FIELD(v, dashDuration);
+  ARENA_FIELD(v, targetCamera);
   ARENA_FIELD(v, damageLaunchTransform);
   ARENA_FIELD(v, effectTransform);
   ARENA_FIELD(v, characterModelTransform);
@@ -161,7 +165,11 @@ bool CharacterEntity::MatchEnded() const {
 
 void CharacterEntity::Update() {
   BaseNetworkGameCharacter::Update();
+  // Every member ends a dash by its own clock; the others learned of its start from RpcDash.
+  if (isDashing_ && Now() - dashingTime_ > dashDuration) isDashing_ = false;
   if (MatchEnded()) return;
+  if (IsMine() && hp_ > 0) UpdateInput();
+  UpdateAnimation();
   if (hp_ <= 0) {
     if (IsMine() && !IsMasterClient() && !leavingRoom_ &&
         Now() - deathTime_ >= DISCONNECT_WHEN_NOT_RESPAWN_DURATION) {
@@ -880,6 +888,7 @@ void CharacterEntity::RemovePickableEntity(engine::Component* pickup) {
 
 ARENA_REGISTER_COMPONENT(CharacterEntity);
 ARENA_REGISTER_RPC(CharacterEntity, RpcServerInit);
+ARENA_REGISTER_RPC(CharacterEntity, RpcDash);
 ARENA_REGISTER_RPC(CharacterEntity, RpcServerReady);
 ARENA_REGISTER_RPC(CharacterEntity, RpcServerRespawn);
 ARENA_REGISTER_RPC(CharacterEntity, RpcServerAddAttribute);

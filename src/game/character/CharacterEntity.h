@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@
 #include "game/network/BaseNetworkGameCharacter.h"
 
 namespace engine {
+class Animator;
+class Camera;
+struct Collision;
 class Image;
 class Text;
 class Rigidbody;
@@ -69,9 +73,20 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   engine::Ref<engine::GameObject> attackSignalObjectForTeamB;
   engine::Ref<engine::GameObject> invincibleEffect;
 
+  // --- Movement (authored) ---
+  float jumpHeight = 2.0f;    // world units
+  float dashDuration = 1.5f;  // seconds
+  // The camera whose yaw turns the owner's input into world directions (none: world axes as they are).
+  engine::Ref<engine::Camera> targetCamera;
+
   void VisitFields(engine::FieldVisitor& v) override;
   void Awake() override;
   void Update() override;
+  // Measures the velocity (every member) and runs UpdateMovements while the match runs.
+  void FixedUpdate() override;
+  // A contact pushing the character up means it stands on something.
+  void OnCollisionEnter(const engine::Collision& collision) override;
+  void OnCollisionStay(const engine::Collision& collision) override;
   void OnPlayerEnteredRoom(const engine::NetworkPlayer& player) override;
 
   bool IsDead() const override { return hp_ <= 0; }
@@ -219,6 +234,29 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   bool isPlayingAttackAnim() const { return isPlayingAttackAnim_; }
   bool isReloading() const { return isReloading_; }
 
+  // --- Movement and animation (see CharacterEntityMovement.cpp) ---
+  // Moves the position by direction (world axes, at most unit length, vertical dropped) x GetMoveSpeed
+  // for one physics step, unless something pushes the body faster than 1 unit per second.
+  virtual void Move(engine::Vec3 direction);
+  // Faces the heading of (d.x, 0, d.y) turned by the camera's yaw, in whole degrees.
+  void Rotate(engine::Vec2 direction);
+  virtual float GetMoveSpeed() const;
+  float CalculateJumpVerticalSpeed() const;
+  // Starts a dash here and tells the others.
+  void CmdDash();
+  void RpcDash();
+
+  bool isMobileInput() const { return isMobileInput_; }
+  engine::Vec2 inputMove() const { return inputMove_; }
+  engine::Vec2 inputDirection() const { return inputDirection_; }
+  bool inputAttack() const { return inputAttack_; }
+  bool inputJump() const { return inputJump_; }
+  bool isGround() const { return isGround_; }
+  bool isDashing() const { return isDashing_; }
+  engine::Vec2 dashInputMove() const { return dashInputMove_; }
+  double dashingTime() const { return dashingTime_; }
+  engine::Vec3 currentVelocity() const { return currentVelocity_; }
+
   // --- Remote-call handlers ---
   void RpcServerInit(int32_t selectHead, int32_t selectCharacter, std::vector<int32_t> selectWeapons,
                      std::vector<int32_t> selectCustomEquipments, std::string extra);
@@ -287,6 +325,26 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void SendEquippedWeaponAmmo(int index);
   void SetEquippedWeapon(int index, const EquippedWeapon& weapon);
   void SendEquippedWeapon(int index);
+  // Owner input of this frame (owner only, while alive); bots read none.
+  virtual void UpdateInput();
+  // The physics step's movement: the owner's input turned into moves, turns, attacks and jumps.
+  virtual void UpdateMovements();
+  // The model's animation parameters from the measured velocity and the replicated state.
+  virtual void UpdateAnimation();
+  double Now() const;
+
+  // Movement state (local to every member).
+  bool isMobileInput_ = false;
+  engine::Vec2 inputMove_{0, 0};
+  engine::Vec2 inputDirection_{0, 0};
+  bool inputAttack_ = false;
+  bool inputJump_ = false;
+  bool isGround_ = false;
+  bool isDashing_ = false;
+  engine::Vec2 dashInputMove_{0, 0};
+  double dashingTime_ = 0;
+  std::optional<engine::Vec3> previousPosition_;
+  engine::Vec3 currentVelocity_{0, 0, 0};
 
   // Attack and reload state that the weapons keep.
   bool isPlayingAttackAnim_ = false;
@@ -314,7 +372,7 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void RebuildModel();
   void UpdateOverhead();
   bool MatchEnded() const;
-  double Now() const;
+  void GroundContact(const engine::Collision& collision);
 
   int32_t hp_ = 0;
   int32_t armor_ = 0;
