@@ -1,5 +1,6 @@
 #include "engine/ui/Image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/TypeRegistry.h"
@@ -22,6 +23,7 @@ void Image::VisitFields(FieldVisitor& v) {
   ARENA_FIELD(v, fillAmount);
   ARENA_FIELD(v, fillClockwise);
   ARENA_FIELD(v, preserveAspect);
+  ARENA_FIELD(v, cornerRadius);
 }
 
 std::shared_ptr<Texture> Image::shownTexture() const {
@@ -93,6 +95,26 @@ std::vector<Vec2> Image::FillTriangles() const {
   return out;
 }
 
+std::vector<Vec2> Image::RoundedTriangles(float rx, float ry) {
+  constexpr int SEGMENTS = 6;  // per corner: smooth at button sizes, cheap to draw
+  rx = std::clamp(rx, 0.f, 0.5f);
+  ry = std::clamp(ry, 0.f, 0.5f);
+  // The outline counter-clockwise from the bottom-right corner's arc.
+  const Vec2 centres[4] = {{1 - rx, ry}, {1 - rx, 1 - ry}, {rx, 1 - ry}, {rx, ry}};
+  std::vector<Vec2> outline;
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i <= SEGMENTS; ++i) {
+      const float a =
+          (static_cast<float>(c) * 90.f - 90.f + 90.f * static_cast<float>(i) / SEGMENTS) * DEG2RAD;
+      outline.push_back(centres[c] + Vec2(std::cos(a) * rx, std::sin(a) * ry));
+    }
+  std::vector<Vec2> out;
+  const Vec2 centre(0.5f, 0.5f);
+  for (size_t i = 0; i < outline.size(); ++i)
+    out.insert(out.end(), {centre, outline[i], outline[(i + 1) % outline.size()]});
+  return out;
+}
+
 void Image::Paint(Painter2D& painter, const PaintContext& context) const {
   const Color c = FinalColor(context);
   if (c.a <= 0) return;
@@ -115,7 +137,12 @@ void Image::Paint(Painter2D& painter, const PaintContext& context) const {
       }
     }
   }
-  const auto tris = FillTriangles();
+  std::vector<Vec2> tris;
+  const Vec2 size = rectTransform().size();
+  if (type == ImageType::Simple && cornerRadius > 0 && size.x > 0 && size.y > 0)
+    tris = RoundedTriangles(cornerRadius / size.x, cornerRadius / size.y);
+  else
+    tris = FillTriangles();
   if (tris.empty()) return;
   std::vector<Vec2> points(tris.size());
   for (size_t i = 0; i < tris.size(); ++i) points[i] = o + ex * tris[i].x + ey * tris[i].y;

@@ -25,6 +25,9 @@ class Image : public Graphic {
   float fillAmount = 1;
   bool fillClockwise = true;
   bool preserveAspect = false;
+  // Rounds the corners of a simple image by this many canvas units (0: square corners); buttons and
+  // panels of the game's screens use it. Hit tests still use the whole rectangle.
+  float cornerRadius = 0;
 
   void VisitFields(FieldVisitor& v) override;
   void Paint(Painter2D& painter, const PaintContext& context) const override;
@@ -37,6 +40,9 @@ class Image : public Graphic {
   // The filled part as triangles in the element's normalized space (0..1 on both axes), for painting
   // and for tests.
   std::vector<Vec2> FillTriangles() const;
+  // A simple image's rounded outline as triangles in the same normalized space, for radii given as
+  // fractions of the width and the height.
+  static std::vector<Vec2> RoundedTriangles(float rx, float ry);
 
  private:
   std::shared_ptr<Texture> override_;

@@ -156,3 +156,18 @@ TEST(Image, FillAmountCutsTheShownPart) {
   image->type = engine::ImageType::Simple;
   EXPECT_NEAR(Area(image->FillTriangles()), 1.f, 1e-5f);
 }
+
+TEST(Image, RoundedCornersCutOnlyTheCorners) {
+  // Radius a quarter of each side: the corners lose (1 - pi/4) of a 0.25 x 0.25 square each (the arcs
+  // are polygons, a little inside the true circle).
+  const auto tris = engine::Image::RoundedTriangles(0.25f, 0.25f);
+  const float cornerLoss = (1 - engine::PI / 4) * 0.25f * 0.25f;
+  EXPECT_NEAR(Area(tris), 1 - 4 * cornerLoss, 4e-3f);
+  EXPECT_FALSE(Covers(tris, {0.01f, 0.01f}));
+  EXPECT_FALSE(Covers(tris, {0.99f, 0.99f}));
+  EXPECT_TRUE(Covers(tris, {0.5f, 0.01f}));
+  EXPECT_TRUE(Covers(tris, {0.01f, 0.5f}));
+  EXPECT_TRUE(Covers(tris, {0.2f, 0.2f}));
+  // Radii past half a side are held at half: the shape never folds over itself.
+  EXPECT_NEAR(Area(engine::Image::RoundedTriangles(3.f, 3.f)), engine::PI / 4, 0.012f);
+}
