@@ -1,0 +1,62 @@
+#include "game/ui/UIPlayButton.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "game/data/GameInstance.h"
+#include "game/network/SimpleNetworkManager.h"
+#include "game/ui/UIMainMenu.h"
+#include "game/ui/UIMessageDialog.h"
+
+namespace game {
+
+ARENA_REGISTER_COMPONENT(UIPlayButton);
+
+void UIPlayButton::VisitFields(engine::FieldVisitor& v) {
+  engine::Component::VisitFields(v);
+  ARENA_FIELD(v, entry);
+  ARENA_FIELD(v, mapIndex);
+  ARENA_FIELD(v, lobbyScene);
+  ARENA_FIELD(v, messageDialog);
+  ARENA_FIELD(v, uiMainMenu);
+}
+
+void UIPlayButton::Awake() {
+  if (auto* b = GetComponent<engine::Button>()) click_ = b->onClick.Subscribe([this] { OnClick(); });
+}
+
+void UIPlayButton::Start() {
+  if (!uiMainMenu) uiMainMenu = world().FindObjectOfType<UIMainMenu>();
+}
+
+std::string UIPlayButton::TargetScene() const {
+  if (entry == PlayEntry::Lobby) return lobbyScene;
+  GameInstance* catalogue = GameInstance::Singleton();
+  if (!catalogue || mapIndex < 0 || mapIndex >= static_cast<int>(catalogue->maps.size())) return {};
+  return catalogue->maps[static_cast<size_t>(mapIndex)].scene.sceneName;
+}
+
+void UIPlayButton::OnClick() {
+  const std::string scene = TargetScene();
+  if (scene.empty() || !world().HasScene(scene)) {
+    const std::string what = entry == PlayEntry::Lobby ? "Online play" : "Offline play";
+    const std::string message = what + " is not available in this build yet" +
+                                (scene.empty() ? std::string(".") : " (no scene \"" + scene + "\").");
+    engine::Log::Warning("[UIPlayButton] {}", message);
+    if (UIMessageDialog* d = messageDialog.Get()) d->Show(message);
+    return;
+  }
+  if (UIMainMenu* menu = uiMainMenu.Get()) menu->OnClickSaveData();
+  SimpleNetworkManager* manager = SimpleNetworkManager::Singleton();
+  if (entry == PlayEntry::Offline && manager) {
+    // An offline room of one member with bots: the manager loads the map when the room is made.
+    manager->onlineScene.sceneName = scene;
+    manager->PlayOffline();
+    manager->CreateRoom();
+    return;
+  }
+  world().LoadScene(scene);
+}
+
+}  // namespace game

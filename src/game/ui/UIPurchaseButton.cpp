@@ -1,0 +1,61 @@
+#include "game/ui/UIPurchaseButton.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "game/data/ItemData.h"
+#include "game/economy/InGameProductData.h"
+#include "game/ui/UIInGameProductData.h"
+#include "game/ui/UIPurchaseDialog.h"
+#include "game/ui/UITheme.h"
+
+namespace game {
+
+ARENA_REGISTER_COMPONENT(UIPurchaseButton);
+
+void UIPurchaseButton::VisitFields(engine::FieldVisitor& v) {
+  engine::Component::VisitFields(v);
+  ARENA_FIELD(v, entry);
+  ARENA_FIELD(v, textPrice);
+  ARENA_FIELD(v, dialog);
+  ARENA_FIELD(v, currencyId);
+  ARENA_FIELD(v, ownedText);
+}
+
+void UIPurchaseButton::Awake() {
+  if (!entry) entry = gameObject().GetComponentInParent<UIInGameProductData>();
+  button_ = GetComponent<engine::Button>();
+  if (button_) click_ = button_->onClick.Subscribe([this] { OnClick(); });
+}
+
+void UIPurchaseButton::Start() {
+  if (!dialog) dialog = world().FindObjectOfType<UIPurchaseDialog>(true);
+}
+
+bool UIPurchaseButton::Owned() const {
+  InGameProductData* p = entry ? entry->InGameProduct() : nullptr;
+  if (!p) return false;
+  const bool onlyOnce = p->canBuyOnlyOnce || dynamic_cast<ItemData*>(p) != nullptr;
+  return onlyOnce && p->IsBought();
+}
+
+void UIPurchaseButton::Update() {
+  InGameProductData* p = entry ? entry->InGameProduct() : nullptr;
+  if (!p) return;
+  const bool owned = Owned();
+  if (button_) button_->interactable = !owned;
+  engine::Text* text = textPrice.Get();
+  if (!text) return;
+  text->text = owned ? ownedText : currencyId.empty() ? p->GetPriceText() : p->GetPriceText(currencyId);
+  const bool affordable = currencyId.empty() ? p->CanBuy() : p->CanBuy(currencyId);
+  if (UITheme* theme = UITheme::Default(world()))
+    text->color = theme->Colour(owned || affordable ? "buttonText" : "priceShort", text->color);
+}
+
+void UIPurchaseButton::OnClick() {
+  if (UIPurchaseDialog* d = dialog.Get(); d && entry) d->Ask(entry.Get(), currencyId);
+}
+
+}  // namespace game

@@ -1,0 +1,43 @@
+#pragma once
+// The buy button of a shop entry as the player sees it: it shows the price (in the theme's warning
+// colour while the balance is short, "Owned" once an item is bought) and opens the purchase dialog,
+// which asks for confirmation or says what is missing. The entry's own buy rules are unchanged.
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class Button;
+class Text;
+}  // namespace engine
+
+namespace game {
+
+class UIInGameProductData;
+class UIPurchaseDialog;
+
+class UIPurchaseButton : public engine::Component {
+ public:
+  engine::Ref<UIInGameProductData> entry;  // default: the entry above this button
+  engine::Ref<engine::Text> textPrice;
+  engine::Ref<UIPurchaseDialog> dialog;  // default: the one in the scene
+  std::string currencyId;                // "" for the primary price
+  std::string ownedText = "Owned";
+
+  void VisitFields(engine::FieldVisitor& v) override;
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnClick();
+
+  // True when the product is an item already owned, which cannot be bought again.
+  bool Owned() const;
+
+ private:
+  engine::Subscription click_;
+  engine::Ref<engine::Button> button_;
+};
+
+}  // namespace game
