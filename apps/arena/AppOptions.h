@@ -1,6 +1,7 @@
 #pragma once
 // What the arena command line asked for.
 #include <string>
+#include <vector>
 
 #include "game/GameRuntime.h"
 
@@ -11,7 +12,11 @@ struct AppOptions {
   std::string screenshot;  // write a PNG of the window after `frames` frames
   std::string ads;         // scripted ad outcome: finished, skipped, failed, notready
   bool validateContent = false;
-  std::string scene;  // start with this scene instead of the build's first
+  std::string scene;          // start with this scene instead of the build's first
+  int width = 0, height = 0;  // window size (--size WxH); 0 = the default
+  // UI elements (scene paths) to click, in order, one per frame after the first frame (screenshots of
+  // screens behind a button).
+  std::vector<std::string> clicks;
 };
 
 namespace engine {

@@ -21,6 +21,7 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/WindowPointerFeed.h"
 
 namespace {
@@ -61,6 +62,10 @@ int RunWindow(const AppOptions& opt) {
   auto& window = world.Service<engine::Window>();
   engine::WindowSettings settings;
   settings.vsync = !screenshot;
+  if (opt.width > 0 && opt.height > 0) {
+    settings.width = opt.width;
+    settings.height = opt.height;
+  }
   std::string error;
   if (!window.Open(settings, error)) {
     engine::Log::Error("cannot open a window: {}", error);
@@ -104,6 +109,20 @@ int RunWindow(const AppOptions& opt) {
     if (window.closeRequested()) {
       world.Quit();
       break;
+    }
+    // Scripted clicks: one element per frame from the second frame on, at the centre of its rectangle.
+    if (i >= 1 && static_cast<size_t>(i - 1) < opt.clicks.size()) {
+      const std::string& path = opt.clicks[static_cast<size_t>(i - 1)];
+      engine::GameObject* target = world.Find(path);
+      auto* rect = target ? target->GetComponent<engine::RectTransform>() : nullptr;
+      if (!rect) {
+        engine::Log::Error("--click: no active UI element \"{}\"", path);
+      } else {
+        const engine::Vec2 centre = rect->screenRect().center();
+        auto& events = world.Service<engine::EventSystem>();
+        events.Push(engine::PointerInput::Down(-1, centre));
+        events.Push(engine::PointerInput::Up(-1, centre));
+      }
     }
     world.Step(SCREENSHOT_FRAME_DELTA);  // ignored by the real clock
     if (screenshot && i + 1 == frames) {

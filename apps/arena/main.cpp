@@ -61,6 +61,21 @@ int main(int argc, char** argv) {
   app.add_flag("--validate-content", opt.validateContent,
                "Load all content, report every problem, exit 0 when clean");
   app.add_option("--screenshot", opt.screenshot, "Write a PNG of the window after --frames frames");
+  std::string size;
+  app.add_option("--size", size,
+                 "Window size in pixels, WIDTHxHEIGHT (e.g. 1080x1920 for a phone held upright)")
+      ->check([](const std::string& text) -> std::string {
+        int w = 0, h = 0;
+        char x = 0;
+        if (std::sscanf(text.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 1 || h < 1 || w > 16384 ||
+            h > 16384)
+          return "expected WIDTHxHEIGHT, e.g. 1280x720";
+        return {};
+      });
+  app.add_option(
+      "--click", opt.clicks,
+      "Click this UI element (a scene path such as Canvas/Side/Tabs/ShopTab) after the first frame; "
+      "repeatable");
   app.add_option("--ads", opt.ads, "Scripted ad outcome")
       ->check(CLI::IsMember({"finished", "skipped", "failed", "notready"}));
   try {
@@ -84,6 +99,10 @@ int main(int argc, char** argv) {
                                : logLevel == spdlog::level::warn ? engine::LogLevel::Warning
                                : logLevel == spdlog::level::err  ? engine::LogLevel::Error
                                                                  : engine::LogLevel::Info);
+  if (!size.empty()) {
+    char x = 0;
+    std::sscanf(size.c_str(), "%d%c%d", &opt.width, &x, &opt.height);
+  }
   if (opt.validateContent) return RunValidateContent(opt);
   if (opt.headless) return RunHeadless(opt);
   return RunWindow(opt);

@@ -1,6 +1,8 @@
 #include "game/audio/AudioSlider.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/Slider.h"
 #include "game/audio/AudioManager.h"
 
 namespace game {
@@ -13,6 +15,20 @@ void AudioSlider::Bind(engine::Event<float>& valueChanged, std::function<void(fl
   subscription_ = valueChanged.Subscribe([this](float level) { OnValueChanged(level); });
   setValue_ = std::move(setValue);
   if (isActiveAndEnabled() && setValue_) setValue_(CurrentValue());
+}
+
+void AudioSlider::Awake() {
+  if (auto* slider = GetComponent<engine::Slider>()) {
+    engine::Ref<engine::Slider> ref(slider);
+    Bind(
+        slider->onValueChanged,
+        [ref](float level) {
+          if (engine::Slider* s = ref.Get()) s->SetValueWithoutNotify(level);
+        },
+        [ref](float min, float max) {
+          if (engine::Slider* s = ref.Get()) s->SetRange(min, max);
+        });
+  }
 }
 
 void AudioSlider::OnEnable() {

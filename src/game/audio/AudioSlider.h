@@ -10,6 +10,8 @@ namespace game {
 
 class AudioSlider : public AudioComponent {
  public:
+  // Binds the engine slider on its own object, if there is one.
+  void Awake() override;
   void OnEnable() override;
 
   // Subscribes to `valueChanged`, sets the slider's range to 0..1 through `setRange` and shows values

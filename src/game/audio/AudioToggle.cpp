@@ -1,6 +1,8 @@
 #include "game/audio/AudioToggle.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/ui/Toggle.h"
 #include "game/audio/AudioManager.h"
 
 namespace game {
@@ -11,6 +13,15 @@ void AudioToggle::Bind(engine::Event<bool>& valueChanged, std::function<void(boo
   subscription_ = valueChanged.Subscribe([this](bool isOn) { OnValueChanged(isOn); });
   setIsOn_ = std::move(setIsOn);
   if (isActiveAndEnabled() && setIsOn_) setIsOn_(CurrentValue());
+}
+
+void AudioToggle::Awake() {
+  if (auto* toggle = GetComponent<engine::Toggle>()) {
+    engine::Ref<engine::Toggle> ref(toggle);
+    Bind(toggle->onValueChanged, [ref](bool isOn) {
+      if (engine::Toggle* t = ref.Get()) t->SetIsOnWithoutNotify(isOn);
+    });
+  }
 }
 
 void AudioToggle::OnEnable() {

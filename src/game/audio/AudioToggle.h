@@ -11,6 +11,8 @@ namespace game {
 
 class AudioToggle : public AudioComponent {
  public:
+  // Binds the engine toggle on its own object, if there is one.
+  void Awake() override;
   void OnEnable() override;
 
   // Subscribes to `valueChanged`; `setIsOn` shows a value on the toggle. Binding again replaces the

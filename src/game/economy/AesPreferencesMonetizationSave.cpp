@@ -104,7 +104,8 @@ BaseMonetizationSave::PurchasedItems AesPreferencesMonetizationSave::GetPurchase
       engine::Log::Warning("[AesPreferencesMonetizationSave] Cannot decrypt the owned items: {}", e.what());
     }
   }
-  engine::Log::Info("[AesPreferencesMonetizationSave] Loading Items From Json: {}", json);
+  // Shop screens ask who owns what every frame: at info level this line would flood the log.
+  engine::Log::Debug("[AesPreferencesMonetizationSave] Loading Items From Json: {}", json);
   bool ok = true;
   PurchasedItems items = PurchasedItems::FromJson(json, &ok);
   if (!ok)

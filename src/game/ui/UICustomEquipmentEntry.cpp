@@ -8,6 +8,7 @@
 #include "game/data/PlayerSave.h"
 #include "game/ui/UICustomEquipmentList.h"
 #include "game/ui/UIMainMenu.h"
+#include "game/ui/UIPicture.h"
 
 namespace game {
 
@@ -42,8 +43,8 @@ void UICustomEquipmentEntry::Refresh() {
   if (engine::Text* t = textTitle.Get()) t->text = e ? e->GetTitle() : std::string();
   if (engine::Text* t = textDescription.Get()) t->text = e ? e->GetDescription() : std::string();
   if (engine::Text* t = textPrice.Get()) t->text = e ? e->GetPriceText() : std::string();
-  if (engine::Image* i = iconImage.Get()) i->texture = e ? e->iconTexture : std::string();
-  if (engine::Image* i = previewImage.Get()) i->texture = e ? e->previewTexture : std::string();
+  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, e ? e->iconTexture : std::string());
+  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, e ? e->previewTexture : std::string());
 }
 
 bool UICustomEquipmentEntry::IsSelected() const {

@@ -17,6 +17,10 @@ void UICustomEquipmentList::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, container);
 }
 
+void UICustomEquipmentList::Start() {
+  Rebuild();
+}
+
 void UICustomEquipmentList::Show() {
   UIBase::Show();
   Rebuild();

@@ -21,6 +21,8 @@ class UICustomEquipmentList : public UIBase {
 
   void VisitFields(engine::FieldVisitor& v) override;
 
+  // A list visible from the start fills itself then (the catalogue has built its lists by now).
+  void Start() override;
   void Show() override;
   void SetContainerIndex(int position);
   void Rebuild();

@@ -4,6 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/ui/UIPicture.h"
 #include "game/ui/UIProductList.h"
 
 namespace game {
@@ -38,8 +39,8 @@ void UIProductData::UpdateData() {
   if (engine::Text* t = textTitle.Get()) t->text = p ? p->GetTitle() : std::string();
   if (engine::Text* t = textDescription.Get()) t->text = p ? p->GetDescription() : std::string();
   if (engine::Text* t = textPrice.Get()) t->text = p ? p->GetPriceText() : std::string();
-  if (engine::Image* i = iconImage.Get()) i->texture = p ? p->iconTexture : std::string();
-  if (engine::Image* i = previewImage.Get()) i->texture = p ? p->previewTexture : std::string();
+  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, p ? p->iconTexture : std::string());
+  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, p ? p->previewTexture : std::string());
 }
 
 void UIProductData::UpdateBuyButtonInteractable() {

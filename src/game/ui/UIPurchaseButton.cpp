@@ -37,8 +37,9 @@ void UIPurchaseButton::Start() {
 bool UIPurchaseButton::Owned() const {
   InGameProductData* p = entry ? entry->InGameProduct() : nullptr;
   if (!p) return false;
-  const bool onlyOnce = p->canBuyOnlyOnce || dynamic_cast<ItemData*>(p) != nullptr;
-  return onlyOnce && p->IsBought();
+  // Items free to use from the start need no purchase either.
+  if (auto* item = dynamic_cast<ItemData*>(p)) return item->IsUnlock();
+  return p->canBuyOnlyOnce && p->IsBought();
 }
 
 void UIPurchaseButton::Update() {

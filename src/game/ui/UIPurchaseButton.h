@@ -1,6 +1,6 @@
 #pragma once
 // The buy button of a shop entry as the player sees it: it shows the price (in the theme's warning
-// colour while the balance is short, "Owned" once an item is bought) and opens the purchase dialog,
+// colour while the balance is short, "Owned" for an item the player can use) and opens the purchase dialog,
 // which asks for confirmation or says what is missing. The entry's own buy rules are unchanged.
 #include <string>
 

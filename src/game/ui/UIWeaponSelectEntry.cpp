@@ -6,6 +6,7 @@
 #include "engine/ui/Text.h"
 #include "game/data/GameInstance.h"
 #include "game/data/PlayerSave.h"
+#include "game/ui/UIPicture.h"
 #include "game/ui/UIWeaponSelectList.h"
 
 namespace game {
@@ -41,8 +42,8 @@ void UIWeaponSelectEntry::Refresh() {
   if (engine::Text* t = textTitle.Get()) t->text = w ? w->GetTitle() : std::string();
   if (engine::Text* t = textDescription.Get()) t->text = w ? w->GetDescription() : std::string();
   if (engine::Text* t = textPrice.Get()) t->text = w ? w->GetPriceText() : std::string();
-  if (engine::Image* i = iconImage.Get()) i->texture = w ? w->iconTexture : std::string();
-  if (engine::Image* i = previewImage.Get()) i->texture = w ? w->previewTexture : std::string();
+  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, w ? w->iconTexture : std::string());
+  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, w ? w->previewTexture : std::string());
 }
 
 bool UIWeaponSelectEntry::IsSelected() const {

@@ -17,6 +17,10 @@ void UIWeaponSelectList::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, container);
 }
 
+void UIWeaponSelectList::Start() {
+  Rebuild();
+}
+
 void UIWeaponSelectList::Show() {
   UIBase::Show();
   Rebuild();
