@@ -194,15 +194,15 @@ void UIMainMenu::ShowHead(HeadData* head) {
 void UIMainMenu::MountHead() {
   if (headPart_) world().Destroy(headPart_.Get());
   headPart_.Reset();
-  if (headData_) headPart_ = Mount(world(), characterModel_.Get(), headData_->modelObject, "headContainer");
+  if (headData_) headPart_ = Mount(world(), characterModel_.Get(), headData_->modelObject, "HeadContainer");
 }
 
 void UIMainMenu::MountWeapon() {
   DestroyAll(world(), weaponParts_);
   if (!weaponData_) return;
-  for (auto [part, mount] : {std::pair{&weaponData_->rightHandObject, "rightHandContainer"},
-                             std::pair{&weaponData_->leftHandObject, "leftHandContainer"},
-                             std::pair{&weaponData_->shieldObject, "shieldContainer"}})
+  for (auto [part, mount] : {std::pair{&weaponData_->rightHandObject, "RightHandContainer"},
+                             std::pair{&weaponData_->leftHandObject, "LeftHandContainer"},
+                             std::pair{&weaponData_->shieldObject, "ShieldContainer"}})
     if (engine::GameObject* o = Mount(world(), characterModel_.Get(), *part, mount))
       weaponParts_.emplace_back(o);
 }
@@ -213,7 +213,7 @@ void UIMainMenu::MountEquipment() {
     CustomEquipmentData* piece = GameInstance::GetAvailableCustomEquipment(position);
     if (!piece || piece->containerIndex != container) continue;
     if (engine::GameObject* o = Mount(world(), characterModel_.Get(), piece->modelObject,
-                                      "customContainer" + std::to_string(container)))
+                                      "Container" + std::to_string(container)))
       equipmentParts_.emplace_back(o);
   }
 }

@@ -1,0 +1,339 @@
+// The menu as a player uses it: every step is a click through the event system at the place the layout
+// put the element, and every check reads the stored profile, the balances or what the screen shows.
+#include <gtest/gtest.h>
+
+#include "MenuFixture.h"
+#include "engine/platform/Window.h"
+#include "engine/prefs/Preferences.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "game/audio/AudioManager.h"
+#include "game/data/PlayerSave.h"
+#include "game/economy/TimeSystem.h"
+#include "game/ui/UIMessageDialog.h"
+#include "game/ui/UIPurchaseDialog.h"
+#include "game/ui/UIWeaponSelectEntry.h"
+#include "game/ui/UIWeaponSelectList.h"
+
+using menu_test::MenuClient;
+using menu_test::MenuTest;
+
+namespace {
+
+constexpr const char* NEXT_CHARACTER = "Canvas/Preview/CharacterRow/Next";
+constexpr const char* BACK_CHARACTER = "Canvas/Preview/CharacterRow/Back";
+constexpr const char* CHARACTER_TITLE = "Canvas/Preview/CharacterRow/Title";
+constexpr const char* CHARACTER_COUNT = "Canvas/Preview/CharacterRow/Count";
+constexpr const char* SHOP_TAB = "Canvas/Side/Tabs/ShopTab";
+constexpr const char* LOADOUT_TAB = "Canvas/Side/Tabs/LoadoutTab";
+constexpr const char* MESSAGE = "Canvas/MessageDialog/Panel/Message";
+constexpr const char* MESSAGE_OK = "Canvas/MessageDialog/Panel/Ok";
+constexpr const char* CONFIRM = "Canvas/PurchaseDialog/Panel/Confirm";
+
+game::UIMessageDialog* Message(MenuClient& c) {
+  return c.world.FindObjectOfType<game::UIMessageDialog>(true);
+}
+game::UIPurchaseDialog* Purchase(MenuClient& c) {
+  return c.world.FindObjectOfType<game::UIPurchaseDialog>(true);
+}
+
+// Opens the shop on one category and clicks a part of a product's entry.
+void ClickInShop(MenuClient& c, const std::string& filter, const std::string& product,
+                 const std::string& part) {
+  if (!c.Find("Canvas/Side/Shop")) c.Click(SHOP_TAB);
+  c.Click("Canvas/Side/Shop/Filters/Filter" + filter);
+  c.Reveal(c.EntryPart(product, part));
+  c.Click(c.EntryPart(product, part));
+}
+
+void BuyInShop(MenuClient& c, const std::string& filter, const std::string& product) {
+  ClickInShop(c, filter, product, "Buy");
+  ASSERT_TRUE(Purchase(c)->IsVisible()) << c.TextAt(MESSAGE);
+  c.Click(CONFIRM);
+}
+
+template <typename T>
+int PositionOf(const std::vector<T*>& list, const std::string& id) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i]->GetId() == id) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(MenuTest, StartsOnTheSavedSelectionWithTheNameAndBalances) {
+  MenuClient& c = Start();
+  EXPECT_EQ(c.world.activeScene(), "Menu");
+  EXPECT_EQ(c.TextAt(CHARACTER_TITLE), "Knight");
+  // Knight and Ranger are free; Brute and Ninja are sold in the shop.
+  EXPECT_EQ(c.TextAt(CHARACTER_COUNT), "1/2");
+  EXPECT_EQ(c.TextAt("Canvas/Preview/HeadRow/Box/Title"), "Bare Head");
+  EXPECT_EQ(c.TextAt("Canvas/TopBar/Name/Text"), game::PlayerSave::GetPlayerName());
+  EXPECT_EQ(c.TextAt("Canvas/TopBar/Gold/Amount"), "500");
+  EXPECT_EQ(c.TextAt("Canvas/TopBar/Gems/Amount"), "10");
+  ASSERT_NE(c.menu()->characterModel(), nullptr);
+  EXPECT_EQ(c.menu()->characterData()->GetId(), "Knight");
+}
+
+TEST_F(MenuTest, SteppingThroughCharactersWrapsBothWaysAndSavesEachChoice) {
+  MenuClient& c = Start();
+  // Own every character, so four are available.
+  c.save()->AddPurchasedItem("Brute");
+  c.save()->AddPurchasedItem("Ninja");
+  c.menu()->UpdateAvailableItems();
+  c.Frames(1);
+  c.Click(BACK_CHARACTER);
+  EXPECT_EQ(c.TextAt(CHARACTER_COUNT), "4/4");
+  EXPECT_EQ(c.TextAt(CHARACTER_TITLE), "Ninja");
+  EXPECT_EQ(game::PlayerSave::GetCharacter(), 3);
+  EXPECT_EQ(c.menu()->characterData()->GetId(), "Ninja");
+  c.Click(NEXT_CHARACTER);
+  EXPECT_EQ(c.TextAt(CHARACTER_COUNT), "1/4");
+  EXPECT_EQ(game::PlayerSave::GetCharacter(), 0);
+  c.Click(NEXT_CHARACTER);
+  EXPECT_EQ(c.TextAt(CHARACTER_TITLE), "Ranger");
+  EXPECT_EQ(game::PlayerSave::GetCharacter(), 1);
+  // The head stepper works the same way on the head alone.
+  c.Click("Canvas/Preview/HeadRow/Back");
+  EXPECT_EQ(c.TextAt("Canvas/Preview/HeadRow/Box/Count"), "3/3");
+  EXPECT_EQ(game::PlayerSave::GetHead(), 2);
+  EXPECT_EQ(c.menu()->characterData()->GetId(), "Ranger");
+}
+
+TEST_F(MenuTest, BuyingWithEnoughGoldAsksFirstThenChargesAndUnlocks) {
+  MenuClient& c = Start();
+  c.save()->SetCurrency("GOLD", 1000);
+  ClickInShop(c, "Heroes", "Brute", "Buy");
+  ASSERT_TRUE(Purchase(c)->IsVisible());
+  EXPECT_EQ(c.TextAt("Canvas/PurchaseDialog/Panel/Title"), "Buy Brute?");
+  // Nothing is charged before the player confirms.
+  EXPECT_EQ(c.save()->GetCurrency("GOLD"), 1000);
+  c.Click(CONFIRM);
+  EXPECT_FALSE(Purchase(c)->IsVisible());
+  EXPECT_EQ(c.save()->GetCurrency("GOLD"), 400);
+  EXPECT_TRUE(c.save()->GetPurchasedItems().Contains("Brute"));
+  ASSERT_TRUE(Message(c)->IsVisible());
+  EXPECT_EQ(c.TextAt(MESSAGE), "Brute is yours!");
+  EXPECT_GE(PositionOf(game::GameInstance::AvailableCharacters(), "Brute"), 0);
+  EXPECT_EQ(c.TextAt("Canvas/TopBar/Gold/Amount"), "400");
+  c.Click(MESSAGE_OK);
+  EXPECT_FALSE(Message(c)->IsVisible());
+  EXPECT_EQ(c.TextAt(CHARACTER_COUNT), "1/3");
+  // Bought once: the entry now reads as owned and cannot be bought again.
+  EXPECT_EQ(c.TextAt("Canvas/Side/Shop/Products/Content/ShopEntry/Buy/Price"), "Owned");
+  EXPECT_FALSE(c.EntryPart("Brute", "Buy")->GetComponent<engine::Button>()->interactable);
+}
+
+TEST_F(MenuTest, BuyingWithTooLittleGoldSaysWhatIsMissingAndChangesNothing) {
+  MenuClient& c = Start();
+  c.save()->SetCurrency("GOLD", 100);
+  ClickInShop(c, "Heroes", "Brute", "Buy");
+  EXPECT_FALSE(Purchase(c)->IsVisible());
+  ASSERT_TRUE(Message(c)->IsVisible());
+  EXPECT_EQ(c.TextAt(MESSAGE), "Not enough Gold. Brute costs 600G and you have 100G.");
+  EXPECT_EQ(c.save()->GetCurrency("GOLD"), 100);
+  EXPECT_FALSE(c.save()->GetPurchasedItems().Contains("Brute"));
+  EXPECT_LT(PositionOf(game::GameInstance::AvailableCharacters(), "Brute"), 0);
+  // A pack sold for either currency names both prices.
+  c.Click(MESSAGE_OK);
+  c.save()->SetCurrency("GEM", 5);
+  ClickInShop(c, "Packs", "StarterPack", "Buy");
+  EXPECT_EQ(c.TextAt(MESSAGE),
+            "Not enough currency. Starter Pack costs 20\u2666 or 800G and you have 5\u2666 and 100G.");
+}
+
+TEST_F(MenuTest, EquippingABoughtCharacterAndAWeaponIsKeptAcrossARestart) {
+  {
+    MenuClient& c = Start();
+    c.save()->SetCurrency("GOLD", 1000);
+    BuyInShop(c, "Heroes", "Brute");
+    c.Click(MESSAGE_OK);
+    c.Reveal(c.EntryPart("Brute", "Actions/Equip"));
+    c.Click(c.EntryPart("Brute", "Actions/Equip"));
+    EXPECT_EQ(c.TextAt(CHARACTER_TITLE), "Brute");
+    EXPECT_EQ(game::PlayerSave::GetCharacter(), 2);
+    EXPECT_FALSE(c.EntryPart("Brute", "Actions/Equip")->GetComponent<engine::Button>()->interactable);
+
+    c.Click(LOADOUT_TAB);
+    auto* weapons = c.world.FindObjectOfType<game::UIWeaponSelectList>();
+    ASSERT_NE(weapons, nullptr);
+    game::UIWeaponSelectEntry* shotgun = nullptr;
+    for (auto* e : weapons->Entries())
+      if (e->weaponData->GetId() == "Shotgun") shotgun = e;
+    ASSERT_NE(shotgun, nullptr);
+    c.Click(&shotgun->selectWeaponButton->gameObject());
+    EXPECT_TRUE(shotgun->IsSelected());
+    EXPECT_EQ(shotgun->textSelectWeaponButton->text, "Selected");
+    EXPECT_EQ(c.menu()->weaponData()->GetId(), "Shotgun");
+
+    c.Click("Canvas/TopBar/Name");
+    c.world.Service<engine::EventSystem>().TypeText("X");
+    c.Frames(2);
+  }
+  const std::string name = game::PlayerSave::GetPlayerName();
+  EXPECT_EQ(name.back(), 'X');
+
+  MenuClient& again = Start();
+  EXPECT_EQ(again.TextAt(CHARACTER_TITLE), "Brute");
+  EXPECT_EQ(again.TextAt(CHARACTER_COUNT), "3/3");
+  EXPECT_EQ(again.menu()->characterData()->GetId(), "Brute");
+  EXPECT_EQ(again.menu()->weaponData()->GetId(), "Shotgun");
+  EXPECT_EQ(again.TextAt("Canvas/TopBar/Name/Text"), name);
+  EXPECT_EQ(again.save()->GetCurrency("GOLD"), 400);
+  EXPECT_TRUE(again.save()->GetPurchasedItems().Contains("Brute"));
+}
+
+TEST_F(MenuTest, StoredPositionsKeepNamingTheSameItemsWhenAPurchaseShiftsTheLists) {
+  MenuClient& c = Start();
+  // The default loadout: Rifle (slot 0), Pistol (slot 1) and Sword (slot 2) of Rifle, Shotgun, Pistol, Sword.
+  ASSERT_EQ(game::GameInstance::GetAvailableWeapon(game::PlayerSave::GetWeapons()[1])->GetId(), "Pistol");
+  c.save()->SetCurrency("GOLD", 2000);
+  // The sniper rifle sits before the pistol in the catalogue: buying it shifts the pistol's position.
+  BuyInShop(c, "Weapons", "Sniper");
+  auto saved = game::PlayerSave::GetWeapons();
+  EXPECT_EQ(game::GameInstance::GetAvailableWeapon(saved[0])->GetId(), "Rifle");
+  EXPECT_EQ(game::GameInstance::GetAvailableWeapon(saved[1])->GetId(), "Pistol");
+  EXPECT_EQ(game::GameInstance::GetAvailableWeapon(saved[2])->GetId(), "Sword");
+}
+
+TEST_F(MenuTest, TryingOnAHeadChangesThePreviewButNotTheSave) {
+  MenuClient& c = Start();
+  ClickInShop(c, "Heads", "HeadCrown", "Actions/Try");
+  EXPECT_EQ(c.menu()->headData()->GetId(), "HeadCrown");
+  EXPECT_EQ(game::PlayerSave::GetHead(), 0);
+  ClickInShop(c, "Heroes", "Ninja", "Actions/Try");
+  EXPECT_EQ(c.menu()->characterData()->GetId(), "Ninja");
+  EXPECT_EQ(game::PlayerSave::GetCharacter(), 0);
+  // Loading again shows what is saved.
+  c.menu()->OnClickLoadData();
+  EXPECT_EQ(c.menu()->headData()->GetId(), "HeadBare");
+  EXPECT_EQ(c.menu()->characterData()->GetId(), "Knight");
+}
+
+TEST_F(MenuTest, TheEquipButtonOfTheSelectedCharacterIsGreyedOutAndMovesWithTheChoice) {
+  MenuClient& c = Start();
+  c.Click(SHOP_TAB);
+  c.Click("Canvas/Side/Shop/Filters/FilterHeroes");
+  auto equip = [&](const char* id) {
+    return c.EntryPart(id, "Actions/Equip")->GetComponent<engine::Button>();
+  };
+  EXPECT_FALSE(equip("Knight")->interactable);
+  EXPECT_TRUE(equip("Ranger")->interactable);
+  c.Reveal(&equip("Ranger")->gameObject());
+  c.Click(&equip("Ranger")->gameObject());
+  EXPECT_EQ(game::PlayerSave::GetCharacter(), 1);
+  EXPECT_TRUE(equip("Knight")->interactable);
+  EXPECT_FALSE(equip("Ranger")->interactable);
+  // A locked character offers a try-on instead of an equip button.
+  EXPECT_FALSE(c.EntryPart("Brute", "Actions/Equip")->activeSelf());
+  EXPECT_TRUE(c.EntryPart("Brute", "Actions/Try")->activeSelf());
+}
+
+TEST_F(MenuTest, ASideArmChoiceLeavesThePreviewHoldingThePrimaryWeapon) {
+  MenuClient& c = Start();
+  c.save()->SetCurrency("GOLD", 1000);
+  BuyInShop(c, "Weapons", "Blaster");
+  c.Click(MESSAGE_OK);
+  c.Click(LOADOUT_TAB);
+  c.Click("Canvas/Side/Loadout/Slots/WeaponSidearm");
+  auto* weapons = c.world.FindObjectOfType<game::UIWeaponSelectList>();
+  ASSERT_EQ(weapons->equipPosition, 1);
+  std::vector<std::string> listed;
+  for (auto* e : weapons->Entries()) listed.push_back(e->weaponData->GetId());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Pistol", "Blaster"}));
+  c.Click(&weapons->Entries()[1]->selectWeaponButton->gameObject());
+  EXPECT_EQ(game::GameInstance::GetAvailableWeapon(game::PlayerSave::GetWeapons()[1])->GetId(), "Blaster");
+  EXPECT_EQ(c.menu()->weaponData()->GetId(), "Rifle");
+}
+
+TEST_F(MenuTest, PlayEntriesWhoseScenesAreMissingSayWhyAndStayInTheMenu) {
+  MenuClient& c = Start();
+  struct Case {
+    const char* button;
+    const char* message;
+  } cases[] = {
+      {"Canvas/Play/PlayOffline", "Offline play is not available in this build yet (no scene \"Arena01\")."},
+      {"Canvas/Play/PlayOnline", "Online play is not available in this build yet (no scene \"Lobby\")."},
+  };
+  for (const auto& k : cases) {
+    c.Click(k.button);
+    ASSERT_TRUE(Message(c)->IsVisible()) << k.button;
+    EXPECT_EQ(c.TextAt(MESSAGE), k.message);
+    c.Frames(5);
+    EXPECT_EQ(c.world.activeScene(), "Menu");
+    c.Click(MESSAGE_OK);
+  }
+}
+
+TEST_F(MenuTest, AudioSettingsAreStoredAndShownAgainAfterARestart) {
+  {
+    MenuClient& c = Start();
+    c.Click("Canvas/TopBar/SettingsButton");
+    ASSERT_NE(c.Find("Canvas/Settings/Panel"), nullptr);
+    auto* toggle = c.Get<engine::Toggle>("Canvas/Settings/Panel/Bgm/Toggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isOn);
+    c.Click("Canvas/Settings/Panel/Bgm/Toggle");
+    EXPECT_FALSE(game::AudioManager::Singleton()->GetVolumeIsOn("BGM"));
+    // A press a quarter along the effects slider sets a quarter.
+    auto* slider = c.Find("Canvas/Settings/Panel/Sfx/Slider")->GetComponent<engine::RectTransform>();
+    const engine::Rect r = slider->screenRect();
+    auto& events = c.world.Service<engine::EventSystem>();
+    const engine::Vec2 at{r.x + r.width * 0.25f, r.y + r.height / 2};
+    events.Push(engine::PointerInput::Down(-1, at));
+    events.Push(engine::PointerInput::Up(-1, at));
+    c.Frames(2);
+    EXPECT_NEAR(game::AudioManager::Singleton()->GetVolumeLevelSetting("SFX"), 0.25f, 0.03f);
+    c.Click("Canvas/Settings/Panel/Close");
+    EXPECT_EQ(c.Find("Canvas/Settings/Panel"), nullptr);
+  }
+  MenuClient& again = Start();
+  again.Click("Canvas/TopBar/SettingsButton");
+  EXPECT_FALSE(again.Get<engine::Toggle>("Canvas/Settings/Panel/Bgm/Toggle")->isOn);
+  EXPECT_NEAR(again.Get<engine::Slider>("Canvas/Settings/Panel/Sfx/Slider")->value, 0.25f, 0.03f);
+  EXPECT_TRUE(again.Get<engine::Toggle>("Canvas/Settings/Panel/Master/Toggle")->isOn);
+}
+
+TEST_F(MenuTest, ABoostBoughtWithGoldRunsItsTimerAndCannotBeBoughtTwice) {
+  MenuClient& c = Start();
+  c.Click("Canvas/Side/Tabs/BoostTab");
+  c.Click("Canvas/Side/Boosts/Laser/BuyGold");
+  EXPECT_EQ(c.save()->GetCurrency("GOLD"), 400);
+  auto* time = game::TimeSystem::Instance();
+  ASSERT_NE(time, nullptr);
+  EXPECT_TRUE(time->LaserBonus);
+  EXPECT_FALSE(c.Get<engine::Button>("Canvas/Side/Boosts/Laser/BuyGold")->interactable);
+  c.world.Advance(2.0);
+  EXPECT_EQ(c.TextAt("Canvas/Side/Boosts/Laser/Time"),
+            game::TimeSystem::FormatRemainTime(time->LaserBonusRemainTime));
+  EXPECT_LT(time->LaserBonusRemainTime, 600);
+  EXPECT_EQ(c.TextAt("Canvas/Side/Boosts/Speed/Time"), "00:00");
+}
+
+TEST_F(MenuTest, EveryButtonIsOnScreenAndThePanelsLeaveThePreviewFreeOnEachScreenShape) {
+  struct Shape {
+    int width, height;
+  } shapes[] = {{1280, 720}, {1920, 1080}, {1080, 1920}};
+  for (const auto& s : shapes) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    MenuClient& c = Start(s.width, s.height);
+    c.Click(SHOP_TAB);
+    const engine::Rect screen{0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+    for (auto* b : c.world.FindObjectsOfType<engine::Button>()) {
+      const engine::Rect r = b->GetComponent<engine::RectTransform>()->screenRect();
+      // Entries scrolled out of their list are clipped, not off screen.
+      if (b->gameObject().GetComponentInParent<game::UIProductData>()) continue;
+      EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= screen.width + 0.5f &&
+                  r.y + r.height <= screen.height + 0.5f)
+          << b->gameObject().name() << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+    const engine::Rect side = c.Find("Canvas/Side")->GetComponent<engine::RectTransform>()->screenRect();
+    const engine::Rect stage =
+        c.Find("Canvas/Preview/CharacterRow")->GetComponent<engine::RectTransform>()->screenRect();
+    const engine::Rect both = side.Intersect(stage);
+    EXPECT_TRUE(both.width <= 0 || both.height <= 0) << "the character's name row lies under the side panel";
+    // Readable on a phone: body text is at least 14 screen pixels high.
+    const float scale = c.Find("Canvas/Side/Tabs/ShopTab/Label")->transform().lossyScale().y;
+    EXPECT_GE(16 * scale, 14.f);
+  }
+}
