@@ -256,12 +256,12 @@ def scene():
 
     stage = Node("Stage", position=[0, 0, 0])
     stage.add(Node("Platform", position=[0, -0.05, 0], scale=[2.4, 0.1, 2.4],
-                   comps=[("MeshRenderer", {"primitive": "Cylinder", "material": {"color": "#2A3558"}})]))
+                   comps=[("MeshRenderer", {"primitive": "Cylinder", "materials": [{"color": "#2A3558"}]})]))
     stage.add(Node("Rim", position=[0, -0.08, 0], scale=[2.7, 0.06, 2.7],
-                   comps=[("MeshRenderer", {"primitive": "Cylinder", "material": {"color": "#FFB020"}})]))
+                   comps=[("MeshRenderer", {"primitive": "Cylinder", "materials": [{"color": "#FFB020"}]})]))
 
 
-    mount = stage.add(Node("PreviewMount", position=[0, 0, 0], rotation=[0, 180, 0]))
+    mount = stage.add(Node("PreviewMount", position=[0, 0, 0], rotation=[0, 155, 0]))
     roots.append(stage)
 
     roots.append(Node("Monetization", comps=[]))

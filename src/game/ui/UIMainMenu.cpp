@@ -11,6 +11,7 @@
 #include "engine/render/Animator.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "game/character/CharacterModel.h"
 #include "game/data/GameInstance.h"
 #include "game/data/PlayerSave.h"
 
@@ -24,34 +25,6 @@ template <typename T>
 int PositionOf(const std::vector<T*>& list, const T* record) {
   auto it = std::find(list.begin(), list.end(), record);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
-
-engine::GameObject* FindDescendant(engine::GameObject* root, const std::string& name) {
-  if (!root) return nullptr;
-  for (engine::GameObject* child : root->transform().children()) {
-    if (child->name() == name) return child;
-    if (engine::GameObject* deeper = FindDescendant(child, name)) return deeper;
-  }
-  return nullptr;
-}
-
-// A copy of the template on the model's mount point of that name (the model's root when it has none),
-// reset to the mount.
-engine::GameObject* Mount(engine::World& world, engine::GameObject* model, const engine::TemplateRef<>& part,
-                          const std::string& mountName) {
-  if (!model || part.empty()) return nullptr;
-  engine::GameObject* mount = FindDescendant(model, mountName);
-  engine::GameObject* copy = part.Instantiate(world, mount ? mount : model);
-  if (!copy) return nullptr;
-  copy->transform().SetLocalPosition({0, 0, 0});
-  copy->SetActive(true);
-  return copy;
-}
-
-void DestroyAll(engine::World& world, std::vector<engine::Ref<engine::GameObject>>& parts) {
-  for (auto& p : parts)
-    if (p) world.Destroy(p.Get());
-  parts.clear();
 }
 
 }  // namespace
@@ -167,9 +140,6 @@ void UIMainMenu::RebuildPreview() {
 void UIMainMenu::ShowCharacter(CharacterData* character) {
   if (characterModel_) world().Destroy(characterModel_.Get());
   characterModel_.Reset();
-  headPart_.Reset();
-  weaponParts_.clear();
-  equipmentParts_.clear();
   if (!character || character->modelObject.empty()) return;
   if (engine::Text* t = CharacterTitleText.Get()) t->text = character->GetTitle();
   engine::GameObject* model = character->modelObject.Instantiate(world(), characterModelTransform.Get());
@@ -191,30 +161,33 @@ void UIMainMenu::ShowHead(HeadData* head) {
   MountHead();
 }
 
+CharacterModel* UIMainMenu::PreviewModel() const {
+  engine::GameObject* model = characterModel_.Get();
+  return model ? model->GetComponent<CharacterModel>() : nullptr;
+}
+
 void UIMainMenu::MountHead() {
-  if (headPart_) world().Destroy(headPart_.Get());
-  headPart_.Reset();
-  if (headData_) headPart_ = Mount(world(), characterModel_.Get(), headData_->modelObject, "HeadContainer");
+  if (CharacterModel* model = PreviewModel())
+    model->SetHeadModel(headData_ ? headData_->modelObject : engine::TemplateRef<>());
 }
 
 void UIMainMenu::MountWeapon() {
-  DestroyAll(world(), weaponParts_);
-  if (!weaponData_) return;
-  for (auto [part, mount] : {std::pair{&weaponData_->rightHandObject, "RightHandContainer"},
-                             std::pair{&weaponData_->leftHandObject, "LeftHandContainer"},
-                             std::pair{&weaponData_->shieldObject, "ShieldContainer"}})
-    if (engine::GameObject* o = Mount(world(), characterModel_.Get(), *part, mount))
-      weaponParts_.emplace_back(o);
+  CharacterModel* model = PreviewModel();
+  if (!model) return;
+  if (weaponData_)
+    model->SetWeaponModel(weaponData_->rightHandObject, weaponData_->leftHandObject,
+                          weaponData_->shieldObject);
+  else
+    model->SetWeaponModel({}, {}, {});
 }
 
 void UIMainMenu::MountEquipment() {
-  DestroyAll(world(), equipmentParts_);
+  CharacterModel* model = PreviewModel();
+  if (!model) return;
+  model->ClearCustomModels();
   for (auto [container, position] : PlayerSave::GetCustomEquipments()) {
     CustomEquipmentData* piece = GameInstance::GetAvailableCustomEquipment(position);
-    if (!piece || piece->containerIndex != container) continue;
-    if (engine::GameObject* o = Mount(world(), characterModel_.Get(), piece->modelObject,
-                                      "Container" + std::to_string(container)))
-      equipmentParts_.emplace_back(o);
+    if (piece && piece->containerIndex == container) model->SetCustomModel(container, piece->modelObject);
   }
 }
 
@@ -230,7 +203,9 @@ void UIMainMenu::Update() {
 
 void UIMainMenu::DrivePreviewAnimation() {
   engine::GameObject* model = characterModel_.Get();
-  engine::Animator* animator = model ? model->GetComponentInChildren<engine::Animator>() : nullptr;
+  CharacterModel* body = PreviewModel();
+  engine::Animator* animator = body ? body->TempAnimator() : nullptr;
+  if (!animator && model) animator = model->GetComponentInChildren<engine::Animator>();
   if (!animator) return;
   animator->SetBool("IsDead", previewState == PreviewState::Dead);
   animator->SetFloat("JumpSpeed", 0);

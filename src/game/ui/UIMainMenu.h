@@ -23,6 +23,7 @@ class Text;
 namespace game {
 
 class CharacterData;
+class CharacterModel;
 class HeadData;
 class WeaponData;
 
@@ -82,6 +83,7 @@ class UIMainMenu : public engine::Component {
  private:
   engine::Routine LoadAfterCatalogue();
   void RebuildPreview();
+  CharacterModel* PreviewModel() const;
   void MountHead();
   void MountWeapon();
   void MountEquipment();
@@ -96,10 +98,6 @@ class UIMainMenu : public engine::Component {
   HeadData* headData_ = nullptr;
   WeaponData* weaponData_ = nullptr;
   engine::Subscription nameChanged_;
-  // Parts mounted on the preview, replaced as the selection changes.
-  engine::Ref<engine::GameObject> headPart_;
-  std::vector<engine::Ref<engine::GameObject>> weaponParts_;
-  std::vector<engine::Ref<engine::GameObject>> equipmentParts_;
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/ui/UIInGameProductData.h"
 #include "game/ui/UIPurchaseDialog.h"
 #include "game/ui/UITheme.h"
+#include "game/ui/UIThemed.h"
 
 namespace game {
 
@@ -22,6 +23,8 @@ void UIPurchaseButton::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, dialog);
   ARENA_FIELD(v, currencyId);
   ARENA_FIELD(v, ownedText);
+  ARENA_FIELD(v, affordableStyle);
+  ARENA_FIELD(v, shortStyle);
 }
 
 void UIPurchaseButton::Awake() {
@@ -53,6 +56,9 @@ void UIPurchaseButton::Update() {
   const bool affordable = currencyId.empty() ? p->CanBuy() : p->CanBuy(currencyId);
   if (UITheme* theme = UITheme::Default(world()))
     text->color = theme->Colour(owned || affordable ? "buttonText" : "priceShort", text->color);
+  // The button itself turns to the warning style while the balance is short.
+  const std::string style = owned || affordable ? affordableStyle : shortStyle;
+  if (auto* themed = GetComponent<UIThemed>(); themed && themed->style != style) themed->Apply(style);
 }
 
 void UIPurchaseButton::OnClick() {

@@ -25,6 +25,8 @@ class UIPurchaseButton : public engine::Component {
   engine::Ref<UIPurchaseDialog> dialog;  // default: the one in the scene
   std::string currencyId;                // "" for the primary price
   std::string ownedText = "Owned";
+  std::string affordableStyle = "button.buy";  // theme styles of the button
+  std::string shortStyle = "button.short";
 
   void VisitFields(engine::FieldVisitor& v) override;
   void Awake() override;
