@@ -39,8 +39,8 @@ void UIProductData::UpdateData() {
   if (engine::Text* t = textTitle.Get()) t->text = p ? p->GetTitle() : std::string();
   if (engine::Text* t = textDescription.Get()) t->text = p ? p->GetDescription() : std::string();
   if (engine::Text* t = textPrice.Get()) t->text = p ? p->GetPriceText() : std::string();
-  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, p ? p->iconTexture : std::string());
-  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, p ? p->previewTexture : std::string());
+  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, p ? p->iconTexture.name() : std::string());
+  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, p ? p->previewTexture.name() : std::string());
 }
 
 void UIProductData::UpdateBuyButtonInteractable() {
