@@ -648,7 +648,12 @@ void CharacterEntity::RpcTargetSpawn(float x, float y, float z) {
   if (!SentByMaster()) return;
   transform().SetPosition({x, y, z});
   // Only the player's own characters carry the outline; bots get no player bonuses.
-  if (!PlayerOutline) return;
+  engine::Outline* outline = PlayerOutline.Get();
+  if (!outline) return;
+  // Off and on again around the new list, so the rim follows the model this life is played with.
+  outline->SetEnabled(false);
+  outline->RefreshRenderers();
+  outline->SetEnabled(true);
   // The bonuses live on this client while the stats are the master client's: ask it to add them.
   if (TimeSystem* bonuses = TimeSystem::Instance())
     MasterRPC(networkView(), &CharacterEntity::RpcServerAddBonuses, bonuses->DemoTime, bonuses->HealthBonus,
@@ -872,6 +877,9 @@ void CharacterEntity::SetIsHidding(bool value) {
 
 void CharacterEntity::UpdateCharacterModelHiddingState() {
   if (characterModel_) ShowRenderers(characterModel_->gameObject(), !isHidding_);
+  // Every change of the model's parts ends here, so a lit outline takes the new parts at once.
+  if (engine::Outline* outline = PlayerOutline.Get(); outline && outline->enabled())
+    outline->RefreshRenderers();
 }
 
 void CharacterEntity::AddPickableEntity(engine::Component* pickup) {

@@ -24,6 +24,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Math.h"
+#include "engine/render/Outline.h"
 #include "game/character/EquippedWeapon.h"
 #include "game/data/CharacterStats.h"
 #include "game/network/BaseNetworkGameCharacter.h"
@@ -55,7 +56,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   static constexpr int MAX_EQUIPPABLE_WEAPON_AMOUNT = 10;
 
   // --- Authored references (each may be missing; every use checks) ---
-  engine::Ref<engine::Component> PlayerOutline;  // the local player's outline highlight
+  // The local player's outline highlight: authored switched off, so only the owner's copy lights up
+  // when it spawns.
+  engine::Ref<engine::Outline> PlayerOutline;
   engine::Ref<engine::GameObject> LaserRendererObject;
   engine::Ref<engine::GameObject> ScopeObject;
   // Mount points; each is the character's own object when unset.

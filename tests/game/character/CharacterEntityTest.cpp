@@ -3,7 +3,11 @@
 // the master keeps only when the catalogue knows them, and the over-head display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/character/CharacterMatchFixture.h"
@@ -324,7 +328,9 @@ TEST_F(CharacterMatch, TheOwnersTimedBonusesAreTakenOncePerLifeWithinTheirAmount
   engine::GameObject* o = net().Instantiate(CHARACTER_TEMPLATE, {0, 0, 0}, engine::Quat(1, 0, 0, 0));
   auto* c = o->GetComponent<RecordingCharacter>();
   // Only the player's own character template carries the outline highlight.
-  c->PlayerOutline = o->GetComponent<engine::NetworkView>();
+  auto* outline = o->AddComponent<engine::Outline>();
+  outline->SetEnabled(false);
+  c->PlayerOutline = outline;
   c->CmdInit(cat.headA->GetHashId(), cat.bodyB->GetHashId(), {}, {}, "");
   Steps(40);
   EXPECT_EQ(c->addStats().addMaxHp, 50);
@@ -358,6 +364,39 @@ TEST_F(CharacterMatch, TheOwnersTimedBonusesAreTakenOncePerLifeWithinTheirAmount
   Steps(3);
   EXPECT_EQ(c->addStats().addMaxHp, before.addMaxHp);
   EXPECT_FLOAT_EQ(c->addStats().addWeaponReduceRecoil, before.addWeaponReduceRecoil + 10.f);
+}
+
+TEST_F(CharacterMatch, TheOwnersOutlineLightsAtSpawnAndFollowsTheModel) {
+  engine::GameObject* o = net().Instantiate(CHARACTER_TEMPLATE, {0, 0, 0}, engine::Quat(1, 0, 0, 0));
+  auto* c = o->GetComponent<RecordingCharacter>();
+  auto* outline = o->AddComponent<engine::Outline>();
+  outline->SetEnabled(false);
+  c->PlayerOutline = outline;
+  // The outline's list is the mesh renderers of the model mounted now, not of an earlier body.
+  auto outlined = [&] {
+    std::vector<engine::MeshRenderer*> mine;
+    for (const auto& ref : outline->renderers)
+      if (engine::MeshRenderer* r = ref.Get(); r && !r->gameObject().destroying()) mine.push_back(r);
+    return mine;
+  };
+  c->CmdInit(cat.headA->GetHashId(), cat.bodyA->GetHashId(), {}, {}, "");
+  Steps(40);
+  ASSERT_TRUE(outline->enabled()) << "the owner's spawn switches the outline on";
+  ASSERT_NE(c->characterModel(), nullptr);
+  const auto modelRenderers =
+      c->characterModel()->gameObject().GetComponentsInChildren<engine::MeshRenderer>(true);
+  ASSERT_FALSE(modelRenderers.empty());
+  for (engine::MeshRenderer* r : modelRenderers)
+    EXPECT_NE(std::find(outlined().begin(), outlined().end(), r), outlined().end());
+
+  // A new body while lit: the rim moves to the new parts at once.
+  c->SetSelectCharacter(cat.bodyB->GetHashId());
+  Steps(2);
+  const auto newRenderers =
+      c->characterModel()->gameObject().GetComponentsInChildren<engine::MeshRenderer>(true);
+  for (engine::MeshRenderer* r : newRenderers)
+    EXPECT_NE(std::find(outlined().begin(), outlined().end(), r), outlined().end());
+  EXPECT_EQ(outlined().size(), newRenderers.size()) << "the old body's parts are gone from the list";
 }
 
 TEST_F(CharacterMatch, TheMasterKeepsOnlyLoadoutsTheCatalogueKnows) {
