@@ -111,6 +111,8 @@ const char* OperationName(Operation op) {
       return "LoadLevel";
     case Operation::JoinLobby:
       return "JoinLobby";
+    case Operation::RejoinRoom:
+      return "RejoinRoom";
   }
   return "Unknown";
 }

@@ -66,6 +66,7 @@ enum class Operation : uint8_t {
   Destroy = 10,
   LoadLevel = 11,
   JoinLobby = 12,
+  RejoinRoom = 13,
 };
 
 const char* OperationName(Operation op);

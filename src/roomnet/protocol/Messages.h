@@ -312,7 +312,7 @@ struct Refused {
   std::string message;
   int32_t subject = 0;  // the view id or actor the refused operation named, 0 when none
   void Visit(FieldVisitor& v) {
-    VisitUInt8(v, "operation", operation, 12);
+    VisitUInt8(v, "operation", operation, 13);
     VisitUInt16(v, "code", code);
     v.Text("message", message, MAX_MESSAGE_TEXT_BYTES);
     v.Int("subject", subject);
@@ -423,6 +423,16 @@ struct Stream {
     v.Int("viewId", viewId);
     v.UInt("sequence", sequence, 0xFFFFFFFFu);
     v.Values("data", data, MAX_STREAM_ITEMS);
+  }
+};
+
+// Takes back the slot of a member whose connection dropped, with the ticket the room handed it.
+struct RejoinRoom {
+  ROOMNET_MESSAGE(RejoinRoom, 50, Client, Reliable)
+  std::string name, ticket;
+  void Visit(FieldVisitor& v) {
+    v.Text("name", name, MAX_NAME_BYTES);
+    v.Text("ticket", ticket, MAX_NAME_BYTES);
   }
 };
 
@@ -570,6 +580,30 @@ struct RoomLeft {
   void Visit(FieldVisitor&) {}
 };
 
+// The one-time ticket for taking this member's slot back after a drop (RejoinRoom); follows every
+// join and rejoin. Empty when the room keeps no slots for dropped members.
+struct RejoinTicket {
+  ROOMNET_MESSAGE(RejoinTicket, 73, Server, Reliable)
+  std::string ticket;
+  uint32_t graceMs = 0;  // how long the slot is kept after a drop
+  void Visit(FieldVisitor& v) {
+    v.Text("ticket", ticket, MAX_NAME_BYTES);
+    v.UInt("graceMs", graceMs, 0xFFFFFFFFu);
+  }
+};
+
+// A member's connection dropped (active = false: its slot, properties and objects are kept for the
+// grace period) or it came back (active = true).
+struct MemberActivity {
+  ROOMNET_MESSAGE(MemberActivity, 74, Server, Reliable)
+  int32_t actor = 0;
+  bool active = false;
+  void Visit(FieldVisitor& v) {
+    v.Int("actor", actor);
+    v.Bool("active", active);
+  }
+};
+
 // --- Between a game server and its master ----------------------------------------------------------
 
 struct RegisterGameServer {
@@ -639,10 +673,10 @@ struct GameServerDraining {
   X(JoinLobby) X(LeaveLobby) X(LobbyJoined) X(LobbyLeft) X(RoomList) X(Statistics)                    \
   X(CreateRoom) X(JoinRoom) X(JoinRandomRoom) X(JoinGameServer) X(Refused)                            \
   X(LeaveRoom) X(SetRoomProperties) X(SetPlayerProperties) X(SetRoomSettings) X(SetMasterClient)      \
-  X(Rpc) X(Instantiate) X(Destroy) X(LoadLevel) X(Stream)                                             \
+  X(Rpc) X(Instantiate) X(Destroy) X(LoadLevel) X(Stream) X(RejoinRoom)                               \
   X(RoomJoined) X(RoomMember) X(RoomReady) X(PlayerLeft) X(MasterChanged) X(RoomPropertiesChanged)    \
   X(PlayerPropertiesChanged) X(RoomSettingsChanged) X(RpcCall) X(Spawned) X(Despawned)                \
-  X(LevelChanged) X(RoomLeft)                                                                         \
+  X(LevelChanged) X(RoomLeft) X(RejoinTicket) X(MemberActivity)                                       \
   X(RegisterGameServer) X(GameServerAccepted) X(GameServerLoad) X(GameServerRooms) X(ExpectClient)    \
   X(TicketReady) X(GameServerDraining)
 // clang-format on

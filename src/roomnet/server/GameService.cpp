@@ -1,6 +1,7 @@
 #include "roomnet/server/GameService.h"
 
 #include <malloc.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 
@@ -15,6 +16,21 @@ constexpr uint64_t TRIM_INTERVAL_MS = 1000;
 std::string HostOf(const std::string& address) {
   const size_t colon = address.rfind(':');
   return colon == std::string::npos ? address : address.substr(0, colon);
+}
+
+constexpr const char* TICKET_USED = "rejoin ticket already used";
+
+// 128 random bits from the system's generator, as hex: nobody can guess another member's ticket.
+std::string NewRejoinTicket() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += HEX[b >> 4];
+    out += HEX[b & 0xF];
+  }
+  return out;
 }
 
 }  // namespace
@@ -67,11 +83,13 @@ void GameService::Create(Connection& c, const CreateRoom& m, const std::string& 
   const uint32_t capacity = m.maxPlayers == 0 ? core_.config.maxRoomMembers : m.maxPlayers;
   auto room = std::make_unique<Room>(core_, name, m, capacity, nextSequence_++);
   Room& r = *room;
+  r.SetRejoinGraceMs(core_.config.rejoinGraceMs);
   rooms_[name] = std::move(room);
   core_.Log(LogLevel::Info, "room created " + Quote(name) + " capacity " + std::to_string(capacity) + " by " +
                                 std::to_string(c.peer) + (r.HasPassword() ? " (password)" : "") +
                                 (r.IsVisible() ? "" : " (hidden)"));
   r.Join(c, m.playerProperties, true);
+  IssueRejoinTicket(c, r);
   Report(r);
 }
 
@@ -108,6 +126,7 @@ void GameService::JoinExisting(Connection& c, Room& room, const Table& playerPro
       return core_.Refuse(c, op, error, RoomErrorName(error));
   }
   room.Join(c, playerProperties, false);
+  IssueRejoinTicket(c, room);
   Report(room);
 }
 
@@ -188,15 +207,95 @@ void GameService::Leave(Connection& c) {
     return;
   }
   Room& room = *it->second;
+  RetireRejoinTickets(room.Name(), c.actor, "the member left the room");
   room.Leave(c);
+  CloseIfDeserted(it, "last member left");
+}
+
+void GameService::CloseIfDeserted(std::map<std::string, std::unique_ptr<Room>>::iterator it,
+                                  const char* why) {
+  Room& room = *it->second;
   if (room.IsEmpty()) {
-    core_.Log(LogLevel::Info, "room closed " + Quote(room.Name()) + ": last member left");
+    core_.Log(LogLevel::Info, "room closed " + Quote(room.Name()) + ": " + why);
     if (reporter_) reporter_->RoomChanged(room.Info());
     rooms_.erase(it);
     trimPending_ = true;
   } else {
     Report(room);
   }
+}
+
+void GameService::OnDisconnect(Connection& c, bool unexpected) {
+  if (!unexpected || c.roomName.empty() || !c.room || c.room->RejoinGraceMs() == 0) return Leave(c);
+  Room& room = *c.room;
+  const int32_t actor = c.actor;
+  room.Deactivate(c);
+  core_.Log(LogLevel::Info, "room " + Quote(room.Name()) + ": member " + std::to_string(actor) +
+                                " dropped; slot kept for " + std::to_string(room.RejoinGraceMs()) + " ms");
+  Report(room);
+}
+
+void GameService::IssueRejoinTicket(const Connection& c, Room& room) {
+  if (room.RejoinGraceMs() == 0 || c.version < PROTOCOL_VERSION) return;
+  RetireRejoinTickets(room.Name(), c.actor, TICKET_USED);
+  RejoinTicket out;
+  out.ticket = NewRejoinTicket();
+  if (out.ticket.empty()) {
+    core_.Log(LogLevel::Error, "room " + Quote(room.Name()) + ": no random bytes for a rejoin ticket");
+    return;
+  }
+  out.graceMs = room.RejoinGraceMs();
+  rejoinTickets_[out.ticket] = RejoinEntry{c.userId, room.Name(), c.actor, nullptr, 0};
+  core_.Send(c.peer, out);
+}
+
+void GameService::RetireRejoinTickets(const std::string& roomName, int32_t actor, const char* why) {
+  for (auto& [ticket, entry] : rejoinTickets_) {
+    if (!entry.dead && entry.actor == actor && entry.roomName == roomName) {
+      entry.dead = why;
+      entry.forgetMs = core_.now + core_.config.ticketTimeoutMs;
+    }
+  }
+}
+
+void GameService::Rejoin(Connection& c, const RejoinRoom& m) {
+  const Operation op = Operation::RejoinRoom;
+  if (!c.roomName.empty()) return core_.Refuse(c, op, RoomError::AlreadyInRoom, "already in a room");
+  auto t = rejoinTickets_.find(m.ticket);
+  if (m.ticket.empty() || t == rejoinTickets_.end()) {
+    return core_.Refuse(c, op, RoomError::InvalidTicket, "unknown rejoin ticket");
+  }
+  RejoinEntry& entry = t->second;
+  if (entry.dead) return core_.Refuse(c, op, RoomError::InvalidTicket, entry.dead);
+  if (entry.userId != c.userId) {
+    return core_.Refuse(c, op, RoomError::InvalidTicket, "rejoin ticket of another user");
+  }
+  if (entry.roomName != m.name) {
+    return core_.Refuse(c, op, RoomError::InvalidTicket, "rejoin ticket for another room");
+  }
+  Room* room = Find(m.name);
+  if (!room || !room->Members().count(entry.actor)) {
+    return core_.Refuse(c, op, RoomError::RoomNotFound, "the room no longer holds this member");
+  }
+  const int32_t actor = entry.actor;
+  entry.dead = TICKET_USED;
+  entry.forgetMs = core_.now + core_.config.ticketTimeoutMs;
+  // A member back before its drop was noticed: the old connection gives the slot up now.
+  const Room::Member& member = room->Members().at(actor);
+  if (!member.inactive) {
+    if (Connection* old = core_.Find(member.peer)) {
+      old->roomName.clear();
+      old->room = nullptr;
+      old->actor = 0;
+      core_.Drop(old->peer, DisconnectCause::DisconnectByServerLogic,
+                 "its member rejoined over another connection");
+    }
+  }
+  room->Reactivate(c, actor);
+  core_.Log(LogLevel::Info,
+            "room " + Quote(room->Name()) + ": member " + std::to_string(actor) + " rejoined");
+  IssueRejoinTicket(c, *room);
+  Report(*room);
 }
 
 void GameService::HandleInRoom(Connection& c, AnyMessage& message, std::span<const uint8_t> raw) {
@@ -253,6 +352,20 @@ void GameService::Tick() {
       trimPending_ = false;
       malloc_trim(0);
     }
+  }
+  std::erase_if(rejoinTickets_,
+                [this](const auto& entry) { return entry.second.dead && entry.second.forgetMs < core_.now; });
+  for (auto it = rooms_.begin(); it != rooms_.end();) {
+    auto next = std::next(it);
+    Room& room = *it->second;
+    for (int32_t actor : room.ExpiredInactive(core_.now)) {
+      RetireRejoinTickets(room.Name(), actor, "rejoin ticket expired: the grace period is over");
+      room.RemoveMember(actor);
+      core_.Log(LogLevel::Info, "room " + Quote(room.Name()) + ": member " + std::to_string(actor) +
+                                    " did not return within the grace period");
+    }
+    if (room.IsEmpty()) CloseIfDeserted(it, "no member returned");
+    it = next;
   }
 }
 

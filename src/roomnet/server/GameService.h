@@ -48,7 +48,11 @@ class GameService {
   // A message of a member of a room hosted here; raw is the message's bytes as received.
   void HandleInRoom(Connection& c, AnyMessage& message, std::span<const uint8_t> raw);
   void Leave(Connection& c);
-  void OnDisconnect(Connection& c) { Leave(c); }
+  // unexpected: the connection timed out or broke (not a leave on purpose); a room with a grace
+  // period keeps the member's slot for its return.
+  void OnDisconnect(Connection& c, bool unexpected);
+  // Takes back a kept slot with the ticket handed out at the member's last join.
+  void Rejoin(Connection& c, const RejoinRoom& m);
 
   // Reports lobby-visible changes and forgets expired tickets.
   void Tick();
@@ -76,6 +80,20 @@ class GameService {
   void WrongPassword(Connection& c);
   uint64_t BackoffMs(uint32_t wrong, uint32_t free) const;
   void Report(Room& room);
+  // Hands the member a fresh one-time rejoin ticket (none when the room keeps no slots).
+  void IssueRejoinTicket(const Connection& c, Room& room);
+  // Every live ticket of one member becomes dead (kept a while, so a late try hears why).
+  void RetireRejoinTickets(const std::string& roomName, int32_t actor, const char* why);
+  void CloseIfDeserted(std::map<std::string, std::unique_ptr<Room>>::iterator it, const char* why);
+
+  struct RejoinEntry {
+    std::string userId, roomName;
+    int32_t actor = 0;
+    const char* dead = nullptr;  // why it no longer admits anyone; null while it does
+    uint64_t forgetMs = 0;       // when a dead ticket is forgotten
+  };
+  // Keyed by the ticket itself, which never appears in a log line.
+  std::map<std::string, RejoinEntry> rejoinTickets_;
 
   ServerCore& core_;
   RoomReporter* reporter_ = nullptr;

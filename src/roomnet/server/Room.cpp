@@ -93,7 +93,7 @@ void Room::BroadcastMessage(const M& message, int32_t exceptActor) {
 
 void Room::Broadcast(std::span<const uint8_t> bytes, Channel channel, int32_t exceptActor) {
   for (const auto& [actor, member] : members_) {
-    if (actor != exceptActor) core_.transport.Queue(member.peer, channel, bytes);
+    if (actor != exceptActor && !member.inactive) core_.transport.Queue(member.peer, channel, bytes);
   }
 }
 
@@ -121,10 +121,19 @@ void Room::Join(Connection& c, const Table& playerProperties, bool created) {
   c.room = this;
   c.actor = member.actor;
   const int32_t actor = member.actor;
-  if (members_.empty()) masterActor_ = actor;
+  // Nobody else is there to lead while every other member is away.
+  if (members_.empty() || !HasActiveMembers()) masterActor_ = actor;
   members_[actor] = member;
   lobbyChanged_ = true;
+  SendSnapshot(c, created);
+  for (const auto& [otherActor, other] : members_) {
+    if (otherActor != actor && !other.inactive)
+      core_.Send(other.peer, MemberMessage(members_.at(actor), true, otherActor));
+  }
+}
 
+void Room::SendSnapshot(Connection& c, bool created) {
+  const int32_t actor = c.actor;
   RoomJoined joined;
   joined.created = created;
   joined.name = name_;
@@ -145,19 +154,29 @@ void Room::Join(Connection& c, const Table& playerProperties, bool created) {
   for (const auto& [viewId, object] : objects_)
     core_.transport.Queue(c.peer, Channel::Reliable, *object.spawned);
 
+  // Which members are away right now, so that nobody waits on them.
   for (const auto& [otherActor, other] : members_) {
-    if (otherActor != actor) core_.Send(other.peer, MemberMessage(members_.at(actor), true, otherActor));
+    if (!other.inactive) continue;
+    MemberActivity away;
+    away.actor = otherActor;
+    away.active = false;
+    core_.Send(c.peer, away);
   }
 }
 
 void Room::Leave(Connection& c) {
-  auto it = members_.find(c.actor);
-  if (it == members_.end()) return;
+  if (!members_.count(c.actor)) return;
   const int32_t actor = c.actor;
-  members_.erase(it);
   c.roomName.clear();
   c.room = nullptr;
   c.actor = 0;
+  RemoveMember(actor);
+}
+
+void Room::RemoveMember(int32_t actor) {
+  auto it = members_.find(actor);
+  if (it == members_.end()) return;
+  members_.erase(it);
   lobbyChanged_ = true;
 
   // A member's own objects leave with it; room objects stay and follow the master client.
@@ -176,11 +195,12 @@ void Room::Leave(Connection& c) {
   PlayerLeft left;
   left.actor = actor;
   BroadcastMessage(left, 0);
-  if (actor == masterActor_) {
-    if (members_.empty()) {
-      masterActor_ = 0;
+  if (actor == masterActor_ || !members_.count(masterActor_)) {
+    const int32_t next = LowestActiveActor();
+    if (next != 0) {
+      SetMaster(next);
     } else {
-      SetMaster(members_.begin()->first);
+      masterActor_ = members_.empty() ? 0 : members_.begin()->first;
     }
   }
 }
@@ -188,6 +208,66 @@ void Room::Leave(Connection& c) {
 void Room::EraseObject(std::map<int32_t, Object>::iterator it) {
   objectBytes_ -= it->second.spawned->size();
   objects_.erase(it);
+}
+
+int32_t Room::LowestActiveActor() const {
+  for (const auto& [actor, member] : members_) {
+    if (!member.inactive) return actor;
+  }
+  return 0;
+}
+
+bool Room::HasActiveMembers() const {
+  return LowestActiveActor() != 0;
+}
+
+void Room::Deactivate(Connection& c) {
+  auto it = members_.find(c.actor);
+  if (it == members_.end()) return;
+  const int32_t actor = c.actor;
+  c.roomName.clear();
+  c.room = nullptr;
+  c.actor = 0;
+  it->second.inactive = true;
+  it->second.peer = 0;
+  it->second.inactiveUntilMs = core_.now + rejoinGraceMs_;
+  MemberActivity away;
+  away.actor = actor;
+  away.active = false;
+  BroadcastMessage(away, actor);
+  // The room goes on under a member who is there; the one who dropped comes back as a member.
+  if (actor == masterActor_) {
+    const int32_t next = LowestActiveActor();
+    if (next != 0) SetMaster(next);
+  }
+}
+
+void Room::Reactivate(Connection& c, int32_t actor) {
+  Member& member = members_.at(actor);
+  const bool wasInactive = member.inactive;
+  member.inactive = false;
+  member.peer = c.peer;
+  member.inactiveUntilMs = 0;
+  c.roomName = name_;
+  c.room = this;
+  c.actor = actor;
+  // A room whose every member was away has nobody else to lead it.
+  if (masterActor_ == 0 || members_.at(masterActor_).inactive) SetMaster(actor);
+  SendSnapshot(c, false);
+  if (wasInactive) {
+    MemberActivity back;
+    back.actor = actor;
+    back.active = true;
+    BroadcastMessage(back, actor);
+  }
+}
+
+std::vector<int32_t> Room::ExpiredInactive(uint64_t now) const {
+  std::vector<int32_t> out;
+  for (const auto& [actor, member] : members_) {
+    if (member.inactive && member.inactiveUntilMs <= now) out.push_back(actor);
+  }
+  return out;
 }
 
 void Room::SetMaster(int32_t actor) {
@@ -287,7 +367,7 @@ void Room::Handle(Connection& c, const Rpc& m) {
   auto deliver = [&](int32_t actor) {
     if (actor == c.actor && skipSender) return;
     auto it = members_.find(actor);
-    if (it == members_.end()) return;  // a member that has left gets nothing
+    if (it == members_.end() || it->second.inactive) return;  // a member that is not here gets nothing
     core_.transport.Queue(it->second.peer, Channel::Reliable, shared_);
     ++core_.stats.rpcsRelayed;
   };
@@ -393,7 +473,7 @@ void Room::Handle(Connection& c, const Stream& m, std::span<const uint8_t> raw) 
   }
   if (!allowed) return;
   for (const auto& [actor, member] : members_) {
-    if (actor == c.actor) continue;
+    if (actor == c.actor || member.inactive) continue;
     core_.transport.Queue(member.peer, Channel::Unreliable, raw);
     ++core_.stats.streamsRelayed;
   }

@@ -22,6 +22,9 @@ class Room {
     PeerId peer = 0;
     std::string userId, nickname;
     Table properties;
+    // A member whose connection dropped keeps its slot until inactiveUntilMs; its peer is then 0.
+    bool inactive = false;
+    uint64_t inactiveUntilMs = 0;
   };
   // Kept as the Spawned message that late joiners receive, encoded once: a decoded copy of hostile data
   // (arrays of nils) takes many times its encoded size.
@@ -32,6 +35,10 @@ class Room {
 
   // request has been checked for its bounds; capacity is already resolved (never 0).
   Room(ServerCore& core, std::string name, const CreateRoom& request, uint32_t capacity, uint64_t sequence);
+
+  // How long a dropped member's slot is kept (0: dropped members leave at once).
+  uint32_t RejoinGraceMs() const { return rejoinGraceMs_; }
+  void SetRejoinGraceMs(uint32_t ms) { rejoinGraceMs_ = ms; }
 
   const std::string& Name() const { return name_; }
   uint64_t Sequence() const { return sequence_; }
@@ -61,6 +68,17 @@ class Room {
   // Removes the member: its objects are destroyed, the others are told, and a new master is chosen
   // (the lowest actor number) when it was the master client.
   void Leave(Connection& c);
+  // The connection dropped: the member keeps its slot, properties and objects for the grace period
+  // and the others are told it is inactive; the master role moves to an active member.
+  void Deactivate(Connection& c);
+  // A member whose slot is kept takes it back over c (a new connection of the same user): c gets the
+  // room as a late joiner would, under the member's own actor number.
+  void Reactivate(Connection& c, int32_t actor);
+  // Members whose grace period is over, in actor order.
+  std::vector<int32_t> ExpiredInactive(uint64_t now) const;
+  // The normal leave of a member, by actor (objects destroyed, others told, master handed over).
+  void RemoveMember(int32_t actor);
+  bool HasActiveMembers() const;
 
   void Handle(Connection& c, const SetRoomProperties& m);
   void Handle(Connection& c, const SetPlayerProperties& m);
@@ -80,6 +98,8 @@ class Room {
   template <class M>
   void BroadcastMessage(const M& message, int32_t exceptActor);
   void SetMaster(int32_t actor);
+  void SendSnapshot(Connection& c, bool created);
+  int32_t LowestActiveActor() const;
   bool PasswordMatches(const std::string& given) const;
   void EraseObject(std::map<int32_t, Object>::iterator it);
 
@@ -97,6 +117,7 @@ class Room {
   int32_t nextActor_ = 1;
   int32_t masterActor_ = 0;
   std::string level_;
+  uint32_t rejoinGraceMs_ = 0;
   bool lobbyChanged_ = true;
   std::vector<uint8_t> shared_;
 };

@@ -230,7 +230,8 @@ struct Server::Impl {
       const std::string cause = data ? CauseName(CauseFromWire(data)) : "no answer";
       core.Log(LogLevel::Info, "connection " + std::to_string(peer) + " closed: " + cause);
     }
-    Gone(c);
+    // Only a goodbye of the client's own is a leave on purpose; silence is a drop it may come back from.
+    Gone(c, data != static_cast<uint32_t>(DisconnectCause::DisconnectByClientLogic));
     Forget(it);
   }
 
@@ -241,8 +242,8 @@ struct Server::Impl {
   }
 
   // Everything the roles keep about a connection goes with it.
-  void Gone(Connection& c) {
-    if (game) game->OnDisconnect(c);
+  void Gone(Connection& c, bool unexpected) {
+    if (game) game->OnDisconnect(c, unexpected);
     if (master) master->OnDisconnect(c);
     if (c.peer == masterLink) {
       masterLink = 0;
@@ -260,7 +261,7 @@ struct Server::Impl {
       for (const auto& [peer, cause, atOnce] : drops) {
         auto it = core.connections.find(peer);
         if (it == core.connections.end()) continue;
-        Gone(it->second);
+        Gone(it->second, cause == DisconnectCause::ServerTimeout);
         Forget(it);
         if (atOnce)
           core.transport.DisconnectNow(peer, static_cast<uint32_t>(cause));
@@ -432,6 +433,9 @@ struct Server::Impl {
         return core.Refuse(c, Operation::JoinRoom, RoomError::InvalidTicket,
                            "rooms are joined through the master");
       master->HandleJoin(c, m);
+    } else if constexpr (std::is_same_v<M, RejoinRoom>) {
+      if (!game) return core.Refuse(c, Operation::RejoinRoom, RoomError::InvalidRequest, "no rooms here");
+      game->Rejoin(c, m);
     } else if constexpr (std::is_same_v<M, JoinRandomRoom>) {
       if (!master)
         return core.Refuse(c, Operation::JoinRandomRoom, RoomError::InvalidRequest, "no matchmaking here");

@@ -78,6 +78,9 @@ struct ServerConfig {
   uint32_t statisticsIntervalMs = 5000;
   uint32_t gameServerReportIntervalMs = 1000;
   uint32_t ticketTimeoutMs = 15000;
+  // A member whose connection drops (not one that leaves) keeps its slot, properties and objects this
+  // long in rooms created here, and may take them back with its rejoin ticket; 0: it leaves at once.
+  uint32_t rejoinGraceMs = 20000;
 
   // Per connection: a token bucket of messages and bytes; beyond it messages are dropped, and a client
   // that keeps at least twice the rate for a second is disconnected (TooManyMessages).

@@ -108,6 +108,7 @@ TEST(ConnectionTest, DisconnectingByRequestRaisesDisconnectByClientLogicAndTheRo
 TEST(ConnectionTest, ASilentClientIsDroppedAndTheOthersSeeItLeave) {
   ServerConfig config = Cluster::TestConfig();
   config.clientTimeoutMs = 300;
+  config.rejoinGraceMs = 0;  // no slot kept for a member that drops
   Cluster cluster(config);
   // Clients keep themselves heard with pings well inside the server's limit.
   ClientSettings annSettings = Cluster::Settings("Ann"), bobSettings = Cluster::Settings("Bob");
