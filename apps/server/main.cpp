@@ -121,6 +121,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--client-timeout-ms", config.clientTimeoutMs, "drop clients silent this long")
       ->capture_default_str();
+  app.add_option("--rejoin-grace-ms", config.rejoinGraceMs,
+                 "keep a dropped member's slot this long for its return (0: it leaves at once)")
+      ->capture_default_str();
   app.add_option("--flush-interval-ms", config.flushIntervalMs,
                  "coalesce outgoing messages this long when quiet (0: never wait)")
       ->capture_default_str();
