@@ -1,5 +1,7 @@
 #include "game/character/BotEntity.h"
 
+#include <algorithm>
+
 #include "engine/core/Fields.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/network/NetworkViewExt.h"
@@ -8,13 +10,22 @@ namespace game {
 
 void BotEntity::VisitFields(engine::FieldVisitor& v) {
   CharacterEntity::VisitFields(v);
+  VisitSettings(v);
   ARENA_FIELD(v, startAddStats);
 }
 
 void BotEntity::Awake() {
   CharacterEntity::Awake();
+  AttachBotBrain(*this);
   // Nobody asks to spawn a bot: the master client that created it spawns it at once.
-  if (IsMasterClient()) ServerSpawn(false);
+  if (IsMasterClient()) {
+    ServerSpawn(false);
+    botBrain()->Restart();
+  }
+}
+
+float BotEntity::GetAttackRange() {
+  return std::max(CharacterEntity::GetAttackRange(), minimumAttackRange);
 }
 
 void BotEntity::SetPlayerName(const std::string& name) {

@@ -1,22 +1,26 @@
 #pragma once
 // BotEntity: a computer-controlled character. The game rule creates bots on the master client as room
 // objects, so the master client owns and drives them and every other member sees them like any other
-// character. A bot keeps its own name (replicated from the master client, sent again to late joiners),
-// never becomes the local character, binds no camera and reads no input; it spawns the moment it is
-// created on the master client and comes back through the rule's respawn like any character.
+// character; when the master client changes, the new one drives them with fresh clocks. A bot keeps
+// its own name (replicated from the master client, sent again to late joiners), never becomes the
+// local character, binds no camera and reads no input; it spawns the moment it is created on the
+// master client and asks to respawn at every physics step while dead.
 //
-// What it decides by itself while alive (wandering, enemies, attacks, dashes, stat points) belongs to
-// its decision loop; this class is what a match needs of a bot: its record's loadout, name and team.
+// Its fields are the tuning of the decision loop (BotSettings, see BotBrain for what a step does),
+// authored on the bot template, plus the bonus stats it gets at every spawn.
 #include <string>
 
+#include "game/character/BotSettings.h"
 #include "game/character/CharacterEntity.h"
 #include "game/data/CharacterStats.h"
 
 namespace game {
 
-class BotEntity : public CharacterEntity {
+class BotEntity : public CharacterEntity, public BotSettings {
  public:
-  // Bonus stats the bot receives at every spawn (authored on the bot template).
+  static constexpr float ReachedTargetDistance = BotBrain::ReachedTargetDistance;
+
+  // Bonus stats the bot receives at every spawn.
   CharacterStats startAddStats;
 
   void VisitFields(engine::FieldVisitor& v) override;
@@ -28,6 +32,8 @@ class BotEntity : public CharacterEntity {
   std::string playerName() const override { return botPlayerName_; }
   void SetPlayerName(const std::string& name) override;
   void OnSpawn() override;
+  // The weapon's reach, never below minimumAttackRange.
+  float GetAttackRange() override;
 
   void RpcUpdateBotName(std::string name);
 

@@ -168,7 +168,7 @@ void CharacterEntity::Update() {
   // Every member ends a dash by its own clock; the others learned of its start from RpcDash.
   if (isDashing_ && Now() - dashingTime_ > dashDuration) isDashing_ = false;
   if (MatchEnded()) return;
-  if (IsMine() && hp_ > 0) UpdateInput();
+  if (IsMine() && hp_ > 0 && !botBrain_) UpdateInput();
   UpdateAnimation();
   if (hp_ <= 0) {
     if (IsMine() && !IsMasterClient() && !leavingRoom_ &&
@@ -430,6 +430,7 @@ bool CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
     OthersRPC(networkView(), &CharacterEntity::RpcInterruptReload);
     if (attacker) attacker->KilledTarget(*this);
   }
+  if (botBrain_) botBrain_->Retaliate(attacker);
   return true;
 }
 

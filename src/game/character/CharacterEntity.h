@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "engine/core/Routine.h"
 #include "engine/math/Math.h"
 #include "engine/render/Outline.h"
+#include "game/character/BotBrain.h"
+#include "game/character/BotSettings.h"
 #include "game/character/EquippedWeapon.h"
 #include "game/data/CharacterStats.h"
 #include "game/network/BaseNetworkGameCharacter.h"
@@ -245,7 +248,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void Rotate(engine::Vec2 direction);
   virtual float GetMoveSpeed() const;
   float CalculateJumpVerticalSpeed() const;
-  // Starts a dash here and tells the others.
+  // Starts a dash now, locked to direction, and tells the others.
+  void StartDash(engine::Vec2 direction);
+  // Tells the others that a dash started.
   void CmdDash();
   void RpcDash();
 
@@ -259,6 +264,17 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   engine::Vec2 dashInputMove() const { return dashInputMove_; }
   double dashingTime() const { return dashingTime_; }
   engine::Vec3 currentVelocity() const { return currentVelocity_; }
+
+  // --- Bot control ---
+  // The bot decision loop (BotBrain) can drive a character instead of its owner's input: every
+  // BotEntity is driven so from its creation, and a headless match or a bot client puts its own
+  // player's character under it (EnableBotControl with the tuning to use). While it drives, the loop
+  // runs in the physics step on the member that controls the character, input is not read, and hits
+  // the master client accepts feed its retaliation. A member that stops controlling the character
+  // (the master client changed) lets go, and the one that takes over starts with fresh clocks.
+  void EnableBotControl(const BotSettings& settings = {});
+  void DisableBotControl();
+  BotBrain* botBrain() const { return botBrain_.get(); }
 
   // --- Remote-call handlers ---
   void RpcServerInit(int32_t selectHead, int32_t selectCharacter, std::vector<int32_t> selectWeapons,
@@ -328,6 +344,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void SendEquippedWeaponAmmo(int index);
   void SetEquippedWeapon(int index, const EquippedWeapon& weapon);
   void SendEquippedWeapon(int index);
+  // Drives the character with the decision loop over settings the caller keeps alive (a BotEntity's
+  // own fields).
+  void AttachBotBrain(const BotSettings& settings);
   // Owner input of this frame (owner only, while alive); bots read none.
   virtual void UpdateInput();
   // The physics step's movement: the owner's input turned into moves, turns, attacks and jumps.
@@ -363,6 +382,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   bool reportedScopeBonus_ = false;
 
  private:
+  // The decision loop keeps the dash clock the way the input does.
+  friend class BotBrain;
+
   template <typename T, typename Handler>
   void Replicate(T& field, const T& value, Handler handler, bool toAll);
   // A call to the member that controls this character alone.
@@ -413,6 +435,8 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   bool isHidding_ = false;
   bool leavingRoom_ = false;
   std::vector<engine::Ref<engine::Component>> pickableEntities_;
+  std::unique_ptr<BotSettings> botControlSettings_;
+  std::unique_ptr<BotBrain> botBrain_;
 };
 
 }  // namespace game

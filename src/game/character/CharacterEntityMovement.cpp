@@ -53,7 +53,33 @@ void CharacterEntity::FixedUpdate() {
   if (!MatchEnded()) UpdateMovements();
 }
 
+void CharacterEntity::EnableBotControl(const BotSettings& settings) {
+  botControlSettings_ = std::make_unique<BotSettings>(settings);
+  AttachBotBrain(*botControlSettings_);
+}
+
+void CharacterEntity::DisableBotControl() {
+  botBrain_.reset();
+  botControlSettings_.reset();
+  // Whatever the loop was doing stops with it.
+  inputMove_ = {0, 0};
+  inputDirection_ = {0, 0};
+  inputAttack_ = false;
+  if (IsMine()) SetAttackingActionId(-1);
+}
+
+void CharacterEntity::AttachBotBrain(const BotSettings& settings) {
+  botBrain_ = std::make_unique<BotBrain>(*this, settings);
+}
+
 void CharacterEntity::UpdateMovements() {
+  if (botBrain_) {
+    if (IsMine())
+      botBrain_->Step();
+    else
+      botBrain_->Release();
+    return;
+  }
   if (!IsMine() || hp() <= 0) return;
   const engine::Vec2 d = isDashing_ ? dashInputMove_ : inputMove_;
   Move({d.x, 0, d.y});
@@ -100,6 +126,13 @@ void CharacterEntity::OnCollisionStay(const engine::Collision& collision) {
 
 void CharacterEntity::GroundContact(const engine::Collision& collision) {
   if (collision.impulse.y > 0) isGround_ = true;
+}
+
+void CharacterEntity::StartDash(engine::Vec2 direction) {
+  isDashing_ = true;
+  dashInputMove_ = direction;
+  dashingTime_ = Now();
+  CmdDash();
 }
 
 void CharacterEntity::CmdDash() {

@@ -5,6 +5,8 @@
 // is registered (menus, tests without a match) characters read GameplaySettings::Defaults() and are
 // allowed everything.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/math/Math.h"
 
@@ -26,6 +28,9 @@ class IGameplayRules {
   virtual const GameplaySettings& Settings() const = 0;
   // The attribute offer of that asset name in this match, or nullptr.
   virtual const CharacterAttributes* FindAttribute(const std::string& name) const = 0;
+  // Every attribute offer of this match as (asset name, random weight), for a bot's pick; none unless
+  // the rules have offers.
+  virtual std::vector<std::pair<std::string, int>> AttributeWeights() const { return {}; }
   virtual engine::Vec3 GetCharacterSpawnPosition(const BaseNetworkGameCharacter& character) const = 0;
   virtual bool CanRespawn(const BaseNetworkGameCharacter& character) const = 0;
   virtual bool CanAttack(const BaseNetworkGameCharacter& character) const = 0;

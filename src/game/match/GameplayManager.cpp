@@ -50,6 +50,12 @@ const CharacterAttributes* GameplayManager::FindAttribute(const std::string& nam
   return it == attributes_.end() ? nullptr : it->second;
 }
 
+std::vector<std::pair<std::string, int>> GameplayManager::AttributeWeights() const {
+  std::vector<std::pair<std::string, int>> weights;
+  for (const auto& [name, offer] : attributes_) weights.emplace_back(name, offer->randomWeight);
+  return weights;
+}
+
 engine::Vec3 GameplayManager::GetCharacterSpawnPosition(const BaseNetworkGameCharacter& character) const {
   const std::vector<engine::Ref<SpawnArea>>* areas = &characterSpawnAreas;
   const uint8_t team = character.playerTeam();

@@ -52,6 +52,7 @@ class GameplayManager : public engine::NetworkCallbacks, public GameplaySettings
   // IGameplayRules.
   const GameplaySettings& Settings() const override { return *this; }
   const CharacterAttributes* FindAttribute(const std::string& name) const override;
+  std::vector<std::pair<std::string, int>> AttributeWeights() const override;
   // A random area of the character's team (team A: 1, team B: 2) when that list is not empty, else of
   // characterSpawnAreas; the origin when there is none.
   engine::Vec3 GetCharacterSpawnPosition(const BaseNetworkGameCharacter& character) const override;
