@@ -39,12 +39,8 @@ void UICustomEquipmentEntry::Update() {
 }
 
 void UICustomEquipmentEntry::Refresh() {
-  CustomEquipmentData* e = customEquipmentData;
-  if (engine::Text* t = textTitle.Get()) t->text = e ? e->GetTitle() : std::string();
-  if (engine::Text* t = textDescription.Get()) t->text = e ? e->GetDescription() : std::string();
-  if (engine::Text* t = textPrice.Get()) t->text = e ? e->GetPriceText() : std::string();
-  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, e ? e->iconTexture.name() : std::string());
-  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, e ? e->previewTexture.name() : std::string());
+  ShowProductRecord(customEquipmentData, textTitle.Get(), textDescription.Get(), textPrice.Get(),
+                    iconImage.Get(), previewImage.Get());
 }
 
 bool UICustomEquipmentEntry::IsSelected() const {

@@ -2,37 +2,28 @@
 // The equipment list of one container: an entry for every available piece of `containerIndex` (each
 // piece once, in the catalogue's order), rebuilt whenever it is shown or retargeted. An entry's
 // select button is greyed out and reads "Selected" while the saved loadout holds that piece.
-#include <map>
 #include <string>
+#include <vector>
 
-#include "engine/content/TemplateRef.h"
-#include "engine/core/Ref.h"
-#include "game/ui/UIBase.h"
+#include "game/ui/UICustomEquipmentEntry.h"
+#include "game/ui/UIItemSelectList.h"
 
 namespace game {
 
-class UICustomEquipmentEntry;
+class CustomEquipmentData;
 
-class UICustomEquipmentList : public UIBase {
+class UICustomEquipmentList : public UIItemSelectList<UICustomEquipmentEntry, CustomEquipmentData> {
  public:
   int containerIndex = 0;
-  engine::TemplateRef<UICustomEquipmentEntry> entryTemplate;
-  engine::Ref<engine::GameObject> container;
 
   void VisitFields(engine::FieldVisitor& v) override;
-
-  // A list visible from the start fills itself then (the catalogue has built its lists by now).
-  void Start() override;
-  void Show() override;
   void SetContainerIndex(int position);
-  void Rebuild();
-  bool RemoveCustomEquipment(const std::string& id);
-  // Refreshes every entry's select button (after a selection changed).
-  void RefreshSelection();
-  std::vector<UICustomEquipmentEntry*> Entries() const;
+  bool RemoveCustomEquipment(const std::string& id) { return Remove(id); }
 
- private:
-  std::map<std::string, engine::Ref<UICustomEquipmentEntry>> UIs;
+ protected:
+  const std::vector<CustomEquipmentData*>& Available() const override;
+  bool InSlot(const CustomEquipmentData& piece) const override;
+  void Bind(UICustomEquipmentEntry& entry, CustomEquipmentData* piece) override;
 };
 
 }  // namespace game

@@ -36,11 +36,8 @@ void UIProductData::Update() {
 
 void UIProductData::UpdateData() {
   BaseProductData* p = productData.Get();
-  if (engine::Text* t = textTitle.Get()) t->text = p ? p->GetTitle() : std::string();
-  if (engine::Text* t = textDescription.Get()) t->text = p ? p->GetDescription() : std::string();
-  if (engine::Text* t = textPrice.Get()) t->text = p ? p->GetPriceText() : std::string();
-  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, p ? p->iconTexture.name() : std::string());
-  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, p ? p->previewTexture.name() : std::string());
+  ShowProductRecord(p, textTitle.Get(), textDescription.Get(), textPrice.Get(), iconImage.Get(),
+                    previewImage.Get());
 }
 
 void UIProductData::UpdateBuyButtonInteractable() {

@@ -38,12 +38,8 @@ void UIWeaponSelectEntry::Update() {
 }
 
 void UIWeaponSelectEntry::Refresh() {
-  WeaponData* w = weaponData;
-  if (engine::Text* t = textTitle.Get()) t->text = w ? w->GetTitle() : std::string();
-  if (engine::Text* t = textDescription.Get()) t->text = w ? w->GetDescription() : std::string();
-  if (engine::Text* t = textPrice.Get()) t->text = w ? w->GetPriceText() : std::string();
-  if (engine::Image* i = iconImage.Get()) ShowPicture(*i, w ? w->iconTexture.name() : std::string());
-  if (engine::Image* i = previewImage.Get()) ShowPicture(*i, w ? w->previewTexture.name() : std::string());
+  ShowProductRecord(weaponData, textTitle.Get(), textDescription.Get(), textPrice.Get(), iconImage.Get(),
+                    previewImage.Get());
 }
 
 bool UIWeaponSelectEntry::IsSelected() const {

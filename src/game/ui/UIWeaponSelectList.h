@@ -2,37 +2,28 @@
 // The loadout list of one weapon slot: an entry for every available weapon of `equipPosition` (each
 // weapon once, in the catalogue's order), rebuilt whenever it is shown or retargeted. An entry's
 // select button is greyed out and reads "Selected" while the saved loadout holds that weapon.
-#include <map>
 #include <string>
+#include <vector>
 
-#include "engine/content/TemplateRef.h"
-#include "engine/core/Ref.h"
-#include "game/ui/UIBase.h"
+#include "game/ui/UIItemSelectList.h"
+#include "game/ui/UIWeaponSelectEntry.h"
 
 namespace game {
 
-class UIWeaponSelectEntry;
+class WeaponData;
 
-class UIWeaponSelectList : public UIBase {
+class UIWeaponSelectList : public UIItemSelectList<UIWeaponSelectEntry, WeaponData> {
  public:
   int equipPosition = 0;
-  engine::TemplateRef<UIWeaponSelectEntry> entryTemplate;
-  engine::Ref<engine::GameObject> container;
 
   void VisitFields(engine::FieldVisitor& v) override;
-
-  // A list visible from the start fills itself then (the catalogue has built its lists by now).
-  void Start() override;
-  void Show() override;
   void SetEquipPosition(int position);
-  void Rebuild();
-  bool RemoveWeapon(const std::string& id);
-  // Refreshes every entry's select button (after a selection changed).
-  void RefreshSelection();
-  std::vector<UIWeaponSelectEntry*> Entries() const;
+  bool RemoveWeapon(const std::string& id) { return Remove(id); }
 
- private:
-  std::map<std::string, engine::Ref<UIWeaponSelectEntry>> UIs;
+ protected:
+  const std::vector<WeaponData*>& Available() const override;
+  bool InSlot(const WeaponData& weapon) const override;
+  void Bind(UIWeaponSelectEntry& entry, WeaponData* weapon) override;
 };
 
 }  // namespace game
