@@ -161,10 +161,17 @@ def shop_entry():
                           image("badge.owned", raycast=False), [label("Label", "OWNED", "text.badge")]))
     locked = root.add(Node("Locked", R((1, 1), (1, 1), pivot=(1, 1), size=(64, 20), pos=(-12, -10)),
                            image("badge.lock", raycast=False), [label("Label", "LOCKED", "text.badge")]))
-    buy = root.add(button("Buy", R((1, 0), (1, 0), pivot=(1, 0), size=(104, 36), pos=(-12, 12)), "button.buy"))
+    # The bottom row grows to the left and closes up around what is hidden: the try/equip pair for
+    # products one cannot wear, the second price for products sold in one currency only.
+    row = root.add(Node("Buttons", R((1, 0), (1, 0), pivot=(1, 0), size=(0, 36), pos=(-12, 12)),
+                        [("LayoutGroup", {"direction": "Horizontal", "spacing": 8, "fitContent": True})]))
+    actions = row.add(sized(Node("Actions"), 96, 36))
+    gem = row.add(sized(button("BuyGem", fill(), "button.buy"), 84, 36))
+    gem_price = gem.add(label("Price", "", "text.button"))
+    gem.comps.append(("UIPurchaseButton", {"textPrice": Ref(gem_price), "currencyId": "GEM"}))
+    buy = row.add(sized(button("Buy", fill(), "button.buy"), 104, 36))
     price = buy.add(label("Price", "", "text.button"))
     buy.comps.append(("UIPurchaseButton", {"textPrice": Ref(price)}))
-    actions = root.add(Node("Actions", R((1, 0), (1, 0), pivot=(1, 0), size=(104, 36), pos=(-124, 12))))
     equip = actions.add(button("Equip", fill(), "button.secondary", "EQUIP"))
     try_ = actions.add(button("Try", fill(), "button.ghost", "TRY ON"))
     entry_fields = {"textTitle": Ref(title), "textDescription": Ref(desc), "iconImage": Ref(icon)}
@@ -297,7 +304,8 @@ def scene():
     settings_button = bar.add(button("SettingsButton", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(44, 44), pos=(-76, 0)),
                                      "button.round", "\u2699", "text.heading"))
     free = bar.add(button("FreeGold", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(44, 44), pos=(-24, 0)), "button.ad",
-                          "\u25B6", "text.button", extra=[("UIWatchAdsButton", {"buttonType": "RewardCurrency"})]))
+                          "\u25B6", "text.button", extra=[("UIWatchAdsButton", {"buttonType": "RewardCurrency"}),
+                                                        ("UIAdRewardFeedback", {"messageFinished": "Thanks for watching!"})]))
     settings_button.comps.append(("UIOrientationLayout", {"portrait": R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(40, 40), pos=(-56, 0))}))
     free.comps.append(("UIOrientationLayout", {"portrait": R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(40, 40), pos=(-12, 0))}))
 
@@ -392,7 +400,8 @@ def scene():
         row.add(button("BuyGold", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(80, 40), pos=(-92, 0)), "button.buy", "100G",
                        extra=[("BonusButton", {"BonusType": kind, "TimeToAdd": 600, "PriceInGold": 100})]))
         ad = row.add(button("WatchAd", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(72, 40), pos=(-12, 0)), "button.ad",
-                            "\u25B6 AD", extra=[("UIWatchAdsButton", {"buttonType": "Custom", "adsPlacement": "video"})]))
+                            "\u25B6 AD", extra=[("UIWatchAdsButton", {"buttonType": "Custom", "adsPlacement": "video"}),
+                                              ("UIAdRewardFeedback", {"messageFinished": title + " time added."})]))
         reward = ad.add(Node("Reward", comps=[("BonusButton", {"BonusType": kind, "adToUnlock": True, "TimeToAdd": 300})]))
         ad.comps.append(("UIBonusAdReward", {"bonusButton": Ref(reward)}))
     camera.comps.append(("BonusTextHolder", {"LaserBonusText": timer_refs["Laser"], "ScopeBonusText": timer_refs["Scope"],

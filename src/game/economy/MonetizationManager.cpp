@@ -1,6 +1,7 @@
 #include "game/economy/MonetizationManager.h"
 
 #include <map>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/core/Singleton.h"
@@ -25,6 +26,7 @@ struct AdsState {
   std::map<std::string, MonetizationManager::ShowResultHandler> showResultCallbacks;
   std::vector<std::pair<AdsReward, int>> adsRewards;
   std::function<void(const AdsReward&)> overrideSaveAdsReward;
+  std::optional<AdsReward> lastAdsReward;
 };
 
 void CallHandler(AdsState& state, const std::string& placement, RemakeShowResult result) {
@@ -141,11 +143,13 @@ void MonetizationManager::ShowRewardedAd(ShowResultHandler showResultHandler) {
     if (result == RemakeShowResult::Finished) {
       if (engine::World* w = engine::World::Current()) {
         AdsState& state = w->Service<AdsState>();
+        state.lastAdsReward.reset();
         std::vector<std::pair<size_t, int>> weights;
         for (size_t i = 0; i < state.adsRewards.size(); ++i)
           weights.emplace_back(i, state.adsRewards[i].second);
         if (auto pick = WeightedRandomizer::From(weights).TakeOne(w->random())) {
           const AdsReward reward = state.adsRewards[*pick].first;
+          state.lastAdsReward = reward;
           if (state.overrideSaveAdsReward)
             state.overrideSaveAdsReward(reward);
           else
@@ -176,6 +180,13 @@ void MonetizationManager::DefaultSaveAdsReward(const AdsReward& reward) {
 std::function<void(const AdsReward&)>* MonetizationManager::OverrideSaveAdsReward() {
   engine::World* w = engine::World::Current();
   return w ? &w->Service<AdsState>().overrideSaveAdsReward : nullptr;
+}
+
+const AdsReward* MonetizationManager::LastAdsReward() {
+  engine::World* w = engine::World::Current();
+  if (!w) return nullptr;
+  const auto& last = w->Service<AdsState>().lastAdsReward;
+  return last ? &*last : nullptr;
 }
 
 const std::vector<std::pair<AdsReward, int>>* MonetizationManager::AdsRewards() {

@@ -82,6 +82,9 @@ class MonetizationManager : public engine::Component {
   static std::function<void(const AdsReward&)>* OverrideSaveAdsReward();
   // The reward table built at start-up: each entry of `adsRewards` with its weight, in order.
   static const std::vector<std::pair<AdsReward, int>>* AdsRewards();
+  // The reward the last finished rewarded video granted in this runtime (screens tell the player
+  // what they got); nullptr before the first one.
+  static const AdsReward* LastAdsReward();
 
   // The service's result code as the game's result: 0 failed, 1 skipped, 2 finished, else failed.
   static RemakeShowResult ConvertResult(int serviceResult);

@@ -45,10 +45,21 @@ bool UIPurchaseButton::Owned() const {
   return p->canBuyOnlyOnce && p->IsBought();
 }
 
+bool UIPurchaseButton::HasPrice(const InGameProductData& product) const {
+  for (const auto& [id, amount] : product.Prices())
+    if (id == currencyId) return true;
+  return false;
+}
+
 void UIPurchaseButton::Update() {
   InGameProductData* p = entry ? entry->InGameProduct() : nullptr;
   if (!p) return;
   const bool owned = Owned();
+  if (!currencyId.empty() && (owned || !HasPrice(*p))) {
+    // A second-currency button has nothing to offer here; its row closes up around it.
+    gameObject().SetActive(false);
+    return;
+  }
   if (button_) button_->interactable = !owned;
   engine::Text* text = textPrice.Get();
   if (!text) return;

@@ -1,7 +1,9 @@
 #pragma once
 // The buy button of a shop entry as the player sees it: it shows the price (in the theme's warning
 // colour while the balance is short, "Owned" for an item the player can use) and opens the purchase dialog,
-// which asks for confirmation or says what is missing. The entry's own buy rules are unchanged.
+// which asks for confirmation or says what is missing. The entry's own buy rules are unchanged. A button
+// for one named currency (`currencyId`) hides itself for a product with no price in that currency and
+// once the product is owned, so an entry offers each way to pay once.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -15,6 +17,7 @@ class Text;
 
 namespace game {
 
+class InGameProductData;
 class UIInGameProductData;
 class UIPurchaseDialog;
 
@@ -36,6 +39,8 @@ class UIPurchaseButton : public engine::Component {
 
   // True when the product is an item already owned, which cannot be bought again.
   bool Owned() const;
+  // Whether the product has a price in `currencyId`.
+  bool HasPrice(const InGameProductData& product) const;
 
  private:
   engine::Subscription click_;

@@ -2,6 +2,9 @@
 // put the element, and every check reads the stored profile, the balances or what the screen shows.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "MenuFixture.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/Preferences.h"
@@ -9,7 +12,10 @@
 #include "engine/ui/Toggle.h"
 #include "game/audio/AudioManager.h"
 #include "game/data/PlayerSave.h"
+#include "game/economy/AdService.h"
+#include "game/economy/ScriptedAdProvider.h"
 #include "game/economy/TimeSystem.h"
+#include "game/ui/UIAdRewardFeedback.h"
 #include "game/ui/UIMessageDialog.h"
 #include "game/ui/UIPurchaseDialog.h"
 #include "game/ui/UIWeaponSelectEntry.h"
@@ -47,7 +53,7 @@ void ClickInShop(MenuClient& c, const std::string& filter, const std::string& pr
 }
 
 void BuyInShop(MenuClient& c, const std::string& filter, const std::string& product) {
-  ClickInShop(c, filter, product, "Buy");
+  ClickInShop(c, filter, product, "Buttons/Buy");
   ASSERT_TRUE(Purchase(c)->IsVisible()) << c.TextAt(MESSAGE);
   c.Click(CONFIRM);
 }
@@ -103,7 +109,7 @@ TEST_F(MenuTest, SteppingThroughCharactersWrapsBothWaysAndSavesEachChoice) {
 TEST_F(MenuTest, BuyingWithEnoughGoldAsksFirstThenChargesAndUnlocks) {
   MenuClient& c = Start();
   c.save()->SetCurrency("GOLD", 1000);
-  ClickInShop(c, "Heroes", "Brute", "Buy");
+  ClickInShop(c, "Heroes", "Brute", "Buttons/Buy");
   ASSERT_TRUE(Purchase(c)->IsVisible());
   EXPECT_EQ(c.TextAt("Canvas/PurchaseDialog/Panel/Title"), "Buy Brute?");
   // Nothing is charged before the player confirms.
@@ -120,14 +126,14 @@ TEST_F(MenuTest, BuyingWithEnoughGoldAsksFirstThenChargesAndUnlocks) {
   EXPECT_FALSE(Message(c)->IsVisible());
   EXPECT_EQ(c.TextAt(CHARACTER_COUNT), "1/3");
   // Bought once: the entry now reads as owned and cannot be bought again.
-  EXPECT_EQ(c.TextAt("Canvas/Side/Shop/Products/Content/ShopEntry/Buy/Price"), "Owned");
-  EXPECT_FALSE(c.EntryPart("Brute", "Buy")->GetComponent<engine::Button>()->interactable);
+  EXPECT_EQ(c.TextAt("Canvas/Side/Shop/Products/Content/ShopEntry/Buttons/Buy/Price"), "Owned");
+  EXPECT_FALSE(c.EntryPart("Brute", "Buttons/Buy")->GetComponent<engine::Button>()->interactable);
 }
 
 TEST_F(MenuTest, BuyingWithTooLittleGoldSaysWhatIsMissingAndChangesNothing) {
   MenuClient& c = Start();
   c.save()->SetCurrency("GOLD", 100);
-  ClickInShop(c, "Heroes", "Brute", "Buy");
+  ClickInShop(c, "Heroes", "Brute", "Buttons/Buy");
   EXPECT_FALSE(Purchase(c)->IsVisible());
   ASSERT_TRUE(Message(c)->IsVisible());
   EXPECT_EQ(c.TextAt(MESSAGE), "Not enough Gold. Brute costs 600G and you have 100G.");
@@ -137,7 +143,7 @@ TEST_F(MenuTest, BuyingWithTooLittleGoldSaysWhatIsMissingAndChangesNothing) {
   // A pack sold for either currency names both prices.
   c.Click(MESSAGE_OK);
   c.save()->SetCurrency("GEM", 5);
-  ClickInShop(c, "Packs", "StarterPack", "Buy");
+  ClickInShop(c, "Packs", "StarterPack", "Buttons/Buy");
   EXPECT_EQ(c.TextAt(MESSAGE),
             "Not enough currency. Starter Pack costs 20\u2666 or 800G and you have 5\u2666 and 100G.");
 }
@@ -148,11 +154,11 @@ TEST_F(MenuTest, EquippingABoughtCharacterAndAWeaponIsKeptAcrossARestart) {
     c.save()->SetCurrency("GOLD", 1000);
     BuyInShop(c, "Heroes", "Brute");
     c.Click(MESSAGE_OK);
-    c.Reveal(c.EntryPart("Brute", "Actions/Equip"));
-    c.Click(c.EntryPart("Brute", "Actions/Equip"));
+    c.Reveal(c.EntryPart("Brute", "Buttons/Actions/Equip"));
+    c.Click(c.EntryPart("Brute", "Buttons/Actions/Equip"));
     EXPECT_EQ(c.TextAt(CHARACTER_TITLE), "Brute");
     EXPECT_EQ(game::PlayerSave::GetCharacter(), 2);
-    EXPECT_FALSE(c.EntryPart("Brute", "Actions/Equip")->GetComponent<engine::Button>()->interactable);
+    EXPECT_FALSE(c.EntryPart("Brute", "Buttons/Actions/Equip")->GetComponent<engine::Button>()->interactable);
 
     c.Click(LOADOUT_TAB);
     auto* weapons = c.world.FindObjectOfType<game::UIWeaponSelectList>();
@@ -198,10 +204,10 @@ TEST_F(MenuTest, StoredPositionsKeepNamingTheSameItemsWhenAPurchaseShiftsTheList
 
 TEST_F(MenuTest, TryingOnAHeadChangesThePreviewButNotTheSave) {
   MenuClient& c = Start();
-  ClickInShop(c, "Heads", "HeadCrown", "Actions/Try");
+  ClickInShop(c, "Heads", "HeadCrown", "Buttons/Actions/Try");
   EXPECT_EQ(c.menu()->headData()->GetId(), "HeadCrown");
   EXPECT_EQ(game::PlayerSave::GetHead(), 0);
-  ClickInShop(c, "Heroes", "Ninja", "Actions/Try");
+  ClickInShop(c, "Heroes", "Ninja", "Buttons/Actions/Try");
   EXPECT_EQ(c.menu()->characterData()->GetId(), "Ninja");
   EXPECT_EQ(game::PlayerSave::GetCharacter(), 0);
   // Loading again shows what is saved.
@@ -215,7 +221,7 @@ TEST_F(MenuTest, TheEquipButtonOfTheSelectedCharacterIsGreyedOutAndMovesWithTheC
   c.Click(SHOP_TAB);
   c.Click("Canvas/Side/Shop/Filters/FilterHeroes");
   auto equip = [&](const char* id) {
-    return c.EntryPart(id, "Actions/Equip")->GetComponent<engine::Button>();
+    return c.EntryPart(id, "Buttons/Actions/Equip")->GetComponent<engine::Button>();
   };
   EXPECT_FALSE(equip("Knight")->interactable);
   EXPECT_TRUE(equip("Ranger")->interactable);
@@ -225,8 +231,8 @@ TEST_F(MenuTest, TheEquipButtonOfTheSelectedCharacterIsGreyedOutAndMovesWithTheC
   EXPECT_TRUE(equip("Knight")->interactable);
   EXPECT_FALSE(equip("Ranger")->interactable);
   // A locked character offers a try-on instead of an equip button.
-  EXPECT_FALSE(c.EntryPart("Brute", "Actions/Equip")->activeSelf());
-  EXPECT_TRUE(c.EntryPart("Brute", "Actions/Try")->activeSelf());
+  EXPECT_FALSE(c.EntryPart("Brute", "Buttons/Actions/Equip")->activeSelf());
+  EXPECT_TRUE(c.EntryPart("Brute", "Buttons/Actions/Try")->activeSelf());
 }
 
 TEST_F(MenuTest, ASideArmChoiceLeavesThePreviewHoldingThePrimaryWeapon) {
@@ -308,6 +314,103 @@ TEST_F(MenuTest, ABoostBoughtWithGoldRunsItsTimerAndCannotBeBoughtTwice) {
             game::TimeSystem::FormatRemainTime(time->LaserBonusRemainTime));
   EXPECT_LT(time->LaserBonusRemainTime, 600);
   EXPECT_EQ(c.TextAt("Canvas/Side/Boosts/Speed/Time"), "00:00");
+}
+
+TEST_F(MenuTest, AProductSoldForGemsTooOffersBothPricesAndTheGemButtonChargesGems) {
+  MenuClient& c = Start();
+  c.save()->SetCurrency("GOLD", 500);
+  c.save()->SetCurrency("GEM", 50);
+  c.Click(SHOP_TAB);
+  c.Click("Canvas/Side/Shop/Filters/FilterWeapons");
+  auto rect = [&](const std::string& product, const std::string& part) {
+    return c.EntryPart(product, part)->GetComponent<engine::RectTransform>()->screenRect();
+  };
+  // The launcher costs 2,000 gold or 40 gems: both buttons show, side by side in one row.
+  ASSERT_TRUE(c.EntryPart("Launcher", "Buttons/BuyGem")->activeSelf());
+  EXPECT_EQ(c.EntryPart("Launcher", "Buttons/BuyGem/Price")->GetComponent<engine::Text>()->text,
+            c.Entry("Launcher")->InGameProduct()->GetPriceText("GEM"));
+  const engine::Rect gem = rect("Launcher", "Buttons/BuyGem"), gold = rect("Launcher", "Buttons/Buy"),
+                     tryOn = rect("Launcher", "Buttons/Actions");
+  EXPECT_LE(tryOn.x + tryOn.width, gem.x);
+  EXPECT_LE(gem.x + gem.width, gold.x);
+  // A gold-only weapon hides the gem button and its row closes up.
+  EXPECT_FALSE(c.EntryPart("Shotgun", "Buttons/BuyGem")->activeSelf());
+  EXPECT_NEAR(rect("Shotgun", "Buttons/Buy").x -
+                  (rect("Shotgun", "Buttons/Actions").x + rect("Shotgun", "Buttons/Actions").width),
+              gold.x - (gem.x + gem.width), 0.5);
+
+  c.Reveal(c.EntryPart("Launcher", "Buttons/BuyGem"));
+  c.Click(c.EntryPart("Launcher", "Buttons/BuyGem"));
+  ASSERT_TRUE(Purchase(c)->IsVisible()) << c.TextAt(MESSAGE);
+  c.Click(CONFIRM);
+  EXPECT_EQ(c.save()->GetCurrency("GEM"), 10);
+  EXPECT_EQ(c.save()->GetCurrency("GOLD"), 500);
+  EXPECT_TRUE(c.save()->GetPurchasedItems().Contains("Launcher"));
+  c.Click(MESSAGE_OK);
+  // Owned: one "Owned" button is left, the gem offer is gone.
+  EXPECT_FALSE(c.EntryPart("Launcher", "Buttons/BuyGem")->activeSelf());
+  EXPECT_EQ(c.EntryPart("Launcher", "Buttons/Buy/Price")->GetComponent<engine::Text>()->text, "Owned");
+}
+
+TEST_F(MenuTest, AWatchedVideoSaysWhatItGaveAndAnUnfinishedOneThatItGaveNothing) {
+  constexpr const char* FREE_GOLD = "Canvas/TopBar/FreeGold";
+  struct Case {
+    game::ScriptedAdOutcome outcome;
+    bool rewarded;
+    std::string message;  // "" for a finished video: it names the reward drawn
+  } cases[] = {
+      {game::ScriptedAdOutcome::Finished, true, ""},
+      {game::ScriptedAdOutcome::Skipped, false, "Watch the whole video to get the reward."},
+      {game::ScriptedAdOutcome::Failed, false, "No video is ready right now. Try again in a moment."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    MenuClient& c = Start();
+    c.world.Service<game::AdService>().SetProvider(std::make_unique<game::ScriptedAdProvider>(k.outcome));
+    c.Frames(1);
+    const int gold = c.save()->GetCurrency("GOLD"), gems = c.save()->GetCurrency("GEM");
+    c.Click(FREE_GOLD);
+    c.Frames(2);
+    ASSERT_TRUE(Message(c)->IsVisible());
+    const int goldGained = c.save()->GetCurrency("GOLD") - gold,
+              gemsGained = c.save()->GetCurrency("GEM") - gems;
+    if (k.rewarded) {
+      // The message names exactly what reached the balances.
+      ASSERT_TRUE((goldGained > 0) != (gemsGained > 0));
+      const std::string expected = goldGained > 0 ? "You got " + std::to_string(goldGained) + " Gold!"
+                                                  : "You got " + std::to_string(gemsGained) + " Gems!";
+      EXPECT_EQ(c.TextAt(MESSAGE), expected);
+    } else {
+      EXPECT_EQ(goldGained, 0);
+      EXPECT_EQ(gemsGained, 0);
+      EXPECT_EQ(c.TextAt(MESSAGE), k.message);
+    }
+  }
+}
+
+TEST_F(MenuTest, ARewardIsToldInOneSentenceWithTheCurrenciesNames) {
+  MenuClient& c = Start();
+  ASSERT_TRUE(c.ok);
+  game::InGameProductData* knight = game::GameInstance::AvailableCharacters().front();
+  auto reward = [](std::vector<game::InGameCurrency> currencies,
+                   std::vector<game::InGameProductData*> items) {
+    game::AdsReward r;
+    r.currencies = std::move(currencies);
+    for (auto* i : items) r.items.emplace_back(i);
+    return r;
+  };
+  struct Case {
+    game::AdsReward reward;
+    std::string told;
+  } cases[] = {
+      {reward({{"GOLD", 1500}}, {}), "You got 1,500 Gold!"},
+      {reward({{"GOLD", 100}, {"GEM", 5}}, {knight}), "You got 100 Gold, 5 Gems and Knight!"},
+      {reward({}, {knight}), "You got Knight!"},
+      // Nothing to tell: no dialog.
+      {reward({{"GOLD", 0}}, {}), ""},
+      {reward({}, {}), ""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(game::UIAdRewardFeedback::DescribeReward(k.reward), k.told);
 }
 
 TEST_F(MenuTest, EveryButtonIsOnScreenAndThePanelsLeaveThePreviewFreeOnEachScreenShape) {

@@ -96,7 +96,8 @@ class MenuClient {
     }
     FAIL() << part->name() << " never scrolled into view";
   }
-  // The shop entry of a product; its buttons by name ("Buy", "Actions/Equip", "Actions/Try").
+  // The shop entry of a product; its buttons by path ("Buttons/Buy", "Buttons/BuyGem",
+  // "Buttons/Actions/Equip", "Buttons/Actions/Try").
   game::UIInGameProductData* Entry(const std::string& productId) const {
     return dynamic_cast<game::UIInGameProductData*>(shop()->Find(productId));
   }
