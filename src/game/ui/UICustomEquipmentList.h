@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "game/data/ItemData.h"
 #include "game/ui/UICustomEquipmentEntry.h"
 #include "game/ui/UIItemSelectList.h"
 
 namespace game {
-
-class CustomEquipmentData;
 
 class UICustomEquipmentList : public UIItemSelectList<UICustomEquipmentEntry, CustomEquipmentData> {
  public:

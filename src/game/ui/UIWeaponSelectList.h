@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "game/data/WeaponData.h"
 #include "game/ui/UIItemSelectList.h"
 #include "game/ui/UIWeaponSelectEntry.h"
 
 namespace game {
-
-class WeaponData;
 
 class UIWeaponSelectList : public UIItemSelectList<UIWeaponSelectEntry, WeaponData> {
  public:

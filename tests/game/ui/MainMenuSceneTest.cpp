@@ -321,35 +321,39 @@ TEST_F(MenuTest, AProductSoldForGemsTooOffersBothPricesAndTheGemButtonChargesGem
   c.save()->SetCurrency("GOLD", 500);
   c.save()->SetCurrency("GEM", 50);
   c.Click(SHOP_TAB);
-  c.Click("Canvas/Side/Shop/Filters/FilterWeapons");
+  c.Click("Canvas/Side/Shop/Filters/FilterHeroes");
   auto rect = [&](const std::string& product, const std::string& part) {
     return c.EntryPart(product, part)->GetComponent<engine::RectTransform>()->screenRect();
   };
-  // The launcher costs 2,000 gold or 40 gems: both buttons show, side by side in one row.
-  ASSERT_TRUE(c.EntryPart("Launcher", "Buttons/BuyGem")->activeSelf());
-  EXPECT_EQ(c.EntryPart("Launcher", "Buttons/BuyGem/Price")->GetComponent<engine::Text>()->text,
-            c.Entry("Launcher")->InGameProduct()->GetPriceText("GEM"));
-  const engine::Rect gem = rect("Launcher", "Buttons/BuyGem"), gold = rect("Launcher", "Buttons/Buy"),
-                     tryOn = rect("Launcher", "Buttons/Actions");
-  EXPECT_LE(tryOn.x + tryOn.width, gem.x);
-  EXPECT_LE(gem.x + gem.width, gold.x);
-  // A gold-only weapon hides the gem button and its row closes up.
-  EXPECT_FALSE(c.EntryPart("Shotgun", "Buttons/BuyGem")->activeSelf());
-  EXPECT_NEAR(rect("Shotgun", "Buttons/Buy").x -
-                  (rect("Shotgun", "Buttons/Actions").x + rect("Shotgun", "Buttons/Actions").width),
-              gold.x - (gem.x + gem.width), 0.5);
+  auto text = [&](const std::string& product, const std::string& part) {
+    return c.EntryPart(product, part)->GetComponent<engine::Text>()->text;
+  };
+  // The ninja is sold for gold or gems: try-on, gem and gold buttons stand side by side in one row.
+  ASSERT_TRUE(c.EntryPart("Ninja", "Buttons/BuyGem")->activeSelf());
+  EXPECT_EQ(text("Ninja", "Buttons/BuyGem/Price"), c.Entry("Ninja")->InGameProduct()->GetPriceText("GEM"));
+  EXPECT_EQ(text("Ninja", "Buttons/Buy/Price"), c.Entry("Ninja")->InGameProduct()->GetPriceText());
+  const engine::Rect tryOn = rect("Ninja", "Buttons/Actions"), gem = rect("Ninja", "Buttons/BuyGem"),
+                     gold = rect("Ninja", "Buttons/Buy");
+  const float gap = gold.x - (gem.x + gem.width);
+  EXPECT_GT(gap, 0);
+  EXPECT_NEAR(gem.x - (tryOn.x + tryOn.width), gap, 0.5);
+  // A gold-only character hides the gem button and its row closes up: try-on right beside the price.
+  EXPECT_FALSE(c.EntryPart("Brute", "Buttons/BuyGem")->activeSelf());
+  const engine::Rect bruteTry = rect("Brute", "Buttons/Actions"), bruteGold = rect("Brute", "Buttons/Buy");
+  EXPECT_NEAR(bruteGold.x - (bruteTry.x + bruteTry.width), gap, 0.5);
+  EXPECT_NEAR(bruteGold.x + bruteGold.width, gold.x + gold.width, 0.5);
 
-  c.Reveal(c.EntryPart("Launcher", "Buttons/BuyGem"));
-  c.Click(c.EntryPart("Launcher", "Buttons/BuyGem"));
+  c.Reveal(c.EntryPart("Ninja", "Buttons/BuyGem"));
+  c.Click(c.EntryPart("Ninja", "Buttons/BuyGem"));
   ASSERT_TRUE(Purchase(c)->IsVisible()) << c.TextAt(MESSAGE);
   c.Click(CONFIRM);
-  EXPECT_EQ(c.save()->GetCurrency("GEM"), 10);
+  EXPECT_EQ(c.save()->GetCurrency("GEM"), 50 - c.Entry("Ninja")->InGameProduct()->Prices().back().second);
   EXPECT_EQ(c.save()->GetCurrency("GOLD"), 500);
-  EXPECT_TRUE(c.save()->GetPurchasedItems().Contains("Launcher"));
+  EXPECT_TRUE(c.save()->GetPurchasedItems().Contains("Ninja"));
   c.Click(MESSAGE_OK);
   // Owned: one "Owned" button is left, the gem offer is gone.
-  EXPECT_FALSE(c.EntryPart("Launcher", "Buttons/BuyGem")->activeSelf());
-  EXPECT_EQ(c.EntryPart("Launcher", "Buttons/Buy/Price")->GetComponent<engine::Text>()->text, "Owned");
+  EXPECT_FALSE(c.EntryPart("Ninja", "Buttons/BuyGem")->activeSelf());
+  EXPECT_EQ(text("Ninja", "Buttons/Buy/Price"), "Owned");
 }
 
 TEST_F(MenuTest, AWatchedVideoSaysWhatItGaveAndAnUnfinishedOneThatItGaveNothing) {
