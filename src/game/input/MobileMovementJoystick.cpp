@@ -155,9 +155,14 @@ void MobileMovementJoystick::OnDrag(engine::PointerEventData& e) {
   if (const float length = glm::length(offset); length > range && length > 0) offset *= range / length;
   if (!useAxisX) offset.x = 0;
   if (!useAxisY) offset.y = 0;
-  if (engine::RectTransform* knob = controllerHandler.Get())
+  if (engine::RectTransform* knob = controllerHandler.Get()) {
+    // The offset is in screen pixels; the knob's parent may be scaled (canvas scaling, the player's layout).
+    const engine::Transform* parent = knob->transform().parent();
+    const float scale = parent ? parent->lossyScale().x : 1.f;
+    const engine::Vec2 local = scale > 0 ? offset / scale : offset;
     knob->transform().SetLocalPosition(
-        {startDragLocalPosition_.x + offset.x, startDragLocalPosition_.y + offset.y, 0});
+        {startDragLocalPosition_.x + local.x, startDragLocalPosition_.y + local.y, 0});
+  }
 
   if (mode == EMode::Default) {
     UpdateVirtualAxes(range > 0 ? offset / range : engine::Vec2(0, 0));
