@@ -1,0 +1,27 @@
+#pragma once
+// The match status texts: the rule's clock, its score and kill limits, and both teams' scores and kills.
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace engine {
+class Text;
+}
+
+namespace game {
+
+class UIGameMatch : public engine::Component {
+ public:
+  engine::Ref<engine::Text> textMatchCountDown;
+  engine::Ref<engine::Text> textMatchScore;
+  engine::Ref<engine::Text> textMatchKill;
+  engine::Ref<engine::Text> textTeamScoreA;
+  engine::Ref<engine::Text> textTeamKillA;
+  engine::Ref<engine::Text> textTeamScoreB;
+  engine::Ref<engine::Text> textTeamKillB;
+
+  void VisitFields(engine::FieldVisitor& v) override;
+  // Every frame while a network game manager with a rule exists.
+  void Update() override;
+};
+
+}  // namespace game
