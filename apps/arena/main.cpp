@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
       ->transform(CLI::CheckedTransformer(arena_app::LogLevelNames(), CLI::ignore_case))
       ->default_str("info");
   app.add_flag("--headless", opt.headless, "Run without a window on a virtual clock");
-  app.add_flag("--touch", opt.client.mobile, "Behave as on a touch phone");
+  app.add_flag("--touch", opt.client.mobile,
+               "Behave as on a touch phone: the on-screen controls appear and the mouse plays them");
   app.add_option("--frames", opt.frames, "Stop after this many frames")->check(CheckFrameCount);
   app.add_option("--seed", opt.client.seed,
                  "Seed of the random source (a run with the same seed repeats exactly)");

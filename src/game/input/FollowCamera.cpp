@@ -66,7 +66,8 @@ void FollowCamera::OnDisable() {
 }
 
 bool FollowCamera::ZoomForAspect(std::vector<ZoomByAspectRatioSetting>& settings, float aspect, float& zoom) {
-  std::stable_sort(settings.begin(), settings.end());
+  // Sorted once; the check keeps later frames free of the sort's scratch buffer.
+  if (!std::is_sorted(settings.begin(), settings.end())) std::stable_sort(settings.begin(), settings.end());
   const float tolerance = 0.025f * aspect;
   for (const ZoomByAspectRatioSetting& s : settings) {
     if (s.height == 0) continue;

@@ -217,6 +217,45 @@ TEST_F(MobileControls, AHiddenIdleStickShowsWhileDraggedAndAFixedKnobStartsAtRes
   EXPECT_EQ(group->alpha, 0.f);
 }
 
+TEST_F(MobileControls, TheRingJumpsWithTheKnobAndADraggedStickIsDrawnOnTop) {
+  MobileMovementJoystick* stick = Stick({200, 200});
+  stick->setAsLastSiblingOnDrag = true;
+  stick->backgroundAlphaWhileIdling = 0.5f;
+  stick->backgroundAlphaWhileMoving = 0.9f;
+  ImageAt("Later", {700, 500}, {50, 50});  // drawn after the stick
+  const int index = stick->transform().GetSiblingIndex();
+  Frame();
+  auto* ringGroup = stick->controllerBackground->GetComponent<engine::CanvasGroup>();
+  ASSERT_NE(ringGroup, nullptr);
+  EXPECT_FLOAT_EQ(ringGroup->alpha, 0.5f);
+  script.TouchBegin(1, {260, 170});
+  Frame();
+  EXPECT_EQ(KnobAt(stick), Vec2(260, 170)) << "the knob jumps to the finger";
+  const engine::Vec3 ring = stick->controllerBackground->transform().position();
+  EXPECT_NEAR(ring.x, 260, 1e-3) << "and the ring with it";
+  EXPECT_NEAR(ring.y, 170, 1e-3);
+  EXPECT_FLOAT_EQ(ringGroup->alpha, 0.9f);
+  EXPECT_EQ(stick->transform().GetSiblingIndex(), static_cast<int>(canvas->transform().childCount()) - 1);
+  script.TouchEnd(1, {260, 170});
+  Frame();
+  EXPECT_EQ(stick->transform().GetSiblingIndex(), index);
+  EXPECT_NEAR(stick->controllerBackground->transform().position().x, 200, 1e-3);
+  EXPECT_FLOAT_EQ(ringGroup->alpha, 0.5f);
+}
+
+TEST_F(MobileControls, AStickThatIsNotInteractableIgnoresTheFinger) {
+  MobileMovementJoystick* stick = Stick();
+  stick->SetInteractable(false);
+  Frame();
+  script.TouchBegin(1, {150, 150});
+  Frame();
+  script.TouchMove(1, {250, 150});
+  Frame();
+  EXPECT_FALSE(stick->IsDragging());
+  EXPECT_FALSE(Written("Horizontal"));
+  EXPECT_TRUE(MobileMovementJoystick::JoystickTouches(world).empty());
+}
+
 TEST_F(MobileControls, AButtonIsHeldWhilePressedAndReleasedWhenDisabled) {
   auto* button = Widget<game::MobileInputButton>("Jump", {600, 100}, {120, 120});
   button->keyName = "Jump";
