@@ -43,15 +43,10 @@ class TempContent {
 
 }  // namespace
 
-TEST(ContentValidation, TheRepositoryContentIsCleanApartFromTheMatchScenesNotYetAuthored) {
+TEST(ContentValidation, TheRepositoryContentIsClean) {
+  // Every scene the catalogue's maps name is authored, so nothing at all may be reported.
   const auto errors = engine::ValidateContentDirectory(std::string(ARENA_SOURCE_DIR) + "/content");
-  // The catalogue's maps name the match scenes, which are not in scenes/ yet: the validator says so.
-  std::vector<engine::ContentError> others;
-  for (const auto& e : errors)
-    if (!(e.file == "templates/GameInstance.json" && e.field == "sceneName" &&
-          e.message.rfind("no scene named", 0) == 0))
-      others.push_back(e);
-  EXPECT_TRUE(others.empty()) << engine::JoinContentErrors(others);
+  EXPECT_TRUE(errors.empty()) << engine::JoinContentErrors(errors);
 }
 
 TEST(ContentValidation, ReadsADirectoryWithSubFoldersAndIgnoresOtherFiles) {
