@@ -5,6 +5,16 @@
 
 #include "game/GameRuntime.h"
 
+// A match started straight from the command line (--offline): offline against bots.
+struct MatchOptions {
+  bool offline = false;
+  std::string map;      // a scene name (Arena01) or a map name; "" = the catalogue's first map
+  std::string rule;     // a rule asset's name (DeathMatch); "" = the map's first rule
+  int bots = -1;        // -1: the rule's own count
+  double seconds = -1;  // headless: stop after this many game seconds at the latest; -1 = none
+  bool json = false;    // headless: the result as JSON on standard output
+};
+
 struct AppOptions {
   game::ClientOptions client;
   bool headless = false;
@@ -17,6 +27,7 @@ struct AppOptions {
   // UI elements (scene paths) to click, in order, one per frame after the first frame (screenshots of
   // screens behind a button).
   std::vector<std::string> clicks;
+  MatchOptions match;
 };
 
 namespace engine {
@@ -27,6 +38,13 @@ class World;
 std::string StartScene(const engine::World& world, const AppOptions& options);
 
 int RunHeadless(const AppOptions& options);
+// --headless --offline: plays one match to its end on the virtual clock and prints the result. Exit
+// 0 when the match ended (or --seconds ran out), 2 for an unknown map or rule, 1 when it could not
+// be played.
+int RunHeadlessMatch(const AppOptions& options);
+// The window run's start of an --offline match, once the start scene has loaded: 0 when it started,
+// else the exit status (the reason is on standard error).
+int StartCommandLineMatch(engine::World& world, const MatchOptions& match, unsigned seed);
 // Exit code 0 when every asset, template and scene loads cleanly, 1 otherwise (problems on stdout).
 int RunValidateContent(const AppOptions& options);
 int RunWindow(const AppOptions& options);

@@ -52,7 +52,7 @@ int RunWindow(const AppOptions& opt) {
       return NO_GRAPHICS_EXIT;
     }
     engine::Log::Warning("no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless instead");
-    return RunHeadless(opt);
+    return opt.match.offline ? RunHeadlessMatch(opt) : RunHeadless(opt);
   }
   engine::World world;
   game::ClientOptions client = opt.client;
@@ -71,7 +71,7 @@ int RunWindow(const AppOptions& opt) {
     engine::Log::Error("cannot open a window: {}", error);
     if (screenshot) return NO_GRAPHICS_EXIT;
     engine::Log::Warning("running headless instead");
-    return RunHeadless(opt);
+    return opt.match.offline ? RunHeadlessMatch(opt) : RunHeadless(opt);
   }
 
   // Keyboard, mouse and touches for the game's input, pointers and typing for the UI.
@@ -97,6 +97,10 @@ int RunWindow(const AppOptions& opt) {
   if (first.empty() || !world.LoadScene(first)) {
     engine::Log::Error("no scene \"{}\" to start", first);
     return 1;
+  }
+  if (opt.match.offline) {
+    world.Step(SCREENSHOT_FRAME_DELTA);  // the catalogue indexes its maps and rules
+    if (const int status = StartCommandLineMatch(world, opt.match, client.seed); status != 0) return status;
   }
   // A screenshot needs at least one drawn frame.
   const long frames =

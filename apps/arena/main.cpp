@@ -11,6 +11,7 @@
 #include "common/ConsoleLog.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "game/OfflineMatch.h"
 
 std::string StartScene(const engine::World& world, const AppOptions& options) {
   if (!options.scene.empty()) return options.scene;
@@ -77,6 +78,23 @@ int main(int argc, char** argv) {
       "--click", opt.clicks,
       "Click this UI element (a scene path such as Canvas/Side/Tabs/ShopTab) after the first frame; "
       "repeatable");
+  CLI::Option* offline = app.add_flag("--offline", opt.match.offline,
+                                      "Start straight in a match against bots, with no connection");
+  app.add_option("--map", opt.match.map,
+                 "The match's map: a scene name such as Arena01 or a map's name (default: the first map)")
+      ->needs(offline);
+  app.add_option("--rule", opt.match.rule,
+                 "The match's rule: a rule asset's name such as DeathMatch (default: the map's first rule)")
+      ->needs(offline);
+  app.add_option("--bots", opt.match.bots, "How many bots join the match (default: the rule's own count)")
+      ->check(CLI::Range(0, game::MAX_OFFLINE_BOTS))
+      ->needs(offline);
+  app.add_option("--seconds", opt.match.seconds,
+                 "Headless: stop the match after this many game seconds at the latest")
+      ->check(CLI::PositiveNumber)
+      ->needs(offline);
+  app.add_flag("--json", opt.match.json, "Headless: write the match's result as JSON on standard output")
+      ->needs(offline);
   app.add_option("--ads", opt.ads, "Scripted ad outcome")
       ->check(CLI::IsMember({"finished", "skipped", "failed", "notready"}));
   try {
@@ -95,6 +113,12 @@ int main(int argc, char** argv) {
                  "(without a display, run under xvfb-run -a or with SDL_VIDEODRIVER=offscreen)\n");
     return 2;
   }
+  if (!opt.headless && (opt.match.json || opt.match.seconds > 0)) {
+    std::fprintf(stderr,
+                 "arena: --json and --seconds belong to a headless match; add --headless (a window plays "
+                 "the match in real time)\n");
+    return 2;
+  }
   engine::Log::SetPattern(arena_app::CONSOLE_LOG_PATTERN);
   engine::Log::SetMinimumLevel(logLevel == spdlog::level::debug  ? engine::LogLevel::Debug
                                : logLevel == spdlog::level::warn ? engine::LogLevel::Warning
@@ -105,6 +129,6 @@ int main(int argc, char** argv) {
     std::sscanf(size.c_str(), "%d%c%d", &opt.width, &x, &opt.height);
   }
   if (opt.validateContent) return RunValidateContent(opt);
-  if (opt.headless) return RunHeadless(opt);
+  if (opt.headless) return opt.match.offline ? RunHeadlessMatch(opt) : RunHeadless(opt);
   return RunWindow(opt);
 }

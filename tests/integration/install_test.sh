@@ -18,15 +18,19 @@ content="$root/share/arena/content"
 out="$("$root/bin/arena" --validate-content || true)"
 echo "$out" | tail -1
 echo "$out" | grep -qF "content in $content" || { echo "the installed game did not use $content"; exit 1; }
-# The catalogue's maps name match scenes that are not authored yet; the validator reports them, and
-# nothing else may be wrong with the installed content.
-others="$(echo "$out" | grep -v -e "^content in $content" \
-  -e '^templates/GameInstance.json: /components/0/fields/maps/[0-9]*/scene/sceneName: no scene named "[A-Za-z0-9]*" in scenes/$' || true)"
+# Nothing may be wrong with the installed content: every map's scene is there.
+echo "$out" | grep -q "^content in $content is valid" || { echo "$out"; exit 1; }
+others="$(echo "$out" | grep -v -e "^content in $content" || true)"
 [ -z "$others" ] || { echo "$others"; exit 1; }
 
 out="$(XDG_DATA_HOME="$tmp/data" "$root/bin/arena" --headless --frames 30 2>&1)"
 echo "$out" | tail -1
 echo "$out" | grep -q "headless run finished after 30 frames" || { echo "$out"; exit 1; }
+
+# The installed maps play: a short offline deathmatch against bots prints its score table.
+out="$(XDG_DATA_HOME="$tmp/data" "$root/bin/arena" --headless --offline --map Arena01 --rule DeathMatch --bots 2 \
+  --seconds 5 2>&1)"
+echo "$out" | grep -q "^winner: " || { echo "$out"; exit 1; }
 
 "$root/bin/arena-server" --version | grep -q "^arena-server " || { echo "installed server missing"; exit 1; }
 

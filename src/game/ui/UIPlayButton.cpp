@@ -4,8 +4,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "game/OfflineMatch.h"
 #include "game/data/GameInstance.h"
-#include "game/network/SimpleNetworkManager.h"
 #include "game/ui/UIMainMenu.h"
 #include "game/ui/UIMessageDialog.h"
 
@@ -48,12 +48,16 @@ void UIPlayButton::OnClick() {
     return;
   }
   if (UIMainMenu* menu = uiMainMenu.Get()) menu->OnClickSaveData();
-  SimpleNetworkManager* manager = SimpleNetworkManager::Singleton();
-  if (entry == PlayEntry::Offline && manager) {
-    // An offline room of one member with bots: the manager loads the map when the room is made.
-    manager->onlineScene.sceneName = scene;
-    manager->PlayOffline();
-    manager->CreateRoom();
+  if (entry == PlayEntry::Offline) {
+    // The same start as the command line's --offline: the map's first rule with its own bots, in an
+    // offline room whose creation loads the map.
+    const OfflineMatchChoice choice = ChooseOfflineMatch(scene, "");
+    if (!choice.ok() || !StartOfflineMatch(world(), choice, -1)) {
+      const std::string message =
+          "Offline play cannot start: " + (choice.ok() ? "no match manager." : choice.error);
+      engine::Log::Warning("[UIPlayButton] {}", message);
+      if (UIMessageDialog* d = messageDialog.Get()) d->Show(message);
+    }
     return;
   }
   world().LoadScene(scene);

@@ -15,6 +15,8 @@
 #include "game/economy/AdService.h"
 #include "game/economy/ScriptedAdProvider.h"
 #include "game/economy/TimeSystem.h"
+#include "game/match/BaseNetworkGameRule.h"
+#include "game/match/GameNetworkManager.h"
 #include "game/ui/UIAdRewardFeedback.h"
 #include "game/ui/UIMessageDialog.h"
 #include "game/ui/UIPurchaseDialog.h"
@@ -258,7 +260,6 @@ TEST_F(MenuTest, PlayEntriesWhoseScenesAreMissingSayWhyAndStayInTheMenu) {
     const char* button;
     const char* message;
   } cases[] = {
-      {"Canvas/Play/PlayOffline", "Offline play is not available in this build yet (no scene \"Arena01\")."},
       {"Canvas/Play/PlayOnline", "Online play is not available in this build yet (no scene \"Lobby\")."},
   };
   for (const auto& k : cases) {
@@ -269,6 +270,22 @@ TEST_F(MenuTest, PlayEntriesWhoseScenesAreMissingSayWhyAndStayInTheMenu) {
     EXPECT_EQ(c.world.activeScene(), "Menu");
     c.Click(MESSAGE_OK);
   }
+}
+
+TEST_F(MenuTest, OfflinePlayStartsTheFirstMapsMatchAgainstBots) {
+  MenuClient& c = Start();
+  c.Click("Canvas/Play/PlayOffline");
+  c.Frames(30);
+  EXPECT_EQ(c.world.activeScene(), "Arena01");
+  auto* manager = game::GameNetworkManager::Singleton();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(manager->gameRule(), nullptr);
+  EXPECT_EQ(manager->gameRule()->name(), "DeathMatch");
+  EXPECT_TRUE(manager->MasterStarted());
+  // The player and the rule's own bots.
+  EXPECT_EQ(static_cast<int>(manager->Characters().size()), 1 + manager->gameRule()->botCount);
+  ASSERT_NE(game::BaseNetworkGameCharacter::Local(), nullptr);
+  EXPECT_EQ(game::BaseNetworkGameCharacter::Local()->playerName(), game::PlayerSave::GetPlayerName());
 }
 
 TEST_F(MenuTest, AudioSettingsAreStoredAndShownAgainAfterARestart) {
