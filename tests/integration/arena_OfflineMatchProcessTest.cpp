@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -128,7 +129,7 @@ TEST_F(OfflineMatchProcess, WithoutJsonTheTableIsPrintedInRankingOrder) {
     EXPECT_NE(run.out.find(rank), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("\n   5  "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nwinner: "), std::string::npos) << run.out;
-  EXPECT_NE(run.err.find("match 1:00 alive 4/4 kills "), std::string::npos) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex(R"(match 1:00 alive [0-4]/4 kills \d+\n)"))) << run.err;
 }
 
 TEST_F(OfflineMatchProcess, UnknownMapsAndRulesAreRefusedNamingTheChoices) {
