@@ -421,8 +421,15 @@ void NilObjects(benchmark::State& state) {
   state.counters["objects_refused"] = refused;
 }
 
-// A room filled with objects up to its cap, then 20 members that join and never read.
+// A room filled with objects up to its cap, two live members and then 20 members that join and never
+// read. The host streams a scene view every 10 ms to everyone in the room; reported beside the pingers'
+// round trips is how long the live members wait for each stream (relay_p50_ms, relay_p99_ms,
+// relay_max_ms, from the host's send to the member's read, both on this thread), and what share of the
+// streams sent while the lurkers are in reached them (relay_received).
 void Lurkers(benchmark::State& state) {
+  std::vector<double> relay;
+  double received = 0;
+  int lurking = 0;
   Measure(state,
           [&](uint16_t port, std::atomic<bool>& stop) {
             Peer host(port, "host", Attacker(0));
@@ -441,21 +448,78 @@ void Lurkers(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
               }
             }
+            JoinRoom join;
+            join.name = "lurked";
+            std::vector<std::unique_ptr<Peer>> live;
+            for (int i = 0; i < 2; ++i) {
+              live.push_back(std::make_unique<Peer>(port, "live" + std::to_string(i), Attacker(30 + i)));
+              if (!live.back()->WaitWelcome()) return;
+              live.back()->Send(join);
+            }
+            std::map<uint32_t, int64_t> sentAt;
+            uint32_t sequence = 0;
+            size_t arrivals = 0, expected = 0;
+            bool measuring = false;
+            int64_t nextStreamUs = 0;
+            auto serviceAll = [&] {
+              const int64_t now = NowUs();
+              if (now >= nextStreamUs) {
+                nextStreamUs = now + 10000;
+                Stream s;
+                s.viewId = 1;  // a scene view, which the host drives as the master client
+                s.sequence = ++sequence;
+                s.data.push_back(Value(std::string(40, 't')));
+                host.Send(s);
+                if (measuring) {
+                  sentAt[sequence] = now;
+                  expected += live.size();
+                }
+              }
+              host.Service();
+              for (auto& p : live) {
+                p->Service([&](const AnyMessage& msg) {
+                  auto* s = std::get_if<Stream>(&msg);
+                  if (!s) return;
+                  auto it = sentAt.find(s->sequence);
+                  if (it == sentAt.end()) return;
+                  relay.push_back(static_cast<double>(NowUs() - it->second) / 1000.0);
+                  ++arrivals;
+                });
+              }
+            };
             std::vector<std::unique_ptr<Peer>> lurkers;
-            for (int i = 0; i < 20; ++i) {
+            for (int i = 0; i < 20 && !stop; ++i) {
               lurkers.push_back(std::make_unique<Peer>(port, "lurker" + std::to_string(i), Attacker(1 + i)));
-              if (!lurkers.back()->WaitWelcome()) return;
-              JoinRoom join;
-              join.name = "lurked";
+              const auto deadline = Clock::now() + std::chrono::seconds(5);
+              while (!lurkers.back()->connected && Clock::now() < deadline) {
+                lurkers.back()->Service();
+                serviceAll();
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+              }
+              if (!lurkers.back()->connected) break;
               lurkers.back()->Send(join);
               lurkers.back()->transport.Flush();  // and never reads again
+              ++lurking;
             }
+            measuring = true;
             while (!stop) {
-              host.Service();
-              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              serviceAll();
+              std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
+            received = expected ? static_cast<double>(arrivals) / static_cast<double>(expected) : 0;
           },
           {"--max-bytes-per-second", "67108864"});
+  std::sort(relay.begin(), relay.end());
+  auto at = [&](double p) {
+    return relay.empty() ? -1.0
+                         : relay[std::min(relay.size() - 1,
+                                          static_cast<size_t>(p * static_cast<double>(relay.size())))];
+  };
+  state.counters["lurkers"] = lurking;
+  state.counters["relay_p50_ms"] = at(0.5);
+  state.counters["relay_p99_ms"] = at(0.99);
+  state.counters["relay_max_ms"] = at(1.0);
+  state.counters["relay_received"] = received;
 }
 
 // One connection guesses a room's password 2000 times in about two seconds, the right one last.

@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--max-bytes-per-second", config.maxBytesPerSecond, "per-client byte rate limit")
       ->capture_default_str();
+  app.add_option("--max-queued-bytes-per-peer", config.maxQueuedBytesPerPeer,
+                 "drop a client with more than this waiting to be sent to it (0: no limit)")
+      ->capture_default_str();
   app.add_option("--socket-buffer-bytes", config.socketBufferBytes, "UDP socket buffer size")
       ->capture_default_str();
   app.add_option("--drop-rate", config.faults.dropRate,

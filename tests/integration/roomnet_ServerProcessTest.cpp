@@ -176,6 +176,72 @@ TEST(RoomnetServerProcessTest, TheServerServesAClientLogsItAndStopsOnSigterm) {
   EXPECT_EQ(*listener.cause, roomnet::DisconnectCause::ServerShutdown);
 }
 
+TEST(RoomnetServerProcessTest, AMemberThatStopsReadingIsDroppedAtTheQueuedBytesBoundWithItsCauseLogged) {
+  // Far below a full room's snapshot, which the server warns of; the silence timeout is kept out of
+  // the way so that only the bound can end the member.
+  ServerProcess server(
+      {"--port", "0", "--max-queued-bytes-per-peer", "131072", "--client-timeout-ms", "60000"});
+  ASSERT_TRUE(server.WaitFor("listening on")) << server.Output();
+  EXPECT_NE(
+      server.Output().find("a client may have 131072 bytes waiting for it, less than a full room's snapshot"),
+      std::string::npos)
+      << server.Output();
+  std::smatch match;
+  const std::string out = server.Output();
+  ASSERT_TRUE(std::regex_search(out, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) << out;
+  const auto port = static_cast<uint16_t>(std::stoi(match[1]));
+
+  auto makeClient = [&](const std::string& name) {
+    roomnet::ClientSettings settings;
+    settings.nickname = name;
+    settings.userId = name;
+    return std::make_unique<roomnet::Client>(settings);
+  };
+  auto host = makeClient("host"), lurker = makeClient("lurker");
+  auto pump = [&](auto done, bool withLurker) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      host->Service();
+      if (withLurker) lurker->Service();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(host->ConnectToMaster("127.0.0.1", port));
+  ASSERT_TRUE(lurker->ConnectToMaster("127.0.0.1", port));
+  ASSERT_TRUE(pump(
+      [&] {
+        return host->State() == roomnet::ClientState::ConnectedToMaster &&
+               lurker->State() == roomnet::ClientState::ConnectedToMaster;
+      },
+      true));
+  ASSERT_TRUE(host->CreateRoom("lurked", {}));
+  ASSERT_TRUE(pump([&] { return host->InRoom(); }, true));
+  ASSERT_TRUE(lurker->JoinRoom("lurked"));
+  ASSERT_TRUE(pump([&] { return lurker->InRoom(); }, true));
+  const std::string lurkerConnection =
+      std::regex_search(server.Output(), match, std::regex("connection (\\d+) from [^ ]+ user \"lurker\""))
+          ? match[1].str()
+          : "";
+  ASSERT_FALSE(lurkerConnection.empty()) << server.Output();
+
+  // The lurker reads no more; 2 KB remote calls at about 100 KB a second pile up for it.
+  const std::string payload(2000, 'x');
+  const std::string dropped = "dropped connection " + lurkerConnection + " (";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.Output().find(dropped) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    host->SendRpc(999, "RpcChatter", roomnet::RpcTarget::Others, {roomnet::Value(payload)});
+    host->Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string log = server.Output();
+  const size_t at = log.find(dropped);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_NE(line.find("does not take in what it is sent"), std::string::npos) << line;
+  EXPECT_TRUE(host->InRoom());
+}
+
 TEST(RoomnetServerProcessTest, HelpDescribesTheRoles) {
   ServerProcess help({"--help"});
   EXPECT_TRUE(help.WaitFor("--role"));

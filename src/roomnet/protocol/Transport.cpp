@@ -125,6 +125,7 @@ void Transport::Close() {
   early_.clear();
   earlyNext_ = 0;
   dirty_.clear();
+  pacedPeers_.clear();
   due_.clear();
   delayedReliable_.clear();
   delayedUnreliable_.clear();
@@ -230,6 +231,39 @@ void Transport::SendNow(PeerState& state, Channel channel, std::vector<uint8_t>&
   stats_.bytesSent += bytes.size();
 }
 
+void Transport::SendReliable(PeerId id, PeerState& state, std::vector<uint8_t>& bytes) {
+  const size_t window = options_.maxHandedBytesPerPeer;
+  // One packet always goes, however big, so that a peer's traffic never stops for good.
+  if (window == 0 ||
+      (state.paced.empty() && (state.backlog->bytes == 0 || state.backlog->bytes + bytes.size() <= window))) {
+    SendNow(state, Channel::Reliable, bytes);
+    return;
+  }
+  if (state.paced.empty()) pacedPeers_.push_back(id);
+  state.pacedBytes += bytes.size();
+  state.paced.push_back(std::move(bytes));
+  bytes.clear();
+}
+
+size_t Transport::PumpPaced() {
+  size_t sent = 0;
+  const size_t window = options_.maxHandedBytesPerPeer;
+  std::erase_if(pacedPeers_, [&](PeerId id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return true;
+    PeerState& state = it->second;
+    while (!state.paced.empty() &&
+           (state.backlog->bytes == 0 || state.backlog->bytes + state.paced.front().size() <= window)) {
+      state.pacedBytes -= state.paced.front().size();
+      SendNow(state, Channel::Reliable, state.paced.front());
+      state.paced.pop_front();
+      ++sent;
+    }
+    return state.paced.empty();
+  });
+  return sent;
+}
+
 void Transport::MovePending(PeerId id, PeerState& state, bool bypassDelay) {
   if (!state.reliable.empty()) {
     state.readyReliable.push_back(std::move(state.reliable));
@@ -246,7 +280,7 @@ void Transport::MovePending(PeerId id, PeerState& state, bool bypassDelay) {
     if (delay) {
       delayedReliable_.push_back(Delayed{now + f.delayMs, id, Channel::Reliable, std::move(bytes)});
     } else {
-      SendNow(state, Channel::Reliable, bytes);
+      SendReliable(id, state, bytes);
     }
   }
   for (auto& bytes : state.readyUnreliable) {
@@ -270,7 +304,7 @@ void Transport::ReleaseDelayed() {
   while (!delayedReliable_.empty() && delayedReliable_.front().releaseMs <= now) {
     Delayed& d = delayedReliable_.front();
     auto it = peers_.find(d.peer);
-    if (it != peers_.end()) SendNow(it->second, d.channel, d.bytes);
+    if (it != peers_.end()) SendReliable(d.peer, it->second, d.bytes);
     delayedReliable_.pop_front();
   }
   auto due = std::stable_partition(delayedUnreliable_.begin(), delayedUnreliable_.end(),
@@ -297,6 +331,7 @@ void Transport::Flush() {
   }
   due_.clear();
   ReleaseDelayed();
+  PumpPaced();
   detail::BatchScope scope(*batch_);
   enet_host_flush(host_);
 }
@@ -315,7 +350,8 @@ size_t Transport::FlushDue(uint64_t nowMs) {
   }
   const bool delayed = !delayedReliable_.empty() || !delayedUnreliable_.empty();
   ReleaseDelayed();
-  if (sent > 0 || delayed) {
+  const size_t paced = PumpPaced();
+  if (sent > 0 || delayed || paced > 0) {
     detail::BatchScope scope(*batch_);
     enet_host_flush(host_);
   }
@@ -325,8 +361,11 @@ size_t Transport::FlushDue(uint64_t nowMs) {
 void Transport::Disconnect(PeerId id, uint32_t cause) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
-  // What was queued before the goodbye still goes out first.
+  // What was queued before the goodbye still goes out first, held packets included.
   MovePending(id, it->second, true);
+  for (auto& bytes : it->second.paced) SendNow(it->second, Channel::Reliable, bytes);
+  it->second.paced.clear();
+  it->second.pacedBytes = 0;
   for (auto& d : delayedReliable_) {
     if (d.peer == id) SendNow(it->second, d.channel, d.bytes);
   }
@@ -484,6 +523,7 @@ bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
       ENetEvent e;
       while (!got) {
         ++stats_.cycles;
+        PumpPaced();
         const int r = enet_host_service(host_, &e, timeoutMs);
         timeoutMs = 0;
         if (r <= 0) break;
@@ -493,6 +533,8 @@ bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
       const uint64_t deadline = timeoutMs > 0 ? NowMs() + timeoutMs : 0;
       for (;;) {
         ++stats_.cycles;
+        // Acknowledgements taken in by the last cycle made room for held packets: this one sends them.
+        PumpPaced();
         // Without an event to fill, ENet reads every datagram waiting (up to its limit per cycle) and
         // queues the events; with one it would stop at the first datagram that makes an event, and a
         // storm of connection requests would cost a send pass over every peer per request.
@@ -533,10 +575,15 @@ size_t Transport::QueuedBytes(PeerId id) const {
   auto it = peers_.find(id);
   if (it == peers_.end()) return 0;
   const PeerState& s = it->second;
-  size_t n = s.reliable.size() + s.unreliable.size() + s.backlog->bytes;
+  size_t n = s.reliable.size() + s.unreliable.size() + s.backlog->bytes + s.pacedBytes;
   for (const auto& b : s.readyReliable) n += b.size();
   for (const auto& b : s.readyUnreliable) n += b.size();
   return n;
+}
+
+size_t Transport::PacedBytes(PeerId id) const {
+  auto it = peers_.find(id);
+  return it == peers_.end() ? 0 : it->second.pacedBytes;
 }
 
 bool Transport::IsConnected(PeerId id) const {

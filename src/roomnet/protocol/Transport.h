@@ -43,6 +43,11 @@ struct TransportOptions {
   // Listening: a connection whose handshake the other side has not acknowledged within this time is
   // forgotten, without an event (0: ENet's own, up to 30 s).
   uint32_t pendingTimeoutMs = 0;
+  // Reliable bytes handed to ENet for one peer and not yet acknowledged, at most; what is queued beyond
+  // waits here in order and follows as the peer acknowledges. ENet walks every fragment it holds for a
+  // peer on each send pass, so without this a peer that does not read (a late joiner's whole snapshot)
+  // makes every cycle of every other peer slower. 0: everything is handed over at once.
+  size_t maxHandedBytesPerPeer = 0;
   FaultConfig faults;
 };
 
@@ -119,6 +124,9 @@ class Transport {
   // Bytes queued for a peer and not yet taken off ENet's hands: still coalescing, or handed to ENet and
   // not yet acknowledged (reliable) or sent (unreliable). A peer that does not read keeps it growing.
   size_t QueuedBytes(PeerId peer) const;
+  // Of those, the reliable bytes held back until the peer acknowledges what ENet already has
+  // (maxHandedBytesPerPeer).
+  size_t PacedBytes(PeerId peer) const;
 
   bool IsConnected(PeerId peer) const;
   std::string Address(PeerId peer) const;
@@ -144,6 +152,8 @@ class Transport {
     _ENetPeer* peer = nullptr;
     std::vector<uint8_t> reliable, unreliable;
     std::vector<std::vector<uint8_t>> readyReliable, readyUnreliable;
+    std::deque<std::vector<uint8_t>> paced;  // reliable packets waiting for room in ENet's hands
+    size_t pacedBytes = 0;
     bool dirty = false;
     bool connected = false;
   };
@@ -159,6 +169,10 @@ class Transport {
   bool Translate(void* enetEvent, TransportEvent& event);
   void Configure(_ENetPeer* peer);
   void SendNow(PeerState& state, Channel channel, std::vector<uint8_t>& bytes);
+  // Sends a reliable packet, or holds it behind the peer's paced ones while ENet has enough of its.
+  void SendReliable(PeerId id, PeerState& state, std::vector<uint8_t>& bytes);
+  // Hands held packets to ENet as their peers' acknowledgements make room; returns how many.
+  size_t PumpPaced();
   void MovePending(PeerId id, PeerState& state, bool bypassDelay);
   void ReleaseDelayed();
   uint64_t NowMs() const;
@@ -173,6 +187,7 @@ class Transport {
   TransportOptions options_;
   std::unordered_map<PeerId, PeerState> peers_;
   std::vector<PeerId> dirty_;
+  std::vector<PeerId> pacedPeers_;               // peers with held reliable packets
   std::deque<std::pair<uint64_t, PeerId>> due_;  // deadlines in queue order (they only grow)
   uint32_t coalesceMs_ = 0;
   uint64_t nowMs_ = 0;

@@ -21,6 +21,13 @@ constexpr size_t MAX_EVENTS_PER_SERVICE = 2048;
 constexpr int MAX_CYCLES_PER_SERVICE = 8;
 constexpr size_t FULL_CYCLE_EVENTS = 128;
 constexpr uint32_t MAX_LOGGED_MALFORMED = 3;
+// Reliable bytes ENet holds for one client at most (sent and unacknowledged, or waiting for ENet's own
+// window); twice that window, so a reading client's transfer never waits on the pacing.
+constexpr size_t HANDED_BYTES_PER_PEER = 128 * 1024;
+// What a late joiner of the fullest room is sent at once: its properties, every member's, its objects.
+constexpr size_t LARGEST_SNAPSHOT_BYTES =
+    MAX_ROOM_PROPERTY_BYTES + MAX_ROOM_OBJECT_BYTES +
+    MAX_ROOM_MEMBERS * (MAX_PLAYER_PROPERTY_BYTES + MAX_USER_ID_BYTES + MAX_NAME_BYTES);
 
 uint64_t SteadyMs() {
   using namespace std::chrono;
@@ -86,6 +93,7 @@ struct Server::Impl {
     options.maxPeers = std::min<size_t>(core.config.maxClients + 64, 4095);
     options.maxPacketBytes = MAX_MESSAGE_BYTES + 1024;
     options.maxWaitingBytes = 1024 * 1024;
+    options.maxHandedBytesPerPeer = HANDED_BYTES_PER_PEER;
     options.socketBufferBytes = core.config.socketBufferBytes;
     options.maxPeersPerAddress = core.config.maxConnectionsPerAddress;
     options.maxPendingPerAddress = core.config.maxPendingPerAddress;
@@ -102,6 +110,13 @@ struct Server::Impl {
     }
     core.now = SteadyMs();
     started = true;
+    const size_t queueBound = core.config.maxQueuedBytesPerPeer;
+    if (queueBound > 0 && queueBound < LARGEST_SNAPSHOT_BYTES) {
+      core.Log(LogLevel::Warning, "a client may have " + std::to_string(queueBound) +
+                                      " bytes waiting for it, less than a full room's snapshot (" +
+                                      std::to_string(LARGEST_SNAPSHOT_BYTES) +
+                                      "): late joiners of such rooms are dropped");
+    }
     core.Log(LogLevel::Info,
              "listening on " + core.config.bindHost + ":" + std::to_string(core.transport.Port()) + " as" +
                  (core.config.nameServer ? " name" : "") + (master ? " master" : "") + (game ? " game" : "") +

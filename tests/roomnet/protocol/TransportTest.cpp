@@ -12,10 +12,13 @@ namespace {
 
 // A listening transport and a connected one, pumped together.
 struct Link {
-  Link() {
+  static TransportOptions Listening() {
     TransportOptions server;
     server.bindHost = "127.0.0.1";
     server.listen = true;
+    return server;
+  }
+  explicit Link(const TransportOptions& server = Listening()) {
     EXPECT_TRUE(a.Open(server, nullptr));
     EXPECT_TRUE(b.Open(TransportOptions{}, nullptr));
     toA = b.Connect("127.0.0.1", a.Port(), nullptr);
@@ -33,7 +36,9 @@ struct Link {
         }
         if (e.type == TransportEvent::Type::Disconnected) disconnectAtA = e.data;
       }
-      while (b.Poll(e, 0)) {
+      while (readB && b.Poll(e, 0)) {
+        if (e.type == TransportEvent::Type::Received && e.channel == Channel::Reliable)
+          receivedAtB.insert(receivedAtB.end(), e.bytes.begin(), e.bytes.end());
         if (e.type == TransportEvent::Type::Disconnected) disconnectAtB = e.data;
       }
       if (std::chrono::steady_clock::now() > deadline) return false;
@@ -45,6 +50,8 @@ struct Link {
   PeerId toA = 0, toB = 0;
   std::vector<std::vector<uint8_t>> packetsAtA;
   std::vector<Channel> channels;
+  std::vector<uint8_t> receivedAtB;  // reliable bytes, in arrival order
+  bool readB = true;                 // false: b neither reads nor acknowledges
   std::optional<uint32_t> disconnectAtA, disconnectAtB;
 };
 
@@ -89,6 +96,64 @@ TEST(TransportTest, AGoodbyeCarriesItsCauseAfterWhatWasQueued) {
   ASSERT_EQ(link.packetsAtA.size(), 1u);
   EXPECT_EQ(link.packetsAtA[0][0], 7);
   EXPECT_FALSE(link.b.IsConnected(link.toA));
+}
+
+// 1 MiB of reliable messages of 1000 bytes, each filled with its number (mod 251).
+void QueueNumbered(Link& link, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    link.a.Queue(link.toB, Channel::Reliable, Message(static_cast<uint8_t>(i % 251), 1000));
+}
+
+TEST(TransportTest, APeerThatDoesNotReadGetsOnlyItsWindowHandedToENetAndTheRestInOrderOnceItReads) {
+  TransportOptions options = Link::Listening();
+  options.maxHandedBytesPerPeer = 64 * 1024;
+  Link link(options);
+  link.readB = false;
+  constexpr size_t COUNT = 1000;
+  QueueNumbered(link, COUNT);
+  link.a.Flush();
+  link.Pump([] { return false; }, 100);
+  const size_t queued = link.a.QueuedBytes(link.toB), paced = link.a.PacedBytes(link.toB);
+  EXPECT_EQ(queued, COUNT * 1000);
+  // What ENet holds stays within the window and one bundle past it.
+  EXPECT_LE(queued - paced, options.maxHandedBytesPerPeer + RELIABLE_BUNDLE_BYTES);
+  EXPECT_GE(paced, COUNT * 1000 - options.maxHandedBytesPerPeer - RELIABLE_BUNDLE_BYTES);
+
+  // Queued later, sent after what is held.
+  link.a.Queue(link.toB, Channel::Reliable, Message(250, 1000));
+  link.a.Flush();
+  link.readB = true;
+  ASSERT_TRUE(link.Pump([&] { return link.receivedAtB.size() == (COUNT + 1) * 1000; }, 10000));
+  for (size_t i = 0; i <= COUNT; ++i) {
+    const uint8_t want = i == COUNT ? 250 : static_cast<uint8_t>(i % 251);
+    ASSERT_EQ(link.receivedAtB[i * 1000], want) << "message " << i;
+    ASSERT_EQ(link.receivedAtB[i * 1000 + 999], want) << "message " << i;
+  }
+  EXPECT_EQ(link.a.PacedBytes(link.toB), 0u);
+}
+
+TEST(TransportTest, WithoutAWindowEverythingIsHandedToENetAtOnce) {
+  Link link;
+  link.readB = false;
+  QueueNumbered(link, 300);
+  link.a.Flush();
+  EXPECT_EQ(link.a.PacedBytes(link.toB), 0u);
+  EXPECT_EQ(link.a.QueuedBytes(link.toB), 300u * 1000);
+}
+
+TEST(TransportTest, AGoodbyeAfterHeldPacketsStillDeliversThemFirst) {
+  TransportOptions options = Link::Listening();
+  options.maxHandedBytesPerPeer = 16 * 1024;
+  Link link(options);
+  constexpr size_t COUNT = 200;
+  QueueNumbered(link, COUNT);
+  link.a.Flush();
+  EXPECT_GT(link.a.PacedBytes(link.toB), 0u);
+  link.a.Disconnect(link.toB, 42);
+  ASSERT_TRUE(link.Pump([&] { return link.disconnectAtB.has_value(); }, 10000));
+  EXPECT_EQ(*link.disconnectAtB, 42u);
+  ASSERT_EQ(link.receivedAtB.size(), COUNT * 1000);
+  EXPECT_EQ(link.receivedAtB[(COUNT - 1) * 1000], static_cast<uint8_t>((COUNT - 1) % 251));
 }
 
 TEST(TransportTest, DatagramsSentInOneCallGoOutInOneSystemCall) {
