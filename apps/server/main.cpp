@@ -1,6 +1,7 @@
 // arena-server: the room service. One process plays any mix of the name-server, master and
 // game-server roles on one UDP port (all three on the loopback port 5055 by default).
 
+#include <malloc.h>
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
@@ -257,6 +258,11 @@ int main(int argc, char** argv) {
   }
   const roomnet::LogSink log = MakeLogSink(logLevel);
   config.log = log;
+  // The allocator keeps what messages freed instead of handing it back at once: a client's packets of
+  // nil arrays would otherwise cost fresh pages from the system for every message decoded. Memory a
+  // closed room held is still handed back (the game service trims then).
+  mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
   roomnet::Server server(config);
   std::string error;

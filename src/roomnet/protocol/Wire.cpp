@@ -17,6 +17,12 @@ constexpr int8_t EXT_INT_ARRAY = 102;
 struct ByteSink {
   std::vector<uint8_t>* out;
   void write(const char* data, size_t size) {
+    // Most writes are a byte or a few (a nil, a small integer, a header): a range insert costs many
+    // times a push.
+    if (size == 1) {
+      out->push_back(static_cast<uint8_t>(*data));
+      return;
+    }
     out->insert(out->end(), reinterpret_cast<const uint8_t*>(data),
                 reinterpret_cast<const uint8_t*>(data) + size);
   }
@@ -178,6 +184,8 @@ bool ReadValue(const msgpack::object& o, Value& out, size_t depth) {
       if (o.via.array.size > MAX_ARRAY_ITEMS) return false;
       Array a(o.via.array.size);
       for (uint32_t i = 0; i < o.via.array.size; ++i) {
+        // Items start out nil: arrays of nils, a cheap way to make a server work, cost one pass.
+        if (o.via.array.ptr[i].type == msgpack::type::NIL) continue;
         if (!ReadValue(o.via.array.ptr[i], a[i], depth + 1)) return false;
       }
       out = Value(std::move(a));
@@ -406,6 +414,7 @@ class Decoder final : public FieldVisitor {
       return Fail(name, "not an array or too long");
     v.assign(o->via.array.size, Value());
     for (uint32_t i = 0; i < o->via.array.size; ++i) {
+      if (o->via.array.ptr[i].type == msgpack::type::NIL) continue;
       if (!ReadValue(o->via.array.ptr[i], v[i], 1)) return Fail(name, "bad value");
     }
   }
@@ -604,8 +613,11 @@ bool EncodeVisited(uint8_t kind, size_t fieldCount, VisitFn visit, void* message
 DecodeStatus DecodeNext(std::span<const uint8_t> packet, size_t& offset, Sender from, AnyMessage& out,
                         std::string* why) {
   if (offset >= packet.size()) return DecodeStatus::End;
-  // One zone per thread, emptied for each message, spares an allocation per message.
-  thread_local msgpack::zone zone;
+  // One zone per thread, emptied for each message. Its first chunk, which emptying keeps, holds the
+  // parse of the biggest message (every byte an item of 24 bytes at worst), so that no message
+  // allocates: a packet of nils otherwise costs fresh pages from the system each time.
+  constexpr size_t ZONE_BYTES = MAX_MESSAGE_BYTES * sizeof(msgpack::object) + MAX_MESSAGE_BYTES;
+  thread_local msgpack::zone zone(ZONE_BYTES);
   zone.clear();
   msgpack::object o;
   size_t next = offset;

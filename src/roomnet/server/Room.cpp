@@ -389,7 +389,7 @@ void Room::Handle(Connection& c, const Rpc& m) {
   }
 }
 
-void Room::Handle(Connection& c, const Instantiate& m) {
+void Room::Handle(Connection& c, Instantiate& m) {
   if (m.viewId / VIEW_IDS_PER_ACTOR != c.actor || m.viewId % VIEW_IDS_PER_ACTOR == 0 || m.viewId <= 0) {
     return core_.Refuse(c, Operation::Instantiate, RoomError::InvalidRequest,
                         "view id outside the sender's range", m.viewId);
@@ -411,7 +411,7 @@ void Room::Handle(Connection& c, const Instantiate& m) {
   s.templateName = m.templateName;
   s.position = m.position;
   s.rotation = m.rotation;
-  s.data = m.data;
+  s.data = std::move(m.data);
   auto spawned = std::make_shared<std::vector<uint8_t>>();
   if (!Encode(s, *spawned)) {
     return core_.Refuse(c, Operation::Instantiate, RoomError::InvalidRequest, "object cannot be encoded",

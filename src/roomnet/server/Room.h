@@ -85,7 +85,8 @@ class Room {
   void Handle(Connection& c, const SetRoomSettings& m);
   void Handle(Connection& c, const SetMasterClient& m);
   void Handle(Connection& c, const Rpc& m);
-  void Handle(Connection& c, const Instantiate& m);
+  // The request's data moves into the stored object.
+  void Handle(Connection& c, Instantiate& m);
   void Handle(Connection& c, const Destroy& m);
   void Handle(Connection& c, const LoadLevel& m);
   // raw is the message as received; it is forwarded unchanged.
