@@ -215,6 +215,26 @@ def select_entry(kind):
     return root
 
 
+def reward_currency():
+    """One currency of a match reward: the amount won and the currency's name."""
+    root = Node("RewardCurrency", R((0, 1), (0, 1), pivot=(0, 1), size=(132, 96)), image("card"))
+    amount = root.add(label("Amount", "", "text.title", R((0, 0), (1, 1), size=(-12, -12)), wrap=True))
+    root.comps.insert(0, ("UIInGameCurrency", {"textCurrencyAmount": Ref(amount), "displayFormat": "+{0}\n{1}",
+                                               "currency": {"id": "GOLD", "amount": 0}}))
+    return root
+
+
+def reward_item():
+    """One item of a match reward: its icon and title."""
+    root = Node("RewardItem", R((0, 1), (0, 1), pivot=(0, 1), size=(132, 96)), image("card"))
+    icon_box = root.add(Node("IconBox", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(52, 52), pos=(0, -8)),
+                             image("card.icon", raycast=False)))
+    icon = icon_box.add(Node("Icon", fill(4), [("Image", {"raycastTarget": False, "preserveAspect": True})]))
+    title = root.add(label("Title", "", "text.caption", R((0, 0), (1, 0), pivot=(0.5, 0), size=(-12, 28), pos=(0, 6))))
+    root.comps.insert(0, ("UIProductData", {"textTitle": Ref(title), "iconImage": Ref(icon)}))
+    return root
+
+
 # -------------------------------------------------------------------------------------------- scene
 SHOP_PRODUCTS = ["Knight", "Ranger", "Brute", "Ninja",
                  "HeadBare", "HeadHelmet", "HeadCap", "HeadCrown", "HeadMask",
@@ -423,8 +443,20 @@ def scene():
                     extra=[("UIPlayButton", {"entry": "Lobby", "lobbyScene": "Lobby",
                                              "messageDialog": Ref(message, "UIMessageDialog")})]))
 
-    # ---- last match and name hint on the left
-    # (The last-match card is the match screens' business; the menu keeps the place for it.)
+    # ---- the last match's result: opened by the reward handler when a match ended with a reward
+    result, rp = modal("LastMatchResult", (520, 360), (660, 440))
+    result.active = False
+    rp.add(label("Title", "MATCH OVER", "text.title", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 48), pos=(0, -12))))
+    rp.add(label("RankLabel", "YOUR RANK", "text.caption", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 22), pos=(0, -62))))
+    rank = rp.add(label("Rank", "", "text.logo", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(160, 56), pos=(0, -84))))
+    rewards = rp.add(Node("Rewards", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(0, 96), pos=(0, -148)),
+                          [("LayoutGroup", {"direction": "Horizontal", "spacing": 10, "fitContent": True,
+                                            "controlChildWidth": False})]))
+    rp.add(button("Continue", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(200, 48), pos=(0, 18)), "button.primary",
+                  "CONTINUE", "text.button.dark",
+                  extra=[("UIShowButton", {"target": Ref(result, "UILastMatchResult"), "action": "Hide"})]))
+    result.comps.append(("UILastMatchResult", {"uiCurrencyTemplate": "RewardCurrency", "uiProductTemplate": "RewardItem",
+                                               "container": Ref(rewards), "textRank": Ref(rank)}))
 
     # ---- modal screens
     settings, sp = modal("Settings", (460, 380), (600, 420))
@@ -461,6 +493,7 @@ def scene():
                                                 "cancelButton": Ref(p_cancel),
                                                 "messageDialog": Ref(message, "UIMessageDialog")}))
     canvas.add(purchase)
+    canvas.add(result)
 
     mp = message.add(Node("Panel", R((0.5, 0.5), (0.5, 0.5), size=(460, 220)), image("panel.dialog")))
     mp.comps.append(("UIOrientationLayout", {"portrait": R((0.5, 0.5), (0.5, 0.5), size=(620, 300))}))
@@ -475,6 +508,7 @@ def scene():
                                                    "inputName": Ref(name_field), "characterModelTransform": Ref(mount),
                                                    "previewState": "Idle"})])
     roots.append(menu)
+    roots.append(Node("MatchRewardHandler", comps=[("MatchRewardHandler", {"uiLastMatchResult": Ref(result)})]))
 
     objects = []
     for r in roots:
@@ -491,6 +525,8 @@ def main():
     write("content/templates/ui/ShopDivider.json", template(divider()))
     write("content/templates/ui/WeaponEntry.json", template(select_entry("weapon")))
     write("content/templates/ui/EquipmentEntry.json", template(select_entry("equipment")))
+    write("content/templates/ui/RewardCurrency.json", template(reward_currency()))
+    write("content/templates/ui/RewardItem.json", template(reward_item()))
     write("content/scenes/Menu.json", scene())
 
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MenuFixture.h"
+#include "engine/content/Content.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/ui/Slider.h"
@@ -17,7 +18,10 @@
 #include "game/economy/TimeSystem.h"
 #include "game/match/BaseNetworkGameRule.h"
 #include "game/match/GameNetworkManager.h"
+#include "game/match/MatchRewardHandler.h"
 #include "game/ui/UIAdRewardFeedback.h"
+#include "game/ui/UIInGameCurrency.h"
+#include "game/ui/UILastMatchResult.h"
 #include "game/ui/UIMessageDialog.h"
 #include "game/ui/UIPurchaseDialog.h"
 #include "game/ui/UIWeaponSelectEntry.h"
@@ -432,6 +436,55 @@ TEST_F(MenuTest, ARewardIsToldInOneSentenceWithTheCurrenciesNames) {
       {reward({}, {}), ""},
   };
   for (const Case& k : cases) EXPECT_EQ(game::UIAdRewardFeedback::DescribeReward(k.reward), k.told);
+}
+
+TEST_F(MenuTest, BackFromAMatchTheMenuShowsTheRankAndTheRewardAndCreditsItOnce) {
+  MenuClient& c = Start();
+  auto* brute = c.world.Service<engine::Content>().Find<game::InGameProductData>("Brute");
+  ASSERT_NE(brute, nullptr);
+  game::AdsReward won;
+  won.currencies = {{"GOLD", 250}};
+  won.items.emplace_back(brute);
+  won.randomWeight = 1;
+  game::MatchReward second;
+  second.rewards = {won};
+  // The match ended second; the menu scene loads again in the same runtime.
+  game::MatchRewardHandler::SetRewards(2, {game::MatchReward{}, second});
+  const int gold = c.save()->GetCurrency("GOLD");
+  ASSERT_TRUE(c.world.LoadScene("Menu"));
+  c.Frames(3);
+  engine::GameObject* screen = c.Find("Canvas/LastMatchResult");
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->activeInHierarchy());
+  EXPECT_EQ(c.TextAt("Canvas/LastMatchResult/Panel/Rank"), "2");
+  engine::GameObject* rewards = c.Find("Canvas/LastMatchResult/Panel/Rewards");
+  ASSERT_NE(rewards, nullptr);
+  const auto& shown = rewards->transform().children();
+  ASSERT_EQ(shown.size(), 2u);
+  auto* currency = shown[0]->GetComponent<game::UIInGameCurrency>();
+  ASSERT_NE(currency, nullptr);
+  EXPECT_EQ(currency->currency.amount, 250);
+  EXPECT_EQ(c.TextAt("Canvas/LastMatchResult/Panel/Rewards/RewardItem/Title"), "Brute");
+  // Both cards sit inside the dialog, side by side, centred under the rank.
+  const engine::Rect panel =
+      c.Find("Canvas/LastMatchResult/Panel")->GetComponent<engine::RectTransform>()->screenRect();
+  const engine::Rect first = shown[0]->GetComponent<engine::RectTransform>()->screenRect();
+  const engine::Rect last = shown[1]->GetComponent<engine::RectTransform>()->screenRect();
+  EXPECT_GE(first.x, panel.x);
+  EXPECT_LE(first.x + first.width, last.x);
+  EXPECT_LE(last.x + last.width, panel.x + panel.width);
+  EXPECT_NEAR((first.x + last.x + last.width) / 2, panel.x + panel.width / 2, 1.0);
+  EXPECT_EQ(c.save()->GetCurrency("GOLD"), gold + 250);
+  EXPECT_TRUE(c.save()->GetPurchasedItems().Contains("Brute"));
+  c.Click("Canvas/LastMatchResult/Panel/Continue");
+  EXPECT_FALSE(screen->activeInHierarchy());
+  // Credited once: the next visit of the menu neither shows nor pays it again.
+  ASSERT_TRUE(c.world.LoadScene("Menu"));
+  c.Frames(3);
+  auto* again = c.world.FindObjectOfType<game::UILastMatchResult>(true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->gameObject().activeInHierarchy());
+  EXPECT_EQ(c.save()->GetCurrency("GOLD"), gold + 250);
 }
 
 TEST_F(MenuTest, EveryButtonIsOnScreenAndThePanelsLeaveThePreviewFreeOnEachScreenShape) {
