@@ -14,6 +14,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/OfflineMatch.h"
+#include "game/character/BotEntity.h"
+#include "game/character/CharacterEntity.h"
 #include "game/data/GameInstance.h"
 #include "game/match/BaseNetworkGameRule.h"
 #include "game/match/BattleRoyaleNetworkGameRule.h"
@@ -165,6 +167,26 @@ int RunHeadlessMatch(const AppOptions& opt) {
   engine::Log::Info("match: {} on {} ({}), seed {}, {} characters", rule->name(), scene,
                     game::GameInstance::GetMapNameByScene(scene), client.seed, manager->Characters().size());
 
+  // Headless, nobody is at the controls: the local player's character plays under the bot loop, with
+  // the tuning of the match's bots when there are any (a battle royale's come with the drop).
+  int32_t drivenView = 0;
+  bool tunedLikeBots = false;
+  auto driveLocalCharacter = [&] {
+    auto* local = dynamic_cast<game::CharacterEntity*>(game::BaseNetworkGameCharacter::Local());
+    if (!local) return;
+    if (local->ViewId() != drivenView) {
+      drivenView = local->ViewId();
+      tunedLikeBots = false;
+      local->EnableBotControl();
+    }
+    if (tunedLikeBots) return;
+    if (const game::BotEntity* bot = world.FindObjectOfType<game::BotEntity>()) {
+      local->EnableBotControl(static_cast<const game::BotSettings&>(*bot));
+      tunedLikeBots = true;
+    }
+  };
+  driveLocalCharacter();
+
   Ledger ledger;
   // Game time counted in whole frames, so a minute is exactly 3000 of them.
   const long startFrame = frame;
@@ -174,6 +196,7 @@ int RunHeadlessMatch(const AppOptions& opt) {
     world.Step(MATCH_FRAME);
     ++frame;
     played = static_cast<double>(frame - startFrame) * MATCH_FRAME;
+    driveLocalCharacter();
     ledger.Update(*manager, frame);
     if (manager->IsMatchEnded()) {
       ended = true;

@@ -79,8 +79,9 @@ TEST_P(OfflineMatchModes, EndsByItsRuleWithAWinnerAndARankedTable) {
   EXPECT_GT(result["gameSeconds"].get<int>(), 0);
   const auto& scores = result["scores"];
   ASSERT_EQ(scores.size(), static_cast<size_t>(mode.bots + 1));
-  int players = 0;
+  int players = 0, kills = 0;
   for (size_t i = 0; i < scores.size(); ++i) {
+    kills += scores[i]["kills"].get<int>();
     EXPECT_EQ(scores[i]["rank"], i + 1);
     for (const char* key : {"name", "team", "score", "kills", "assists", "deaths", "bot"})
       EXPECT_TRUE(scores[i].contains(key)) << key;
@@ -88,6 +89,8 @@ TEST_P(OfflineMatchModes, EndsByItsRuleWithAWinnerAndARankedTable) {
     players += scores[i]["bot"].get<bool>() ? 0 : 1;
   }
   EXPECT_EQ(players, 1);
+  // The bots, and the player's character under the bot loop, fight.
+  EXPECT_GT(kills, 0);
   const std::string winner = result["winner"];
   ASSERT_FALSE(winner.empty());
   if (std::string(mode.rule) == "TeamDeathMatch")

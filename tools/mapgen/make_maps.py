@@ -306,10 +306,13 @@ class Builder:
 
 
 # ------------------------------------------------------------------------------------ shared parts
-def camera_and_lights(scene, cam_pos, cam_rot, background="#8EC5E8", fov=55):
-    scene.objects.append(node("Main Camera", cam_pos, cam_rot, tag="MainCamera", comps=[
-        {"type": "Camera", "fields": {"backgroundColor": background, "fieldOfView": fov, "farClipPlane": 800}},
-        {"type": "AudioListener"}]))
+def camera_and_lights(scene, cam_pos, cam_rot, background="#8EC5E8"):
+    """The follow camera (it starts over the map's centre until the player's character takes it), the
+    on-screen controls of touch devices, and the lights."""
+    scene.objects.append({"name": "Main Camera", "template": "GameCamera", "position": rnd(list(cam_pos)),
+                          "rotation": rnd(list(cam_rot)),
+                          "overrides": {":Camera": {"backgroundColor": background, "farClipPlane": 800}}})
+    scene.objects.append({"name": "MobileControls", "template": "MobileControls"})
     scene.objects.append(node("Sun", (0, 30, 0), (52, -35, 0), comps=[
         {"type": "Light", "fields": {"color": "#FFF4E0", "intensity": 0.95}}]))
     # A weak cool light from the other side keeps the shaded faces of walls apart from the ground.
@@ -403,7 +406,7 @@ def team01():
     s = Scene()
     b = Builder(s)
     hx, hz = 18, 36
-    camera_and_lights(s, (0, 48, -44), (52, 0, 0), fov=60)
+    camera_and_lights(s, (0, 48, -44), (52, 0, 0))
     b.floor("Level", -hx, -24, hx, 24, "LevelGrass")
     b.floor("BaseA", -hx, -hz, hx, -24, "LevelTeamAFloor")
     b.floor("BaseB", -hx, 24, hx, hz, "LevelTeamBFloor")
@@ -496,7 +499,7 @@ def brmap01():
     s = Scene()
     b = Builder(s)
     land, beach = 100, 112
-    camera_and_lights(s, (0, 150, -120), (55, 0, 0), fov=60)
+    camera_and_lights(s, (0, 150, -120), (55, 0, 0))
     s.objects.append(node("Sea", (0, -0.6, 0), None, (80, 1, 80), [{"type": "MeshRenderer", "fields": {
         "primitive": "Plane", "materials": mat("LevelWater")}}]))
     b.floor("Island", -land, -land, land, land, "LevelGrass")

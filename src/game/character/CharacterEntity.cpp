@@ -27,6 +27,7 @@
 #include "game/economy/BaseMonetizationSave.h"
 #include "game/economy/MonetizationManager.h"
 #include "game/economy/TimeSystem.h"
+#include "game/input/FollowCamera.h"
 #include "game/network/INetworkGameManager.h"
 #include "game/network/NetworkViewExt.h"
 #include "game/network/SimpleNetworkManager.h"
@@ -136,6 +137,8 @@ void CharacterEntity::Init() {
 
 void CharacterEntity::OnStartLocalPlayer() {
   for (const auto& o : localPlayerObjects) SetActiveIf(o, true);
+  // The scene's follow camera follows the local player's character from now on.
+  if (FollowCamera* camera = world().FindObjectOfType<FollowCamera>()) camera->target = &gameObject();
   StartRoutine(ReadyRoutine());
 }
 
