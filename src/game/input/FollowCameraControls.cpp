@@ -1,6 +1,9 @@
 #include "game/input/FollowCameraControls.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
@@ -66,9 +69,17 @@ void FollowCameraControls::Start() {
   zoomDistance = startZoomDistance;
   if (!isSaveCamera) return;
   auto& prefs = world().Service<engine::Preferences>();
-  xRotation = prefs.GetFloat(XRotationKey(), xRotation);
-  yRotation = prefs.GetFloat(YRotationKey(), yRotation);
-  zoomDistance = prefs.GetFloat(ZoomDistanceKey(), zoomDistance);
+  // A value that is not a number (a damaged store) would lose the camera for good: keep the start value.
+  auto read = [&](const std::string& key, float& value) {
+    const float stored = prefs.GetFloat(key, value);
+    if (std::isfinite(stored))
+      value = stored;
+    else
+      engine::Log::Warning("[FollowCameraControls] stored {} is not a number; using {}", key, value);
+  };
+  read(XRotationKey(), xRotation);
+  read(YRotationKey(), yRotation);
+  read(ZoomDistanceKey(), zoomDistance);
   savedX_ = xRotation;
   savedY_ = yRotation;
   savedZoom_ = zoomDistance;

@@ -1,7 +1,10 @@
 #include "game/input/MobileInputConfig.h"
 
+#include <cmath>
+
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
@@ -76,17 +79,28 @@ void MobileInputConfig::SetCurrentAlpha(float alpha) {
   if (engine::CanvasGroup* group = Group()) group->alpha = alpha;
 }
 
+namespace {
+
+// A damaged store could hold a value that is not a number, which would put the control nowhere.
+float StoredFloat(engine::World& world, const std::string& key, float defaultValue) {
+  const float value = world.Service<engine::Preferences>().GetFloat(key, defaultValue);
+  if (std::isfinite(value)) return value;
+  engine::Log::Warning("[MobileInputConfig] stored {} is not a number; using {}", key, defaultValue);
+  return defaultValue;
+}
+
+}  // namespace
+
 engine::Vec2 MobileInputConfig::SavedPosition() const {
-  auto& prefs = world().Service<engine::Preferences>();
-  return {prefs.GetFloat(KeyX(), defaultPosition.x), prefs.GetFloat(KeyY(), defaultPosition.y)};
+  return {StoredFloat(world(), KeyX(), defaultPosition.x), StoredFloat(world(), KeyY(), defaultPosition.y)};
 }
 
 float MobileInputConfig::SavedScale() const {
-  return world().Service<engine::Preferences>().GetFloat(KeyScale(), defaultScale);
+  return StoredFloat(world(), KeyScale(), defaultScale);
 }
 
 float MobileInputConfig::SavedAlpha() const {
-  return world().Service<engine::Preferences>().GetFloat(KeyAlpha(), defaultAlpha);
+  return StoredFloat(world(), KeyAlpha(), defaultAlpha);
 }
 
 void MobileInputConfig::LoadPosition() {

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "engine/content/Content.h"
 #include "engine/content/ContentLibrary.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -392,6 +394,19 @@ TEST_F(StoredCamera, ARestartRestoresPitchHeadingAndDistance) {
   EXPECT_FLOAT_EQ(second.follow->zoomDistance, 12);
   auto& prefs = second.world.Service<engine::Preferences>();
   EXPECT_FLOAT_EQ(prefs.GetFloat("GAMEPLAY_YRotation"), 15);
+}
+
+TEST_F(PlayerCamera, AStoredAngleThatIsNotANumberKeepsTheStartValue) {
+  engine::LogCapture log;
+  auto& prefs = world.Service<engine::Preferences>();
+  prefs.SetFloat("GAMEPLAY_XRotation", std::numeric_limits<float>::quiet_NaN());
+  prefs.SetFloat("GAMEPLAY_ZoomDistance", 8);
+  follow->isSaveCamera = true;
+  Step();
+  EXPECT_FLOAT_EQ(follow->xRotation, 30);
+  EXPECT_FLOAT_EQ(follow->zoomDistance, 8);
+  EXPECT_TRUE(log.Contains("stored GAMEPLAY_XRotation is not a number"));
+  EXPECT_TRUE(std::isfinite(CameraPosition().y));
 }
 
 // Counts the writes that reach the store.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInputDevice.h"
 #include "engine/prefs/Preferences.h"
@@ -197,6 +199,18 @@ TEST_F(Layout, StoredValuesOutsideTheSliderRangesAreAppliedAsTheyAre) {
   jump->gameObject().SetActive(false);
   jump->gameObject().SetActive(true);
   EXPECT_FLOAT_EQ(jump->CurrentScale(), 3.5f);
+}
+
+TEST_F(Layout, AStoredValueThatIsNotANumberGivesWayToTheDefaultWithAWarning) {
+  engine::LogCapture log;
+  prefs().SetFloat("JUMP_BUTTON_X", std::numeric_limits<float>::quiet_NaN());
+  prefs().SetFloat("JUMP_BUTTON_SCALE", std::numeric_limits<float>::infinity());
+  jump->gameObject().SetActive(false);
+  jump->gameObject().SetActive(true);
+  EXPECT_EQ(jump->CurrentPosition(), Vec2(650, 120));
+  EXPECT_FLOAT_EQ(jump->CurrentScale(), 1);
+  EXPECT_TRUE(log.Contains("stored JUMP_BUTTON_X is not a number"));
+  EXPECT_TRUE(log.Contains("stored JUMP_BUTTON_SCALE is not a number"));
 }
 
 TEST_F(Layout, TheLoadedOpacityReachesTheButton) {
