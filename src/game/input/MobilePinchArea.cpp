@@ -36,7 +36,7 @@ void MobilePinchArea::Zoom(float previousDistance, float currentDistance) {
 }
 
 void MobilePinchArea::UpdateTouches() {
-  MobileTouchFilter::AcceptTouches(world(), gameObject(), accepted_, hits_);
+  MobileTouchFilter::AcceptTouches(world(), gameObject(), accepted_);
   if (accepted_.size() >= 2) {
     const engine::Touch& t1 = accepted_[0];
     const engine::Touch& t2 = accepted_[1];
@@ -57,7 +57,7 @@ void MobilePinchArea::UpdateTouches() {
 
 void MobilePinchArea::UpdateMouse() {
   auto& input = world().Service<engine::Input>();
-  if (MobileTouchFilter::MouseOver(world(), gameObject(), 1, hits_) && input.GetMouseButton(1)) {
+  if (MobileTouchFilter::MouseOver(world(), gameObject(), 1) && input.GetMouseButton(1)) {
     const engine::Vec3 p = input.mousePosition();
     const engine::Vec2 m{p.x, p.y};
     if (!isZooming_) {

@@ -38,7 +38,6 @@ class MobilePinchArea : public engine::Component, public IMobileInputArea {
   engine::Vec2 previousTouchPosition1_{0, 0};
   engine::Vec2 previousTouchPosition2_{0, 0};
   std::vector<engine::Touch> accepted_;
-  std::vector<engine::RaycastResult> hits_;
 };
 
 }  // namespace game

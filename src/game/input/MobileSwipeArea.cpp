@@ -35,7 +35,7 @@ void MobileSwipeArea::Update() {
 }
 
 void MobileSwipeArea::UpdateTouches() {
-  MobileTouchFilter::AcceptTouches(world(), gameObject(), accepted_, hits_);
+  MobileTouchFilter::AcceptTouches(world(), gameObject(), accepted_);
   if (accepted_.size() == 1) {
     const engine::Touch& touch = accepted_.front();
     if (touch.phase == engine::TouchPhase::Began && !isDragging_) OnPointerDown(touch.position);
@@ -48,7 +48,7 @@ void MobileSwipeArea::UpdateTouches() {
 
 void MobileSwipeArea::UpdateMouse() {
   auto& input = world().Service<engine::Input>();
-  if (MobileTouchFilter::MouseOver(world(), gameObject(), 0, hits_) && input.GetMouseButton(0)) {
+  if (MobileTouchFilter::MouseOver(world(), gameObject(), 0) && input.GetMouseButton(0)) {
     const engine::Vec3 m = input.mousePosition();
     if (!isDragging_)
       OnPointerDown({m.x, m.y});

@@ -41,7 +41,6 @@ class MobileSwipeArea : public engine::Component, public IMobileInputArea {
   bool isDragging_ = false;
   engine::Vec2 previousTouchPosition_{0, 0};
   std::vector<engine::Touch> accepted_;
-  std::vector<engine::RaycastResult> hits_;
 };
 
 }  // namespace game

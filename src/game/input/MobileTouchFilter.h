@@ -18,15 +18,17 @@ namespace game {
 
 class MobileTouchFilter {
  public:
-  // Fills `accepted` (cleared first) with this frame's touches the area may take; `hits` is scratch.
+  // Fills `accepted` (cleared first) with this frame's touches the area may take.
   static void AcceptTouches(engine::World& world, const engine::GameObject& area,
-                            std::vector<engine::Touch>& accepted, std::vector<engine::RaycastResult>& hits);
+                            std::vector<engine::Touch>& accepted);
   // Whether the touch path runs this frame (a touch device with a finger down).
   static bool UseTouchPath(engine::World& world);
   // Whether the topmost element under the mouse is the area, and the mouse button `button` (0 left,
   // 1 right) is not holding a stick.
-  static bool MouseOver(engine::World& world, const engine::GameObject& area, int button,
-                        std::vector<engine::RaycastResult>& hits);
+  static bool MouseOver(engine::World& world, const engine::GameObject& area, int button);
+  // Every element under a screen point, topmost first. A hit test walks the whole interface, so the
+  // answers are kept for the rest of the frame and shared by every area that asks.
+  static const std::vector<engine::RaycastResult>& HitsAt(engine::World& world, engine::Vec2 screen);
 };
 
 }  // namespace game
