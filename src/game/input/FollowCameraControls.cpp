@@ -103,29 +103,29 @@ void FollowCameraControls::Update() {
   if (isSaveCamera) SaveCamera();
 
   if (updateRotation || updateRotationX)
-    XRotationVelocity += InputManager::GetAxis("Mouse Y", false) * rotationSpeed * rotationSpeedScale;
+    xRotationVelocity_ += InputManager::GetAxis("Mouse Y", false) * rotationSpeed * rotationSpeedScale;
   xRotation = limitXRotation
-                  ? ClampAngleBetweenMinAndMax(xRotation - XRotationVelocity, minXRotation, maxXRotation)
-                  : ClampAngleBetweenMinAndMax(xRotation - XRotationVelocity, -360, 360);
+                  ? ClampAngleBetweenMinAndMax(xRotation - xRotationVelocity_, minXRotation, maxXRotation)
+                  : ClampAngleBetweenMinAndMax(xRotation - xRotationVelocity_, -360, 360);
 
   if (updateRotation || updateRotationY)
-    YRotationVelocity += InputManager::GetAxis("Mouse X", false) * rotationSpeed * rotationSpeedScale;
+    yRotationVelocity_ += InputManager::GetAxis("Mouse X", false) * rotationSpeed * rotationSpeedScale;
   yRotation = limitYRotation
-                  ? ClampAngleBetweenMinAndMax(yRotation + YRotationVelocity, minYRotation, maxYRotation)
-                  : ClampAngleBetweenMinAndMax(yRotation + YRotationVelocity, -360, 360);
+                  ? ClampAngleBetweenMinAndMax(yRotation + yRotationVelocity_, minYRotation, maxYRotation)
+                  : ClampAngleBetweenMinAndMax(yRotation + yRotationVelocity_, -360, 360);
 
   if (updateZoom)
-    ZoomVelocity += InputManager::GetAxis("Mouse ScrollWheel", false) * zoomSpeed * zoomSpeedScale;
-  zoomDistance += ZoomVelocity;
+    zoomVelocity_ += InputManager::GetAxis("Mouse ScrollWheel", false) * zoomSpeed * zoomSpeedScale;
+  zoomDistance += zoomVelocity_;
   if (limitZoomDistance) zoomDistance = engine::Clamp(zoomDistance, minZoomDistance, maxZoomDistance);
 
-  XRotationVelocity =
-      smoothRotateX ? engine::LerpAngle(XRotationVelocity, 0, engine::Clamp01(deltaTime_ * rotateXSmoothing))
+  xRotationVelocity_ =
+      smoothRotateX ? engine::LerpAngle(xRotationVelocity_, 0, engine::Clamp01(deltaTime_ * rotateXSmoothing))
                     : 0;
-  YRotationVelocity =
-      smoothRotateY ? engine::LerpAngle(YRotationVelocity, 0, engine::Clamp01(deltaTime_ * rotateYSmoothing))
+  yRotationVelocity_ =
+      smoothRotateY ? engine::LerpAngle(yRotationVelocity_, 0, engine::Clamp01(deltaTime_ * rotateYSmoothing))
                     : 0;
-  ZoomVelocity = smoothZoom ? engine::Lerp(ZoomVelocity, 0.f, deltaTime_ * zoomSmoothing) : 0;
+  zoomVelocity_ = smoothZoom ? engine::Lerp(zoomVelocity_, 0.f, deltaTime_ * zoomSmoothing) : 0;
 }
 
 void FollowCameraControls::LateUpdate() {
@@ -144,7 +144,7 @@ void FollowCameraControls::UpdateAimAssist() {
       origin, aimAssistRadius, forward, aimAssistDistance, aimAssistLayerMask);
   aimAssistHit_.reset();
   for (const engine::RaycastHit& hit : hits) {
-    if (AimAssistAvoidanceListener && AimAssistAvoidanceListener->AvoidAimAssist(hit)) continue;
+    if (aimAssistAvoidanceListener_ && aimAssistAvoidanceListener_->AvoidAimAssist(hit)) continue;
     if (engine::Angle(forward, hit.point - targetPoint) > aimAssistAngleLessThan) continue;
     aimAssistHit_ = hit;
     const engine::Vec3 centre = hit.collider ? hit.collider->bounds().center : hit.point;

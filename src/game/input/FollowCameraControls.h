@@ -65,10 +65,17 @@ class FollowCameraControls : public FollowCamera {
   std::string savePrefsPrefix = "GAMEPLAY";
 
   // Not owned; must outlive the camera or be cleared first.
-  IAimAssistAvoidanceListener* AimAssistAvoidanceListener = nullptr;
-  float XRotationVelocity = 0;
-  float YRotationVelocity = 0;
-  float ZoomVelocity = 0;
+  IAimAssistAvoidanceListener* AimAssistAvoidanceListener() const { return aimAssistAvoidanceListener_; }
+  void SetAimAssistAvoidanceListener(IAimAssistAvoidanceListener* listener) {
+    aimAssistAvoidanceListener_ = listener;
+  }
+  // The turn and zoom still to come from the last movements (they die out with smoothing).
+  float XRotationVelocity() const { return xRotationVelocity_; }
+  float YRotationVelocity() const { return yRotationVelocity_; }
+  float ZoomVelocity() const { return zoomVelocity_; }
+  void SetXRotationVelocity(float v) { xRotationVelocity_ = v; }
+  void SetYRotationVelocity(float v) { yRotationVelocity_ = v; }
+  void SetZoomVelocity(float v) { zoomVelocity_ = v; }
 
   void VisitFields(engine::FieldVisitor& v) override;
   void Start() override;
@@ -90,6 +97,10 @@ class FollowCameraControls : public FollowCamera {
   void SaveCamera();
   void UpdateAimAssist();
 
+  IAimAssistAvoidanceListener* aimAssistAvoidanceListener_ = nullptr;
+  float xRotationVelocity_ = 0;
+  float yRotationVelocity_ = 0;
+  float zoomVelocity_ = 0;
   float deltaTime_ = 0;
   std::optional<engine::RaycastHit> aimAssistHit_;
   // What the store holds now, so an unchanged camera costs no write.

@@ -482,12 +482,12 @@ TEST_F(AimAssist, TurnsTowardsTheObjectAtItsSpeed) {
 
 TEST_F(AimAssist, AListenerCanKeepItFromTurning) {
   AvoidEverything listener;
-  follow->AimAssistAvoidanceListener = &listener;
+  follow->SetAimAssistAvoidanceListener(&listener);
   Step(10);
   EXPECT_GT(listener.asked, 0);
   EXPECT_FALSE(follow->aimAssistHit().has_value());
   EXPECT_FLOAT_EQ(follow->yRotation, 0);
-  follow->AimAssistAvoidanceListener = nullptr;
+  follow->SetAimAssistAvoidanceListener(nullptr);
 }
 
 TEST_F(AimAssist, AnObjectOutsideTheAngleIsSkipped) {
