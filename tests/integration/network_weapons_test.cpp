@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "game/character/WeaponFixture.h"
+#include "game/input/InputManager.h"
 #include "network_cluster.h"
 
 using namespace nettest;
@@ -91,19 +93,20 @@ TEST_F(WeaponRoom, EveryMemberSeesTheShotsButOnlyTheMastersHitsCount) {
   const int32_t hpBefore = targetOnA->hp();
   ASSERT_EQ(hpBefore, 100);
 
-  // B attacks once: its owner chooses, every member plays it.
+  // B attacks: its owner chooses with its aiming stick, every member plays it.
   {
     engine::WorldScope inB(b);
-    shooterOnB->Attack();
+    b.Service<engine::Platform>().mobile = true;
+    game::InputManager::SetAxis("Mouse Y", 1);
   }
   bool flewOnA = false;
   bool flewOnB = false;
   ASSERT_TRUE(cluster.StepUntil([&] {
     flewOnA = flewOnA || Flying(a) > 0;
     flewOnB = flewOnB || Flying(b) > 0;
-    if (flewOnB && shooterOnB->attackingActionId() >= 0) {
+    if (flewOnB) {
       engine::WorldScope inB(b);
-      shooterOnB->StopAttack();
+      game::InputManager::SetAxis("Mouse Y", 0);
     }
     return flewOnA && flewOnB;
   }));

@@ -137,8 +137,7 @@ void CharacterEntity::Init() {
 
 void CharacterEntity::OnStartLocalPlayer() {
   for (const auto& o : localPlayerObjects) SetActiveIf(o, true);
-  // The scene's follow camera follows the local player's character from now on.
-  if (FollowCamera* camera = world().FindObjectOfType<FollowCamera>()) camera->target = &gameObject();
+  BindCamera();
   StartRoutine(ReadyRoutine());
 }
 
@@ -172,6 +171,7 @@ void CharacterEntity::Update() {
   if (isDashing_ && Now() - dashingTime_ > dashDuration) isDashing_ = false;
   if (MatchEnded()) return;
   if (IsMine() && hp_ > 0 && !botBrain_) UpdateInput();
+  UpdateCameraZoom();
   UpdateAnimation();
   if (hp_ <= 0) {
     if (IsMine() && !IsMasterClient() && !leavingRoom_ &&
@@ -427,8 +427,8 @@ bool CharacterEntity::ReceiveDamage(CharacterEntity* attacker, int32_t damage) {
     attacker->SetHp(attacker->hp() + CeilProduct(attacker->TotalDamageRateLeechHp(), loss));
 
   if (hp_ == 0) {
-    SetActiveIf(LaserRendererObject, false);
-    SetActiveIf(ScopeObject, false);
+    DropAimAid(LaserRendererObject, laserAid_);
+    DropAimAid(ScopeObject, scopeAid_);
     InterruptReload();
     OthersRPC(networkView(), &CharacterEntity::RpcInterruptReload);
     if (attacker) attacker->KilledTarget(*this);

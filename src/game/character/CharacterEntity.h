@@ -47,6 +47,7 @@ namespace game {
 class CharacterData;
 class CharacterModel;
 class CustomEquipmentData;
+class FollowCamera;
 class IGameplayRules;
 struct GameplaySettings;
 class HeadData;
@@ -57,6 +58,8 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   // Seconds a dead, non-master owner may stay dead before it leaves the room.
   static constexpr float DISCONNECT_WHEN_NOT_RESPAWN_DURATION = 60.0f;
   static constexpr int MAX_EQUIPPABLE_WEAPON_AMOUNT = 10;
+  // Seconds an aiming aid takes to show once the owner attacks with its bonus.
+  static constexpr float AIM_AID_SHOW_DELAY = 0.25f;
 
   // --- Authored references (each may be missing; every use checks) ---
   // The local player's outline highlight: authored switched off, so only the owner's copy lights up
@@ -84,6 +87,12 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   float dashDuration = 1.5f;  // seconds
   // The camera whose yaw turns the owner's input into world directions (none: world axes as they are).
   engine::Ref<engine::Camera> targetCamera;
+  // The scene's follow camera, bound when the local player's character starts (none elsewhere).
+  engine::Ref<FollowCamera> targetFollowCamera;
+  // Movement input above this keeps the camera at its bound distance; at or below it the camera eases
+  // to that distance times its ZoomMultiplier.
+  static constexpr float ZOOM_MOVE_THRESHOLD = 0.1f;
+  static constexpr float ZOOM_EASE_RATE = 4.0f;
 
   void VisitFields(engine::FieldVisitor& v) override;
   void Awake() override;
@@ -254,6 +263,11 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void CmdDash();
   void RpcDash();
 
+  // Binds the scene's follow camera to this character (the owner, when its local player starts).
+  void BindCamera();
+  // The follow camera's distance when it was bound.
+  float defaultZoom() const { return defaultZoom_; }
+
   bool isMobileInput() const { return isMobileInput_; }
   engine::Vec2 inputMove() const { return inputMove_; }
   engine::Vec2 inputDirection() const { return inputDirection_; }
@@ -344,9 +358,25 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void SendEquippedWeaponAmmo(int index);
   void SetEquippedWeapon(int index, const EquippedWeapon& weapon);
   void SendEquippedWeapon(int index);
+  // The aiming aids (LaserRendererObject, ScopeObject) show AIM_AID_SHOW_DELAY after they are asked
+  // for and hide at once; only the master client shows or hides them, and only for its own character.
+  struct AimAid {
+    bool wanted = false;
+    engine::RoutineHandle pending;
+  };
+  void TimedActive(const engine::Ref<engine::GameObject>& object, AimAid& aid, bool show,
+                   float delay = AIM_AID_SHOW_DELAY);
+  void HideAimAids();
+  // Hides one aid here whoever controls the character (a death on the master client).
+  void DropAimAid(const engine::Ref<engine::GameObject>& object, AimAid& aid);
+  engine::Routine ShowAimAidAfter(engine::Ref<engine::GameObject> object, AimAid& aid, float delay);
+  AimAid laserAid_;
+  AimAid scopeAid_;
   // Drives the character with the decision loop over settings the caller keeps alive (a BotEntity's
   // own fields).
   void AttachBotBrain(const BotSettings& settings);
+  // Eases the bound follow camera's distance by the movement input (every frame on the binding client).
+  void UpdateCameraZoom();
   // Owner input of this frame (owner only, while alive); bots read none.
   virtual void UpdateInput();
   // The physics step's movement: the owner's input turned into moves, turns, attacks and jumps.
@@ -366,6 +396,7 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   engine::Vec2 dashInputMove_{0, 0};
   double dashingTime_ = 0;
   std::optional<engine::Vec3> previousPosition_;
+  float defaultZoom_ = 0;
   engine::Vec3 currentVelocity_{0, 0, 0};
 
   // Attack and reload state that the weapons keep.

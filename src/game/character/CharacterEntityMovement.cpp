@@ -1,5 +1,6 @@
 // CharacterEntity's movement, input, dash and animation: the owner turns input into moves, turns and
 // jumps in the physics step; every member measures the velocity and drives the model's parameters.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -16,7 +17,11 @@
 #include "engine/ui/InputField.h"
 #include "game/character/CharacterEntity.h"
 #include "game/character/CharacterModel.h"
+#include "game/character/GameplaySettings.h"
+#include "game/character/IGameplayRules.h"
 #include "game/data/WeaponData.h"
+#include "game/economy/TimeSystem.h"
+#include "game/input/FollowCamera.h"
 #include "game/input/InputManager.h"
 #include "game/network/NetworkViewExt.h"
 
@@ -85,6 +90,11 @@ void CharacterEntity::UpdateMovements() {
   Move({d.x, 0, d.y});
   if (IsZero(inputDirection_) && !IsZero(inputMove_)) inputDirection_ = inputMove_;
   Rotate(isDashing_ ? dashInputMove_ : inputDirection_);
+  IGameplayRules* rules = gameplayRules();
+  if (inputAttack_ && (!rules || rules->CanAttack(*this)))
+    Attack();
+  else
+    StopAttack();
   if (isGround_ && inputJump_) {
     if (engine::Rigidbody* body = rigidbody()) {
       engine::Vec3 v = body->velocity();
@@ -145,6 +155,25 @@ void CharacterEntity::RpcDash() {
   dashingTime_ = Now();
 }
 
+void CharacterEntity::BindCamera() {
+  FollowCamera* follow = world().FindObjectOfType<FollowCamera>();
+  if (!follow) return;
+  engine::Log::Info("Set camera to me!");
+  follow->target = &gameObject();
+  targetCamera = follow->CacheCamera();
+  targetFollowCamera = follow;
+  defaultZoom_ = follow->zoomDistance;
+}
+
+void CharacterEntity::UpdateCameraZoom() {
+  FollowCamera* follow = targetFollowCamera.Get();
+  if (!follow) return;
+  const float move = std::sqrt(inputMove_.x * inputMove_.x + inputMove_.y * inputMove_.y);
+  const float wanted = move > ZOOM_MOVE_THRESHOLD ? defaultZoom_ : defaultZoom_ * follow->ZoomMultiplier;
+  const float t = std::clamp(static_cast<float>(world().time().deltaTime()) * ZOOM_EASE_RATE, 0.f, 1.f);
+  follow->zoomDistance += (wanted - follow->zoomDistance) * t;
+}
+
 void CharacterEntity::UpdateInput() {
   bool textFocused = false;
   for (engine::InputField* field : world().FindObjectsOfType<engine::InputField>())
@@ -164,21 +193,51 @@ void CharacterEntity::UpdateInput() {
 
   WeaponData* weapon = GetWeaponData();
   const bool melee = weapon && weapon->equipPosition == 2;
+  TimeSystem* bonuses = TimeSystem::Instance();
+  const bool laserBonus = bonuses && bonuses->LaserBonus;
+  const bool scopeBonus = bonuses && bonuses->ScopeBonus;
   if (isMobileInput_) {
     inputDirection_ = {InputManager::GetAxis("Mouse X", false), InputManager::GetAxis("Mouse Y", false)};
-    if (canAttack) inputAttack_ = !IsZero(inputDirection_);
+    if (canAttack) {
+      inputAttack_ = !IsZero(inputDirection_);
+      if (isReloading_) {
+        HideAimAids();
+      } else {
+        TimedActive(LaserRendererObject, laserAid_, !melee && laserBonus && inputAttack_);
+        TimedActive(ScopeObject, scopeAid_, !melee && scopeBonus && inputAttack_);
+      }
+    }
   } else {
     if (engine::Camera* camera = targetCamera.Get()) {
       const engine::Vec3 self = camera->WorldToScreenPoint(transform().position());
       const engine::Vec3 pointer = InputManager::MousePosition();
       inputDirection_ = Normalized({pointer.x - self.x, pointer.y - self.y});
     }
-    if (canAttack)
-      inputAttack_ = melee ? InputManager::GetButtonDown("Fire1") : InputManager::GetButton("Fire1");
+    if (canAttack) {
+      if (melee) {
+        HideAimAids();
+        inputAttack_ = InputManager::GetButtonDown("Fire1");
+      } else {
+        inputAttack_ = InputManager::GetButton("Fire1");
+        if (isReloading_) {
+          HideAimAids();
+        } else {
+          TimedActive(LaserRendererObject, laserAid_, laserBonus && inputAttack_);
+          TimedActive(ScopeObject, scopeAid_, scopeBonus && inputAttack_);
+        }
+      }
+    }
   }
   if (inputAttack_ && melee)
     if (CharacterModel* model = characterModel())
       if (engine::Animator* animator = model->TempAnimator()) animator->Play("Atk-Sword", 1);
+
+  if (InputManager::GetButtonDown("Reload")) Reload();
+  const EquippedWeapon slot = CurrentEquippedWeapon();
+  if (settings().autoReload && slot.currentAmmo == 0 && slot.CanReload()) {
+    HideAimAids();
+    Reload();
+  }
 
   if (InputManager::GetButtonDown("Dash")) {
     isDashing_ = isGround_;
@@ -196,6 +255,39 @@ void CharacterEntity::UpdateInput() {
   }
 }
 
+void CharacterEntity::TimedActive(const engine::Ref<engine::GameObject>& object, AimAid& aid, bool show,
+                                  float delay) {
+  if (!IsMasterClient() || !IsMine() || !object) return;
+  if (!show) {
+    DropAimAid(object, aid);
+    return;
+  }
+  // Shown or on its way already: asking again every frame must not stack up pending shows.
+  if (aid.wanted) return;
+  aid.wanted = true;
+  aid.pending = StartRoutine(ShowAimAidAfter(object, aid, delay));
+}
+
+engine::Routine CharacterEntity::ShowAimAidAfter(engine::Ref<engine::GameObject> object, AimAid& aid,
+                                                 float delay) {
+  co_await engine::Seconds(delay);
+  aid.pending = {};
+  if (aid.wanted && object) object->SetActive(true);
+}
+
+void CharacterEntity::DropAimAid(const engine::Ref<engine::GameObject>& object, AimAid& aid) {
+  // A show still waiting would bring the aid back after it was hidden.
+  aid.wanted = false;
+  if (IsRoutineRunning(aid.pending)) StopRoutine(aid.pending);
+  aid.pending = {};
+  if (object) object->SetActive(false);
+}
+
+void CharacterEntity::HideAimAids() {
+  TimedActive(LaserRendererObject, laserAid_, false);
+  TimedActive(ScopeObject, scopeAid_, false);
+}
+
 void CharacterEntity::UpdateAnimation() {
   CharacterModel* model = characterModel();
   engine::Animator* animator = model ? model->TempAnimator() : nullptr;
@@ -206,6 +298,7 @@ void CharacterEntity::UpdateAnimation() {
     animator->SetFloat("MoveSpeed", 0);
     animator->SetBool("IsGround", true);
     animator->SetBool("IsDash", false);
+    if (IsMasterClient() && IsMine() && !IsBot()) HideAimAids();
   } else {
     animator->SetBool("IsDead", false);
     animator->SetFloat("JumpSpeed", currentVelocity_.y);

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInputDevice.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -14,6 +16,9 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/InputField.h"
 #include "game/character/CharacterMatchFixture.h"
+#include "game/data/WeaponData.h"
+#include "game/economy/TimeSystem.h"
+#include "game/input/FollowCamera.h"
 #include "game/input/InputManager.h"
 
 namespace chartest {
@@ -206,6 +211,209 @@ TEST_F(CharacterMovement, AFocusedTextFieldStopsAllInput) {
   EXPECT_EQ(c->inputMove(), engine::Vec2(0, 0));
   EXPECT_FALSE(c->inputAttack());
   EXPECT_NEAR((c->transform().position() - start).z, 0, 1e-4);
+}
+
+// Attacking, reloading and the aiming aids from the owner's input.
+struct CharacterAttackInput : CharacterMovement {
+  game::TimeSystem* bonuses = nullptr;
+
+  void SetUp() override {
+    CharacterMovement::SetUp();
+    if (HasFatalFailure()) return;
+    cat.gun->AttackAnimations[3] = game::AttackAnimation{3, 0.2f, 0.1f, 1, false};
+    cat.shieldSword->AttackAnimations[4] = game::AttackAnimation{4, 0.2f, 0.1f, 1, false};
+    cat.gun->reloadDuration = 1;
+    {
+      engine::World::ConstructionScope construction(world);
+      bonuses = world.CreateObject("Bonuses")->AddComponent<game::TimeSystem>();
+    }
+    Step();
+  }
+  // Desktop controls come from the keyboard and mouse: the left button fires, R reloads.
+  engine::ScriptedInputDevice& Script() { return world.Service<engine::Input>().Scripted(); }
+  void FireDown() { Script().Press(engine::KeyCode::Mouse0); }
+  void FireUp() { Script().Release(engine::KeyCode::Mouse0); }
+  void Hold(int index, game::WeaponData* weapon) {
+    game::EquippedWeapon slot;
+    slot.defaultId = slot.weaponId = weapon->GetHashId();
+    slot.SetMaxAmmo();
+    c->PutInSlot(index, slot);
+    c->ServerChangeWeapon(index);
+  }
+  void SetMagazine(int ammo, int reserve) {
+    game::EquippedWeapon slot = c->CurrentEquippedWeapon();
+    slot.currentAmmo = ammo;
+    slot.currentReserveAmmo = reserve;
+    c->PutInSlot(c->selectWeaponIndex(), slot);
+  }
+  // The bonuses' flags follow their remaining times at every tick.
+  void GiveBonuses(bool laser, bool scope) {
+    bonuses->LaserBonusRemainTime = laser ? 1000 : 0;
+    bonuses->ScopeBonusRemainTime = scope ? 1000 : 0;
+    bonuses->RefreshFlags();
+  }
+  bool LaserShown() const { return c->LaserRendererObject->activeSelf(); }
+  bool ScopeShown() const { return c->ScopeObject->activeSelf(); }
+};
+
+TEST_F(CharacterAttackInput, HoldingFireAttacksEveryFrameButASwordOnlyWhenTheButtonGoesDown) {
+  world.Service<engine::Platform>().mobile = false;
+  struct Case {
+    game::WeaponData* weapon;
+    int attackFrames;
+  };
+  for (const Case& k : {Case{cat.gun, 9}, Case{cat.shieldSword, 1}}) {
+    Hold(k.weapon->equipPosition, k.weapon);
+    Steps(20);
+    FireDown();
+    int frames = 0;
+    bool attacked = false;
+    for (int i = 0; i < 9; ++i) {
+      Step();
+      if (c->inputAttack()) ++frames;
+      attacked = attacked || c->attackingActionId() >= 0 || c->isPlayingAttackAnim();
+    }
+    EXPECT_EQ(frames, k.attackFrames) << k.weapon->name();
+    EXPECT_TRUE(attacked) << k.weapon->name();
+    FireUp();
+    Steps(20);
+    EXPECT_EQ(c->attackingActionId(), -1) << k.weapon->name() << ": released, the attack stops";
+  }
+}
+
+TEST_F(CharacterAttackInput, TheReloadButtonAndAutoReloadAskForAReload) {
+  world.Service<engine::Platform>().mobile = false;
+  Hold(0, cat.gun);
+  SetMagazine(10, 20);
+  Steps(3);
+  EXPECT_FALSE(c->isReloading()) << "a part-full magazine waits for the button";
+  Script().Tap(engine::KeyCode::R);
+  Steps(2);  // read, then asked of the master client
+  EXPECT_TRUE(c->isReloading());
+  Steps(60);
+  EXPECT_EQ(c->CurrentEquippedWeapon().currentAmmo, cat.gun->maxAmmo);
+
+  struct Case {
+    bool autoReload;
+    int ammo, reserve;
+    bool reloads;
+  };
+  const Case cases[] = {
+      {true, 0, 20, true}, {false, 0, 20, false}, {true, 0, 0, false}, {true, 1, 20, false}};
+  for (const Case& k : cases) {
+    gameplay->autoReload = k.autoReload;
+    SetMagazine(k.ammo, k.reserve);
+    Steps(3);
+    EXPECT_EQ(c->isReloading(), k.reloads)
+        << "auto " << k.autoReload << " ammo " << k.ammo << " reserve " << k.reserve;
+    Steps(60);
+  }
+}
+
+TEST_F(CharacterAttackInput, TheLaserAndScopeShowAQuarterSecondIntoAnAttackWithTheirBonusAndHideAtOnce) {
+  world.Service<engine::Platform>().mobile = false;
+  Hold(0, cat.gun);
+  GiveBonuses(true, false);
+  ASSERT_FALSE(LaserShown());
+  FireDown();
+  Steps(2);
+  const double asked = world.time().unscaledTime();
+  while (!LaserShown() && world.time().unscaledTime() - asked < 1) Step();
+  EXPECT_NEAR(world.time().unscaledTime() - asked, c->AIM_AID_SHOW_DELAY, 2 * FRAME);
+  EXPECT_FALSE(ScopeShown()) << "no scope bonus";
+  Steps(10);
+  EXPECT_TRUE(LaserShown()) << "held: stays shown";
+  FireUp();
+  Steps(2);
+  EXPECT_FALSE(LaserShown()) << "released: hidden at once";
+  Steps(30);
+  EXPECT_FALSE(LaserShown()) << "no show asked for while holding comes back later";
+
+  // A tap shorter than the delay never shows it.
+  Script().Tap(engine::KeyCode::Mouse0);
+  Steps(30);
+  EXPECT_FALSE(LaserShown());
+
+  // A sword hides both.
+  GiveBonuses(true, true);
+  FireDown();
+  Steps(20);
+  EXPECT_TRUE(LaserShown() && ScopeShown());
+  Hold(2, cat.shieldSword);
+  Steps(2);
+  EXPECT_FALSE(LaserShown() || ScopeShown());
+
+  // Dying hides them too.
+  Hold(0, cat.gun);
+  Steps(20);
+  ASSERT_TRUE(LaserShown());
+  c->SetIsInvincible(false);
+  ASSERT_TRUE(c->ReceiveDamage(nullptr, 10000));
+  EXPECT_FALSE(LaserShown() || ScopeShown());
+  Steps(20);
+  EXPECT_FALSE(LaserShown() || ScopeShown());
+}
+
+TEST_F(CharacterAttackInput, OnTouchControlsTheAimingStickAttacksAndShowsTheAids) {
+  world.Service<engine::Platform>().mobile = true;
+  Hold(0, cat.gun);
+  GiveBonuses(false, true);
+  InputManager::SetAxis("Mouse X", 0.7f);
+  Steps(2);
+  EXPECT_TRUE(c->inputAttack());
+  Steps(15);
+  EXPECT_TRUE(ScopeShown());
+  EXPECT_FALSE(LaserShown());
+  SetMagazine(0, 20);  // the automatic reload hides the aids while it runs
+  for (int i = 0; i < 20 && !c->isReloading(); ++i) Step();
+  EXPECT_TRUE(c->isReloading());
+  EXPECT_FALSE(ScopeShown());
+  InputManager::SetAxis("Mouse X", 0);
+  Steps(2);
+  EXPECT_FALSE(c->inputAttack());
+}
+
+}  // namespace
+}  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterMovement, TheLocalCharacterBindsTheFollowCameraWhichZoomsOutWhileItStandsStill) {
+  game::FollowCamera* follow = nullptr;
+  {
+    engine::World::ConstructionScope construction(world);
+    engine::GameObject* o = world.CreateObject("GameCamera");
+    o->AddComponent<engine::Camera>();
+    follow = o->AddComponent<game::FollowCamera>();
+  }
+  follow->zoomDistance = 10;
+  follow->ZoomMultiplier = 1.5f;
+  RecordingCharacter* mine = Spawn(cat.headA, cat.bodyB, {}, {}, MOVER_TEMPLATE);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(follow->target.Get(), &mine->gameObject());
+  EXPECT_EQ(mine->targetFollowCamera.Get(), follow);
+  EXPECT_EQ(mine->targetCamera.Get(), follow->CacheCamera());
+  EXPECT_FLOAT_EQ(mine->defaultZoom(), 10);
+  Steps(150);  // three seconds standing still
+  EXPECT_NEAR(follow->zoomDistance, 15, 0.05f);
+  // Easing: a frame closes 4 x 0.02 of the gap.
+  struct Case {
+    float input;
+    float wanted;
+  };
+  for (const Case& k : {Case{0.5f, 10}, Case{0.1f, 15}, Case{0.11f, 10}, Case{0, 15}}) {
+    InputManager::SetAxis("Vertical", k.input);
+    Step();
+    const float before = follow->zoomDistance;
+    Step();
+    EXPECT_NEAR(follow->zoomDistance - before, (k.wanted - before) * 0.08f, 1e-3f) << "input " << k.input;
+    Steps(150);
+    EXPECT_NEAR(follow->zoomDistance, k.wanted, 0.05f) << "input " << k.input;
+  }
+  InputManager::SetAxis("Vertical", 0);
+  // Only the character that bound it drives it.
+  EXPECT_EQ(c->targetFollowCamera.Get(), nullptr);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ inline constexpr const char* BOT_TEMPLATE = "TestBot";
 class RecordingCharacter : public game::CharacterEntity {
  public:
   std::vector<std::string> received;
+  // Writes a weapon slot as it is (master client), for tests that need a given magazine or reserve.
+  void PutInSlot(int index, const game::EquippedWeapon& weapon) { SetEquippedWeapon(index, weapon); }
   void RpcUpdateHp(int32_t v) override {
     Note("Hp", [&] { CharacterEntity::RpcUpdateHp(v); });
   }

@@ -278,8 +278,9 @@ TEST_F(WeaponMatch, TheAttackRangeIsTheColliderHalfSizePlusTheFlight) {
 TEST_F(WeaponMatch, AnAttackersLaunchGivesTheRecoilBonusOfItsOwnTimedBonuses) {
   RecordingCharacter* c = Fighter({0, 0, 0}, {cat.gun->GetHashId()});
   ASSERT_NE(c, nullptr);
-  c->Attack();
+  HoldFire(true);
   Steps(15);
+  HoldFire(false);
   // No timed bonus anywhere in this World: the base reduction of a launch.
   EXPECT_FLOAT_EQ(c->addStats().addWeaponReduceRecoil, 1.0f);
   EXPECT_FLOAT_EQ(c->TotalWeaponReduceRecoil(), 2.0f);

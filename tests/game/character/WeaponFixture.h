@@ -16,11 +16,13 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/character/CharacterMatchFixture.h"
 #include "game/character/DamageEntity.h"
 #include "game/character/EffectEntity.h"
 #include "game/data/WeaponData.h"
+#include "game/input/InputManager.h"
 
 namespace chartest {
 
@@ -139,6 +141,13 @@ struct WeaponMatch : CharacterMatch {
     c->transform().SetRotation(engine::Quat(1, 0, 0, 0));
     Step();
     return c;
+  }
+
+  // The owner's aiming stick held forward (touch controls) or let go: while it is held every character
+  // of this client attacks at each physics step, facing +Z.
+  void HoldFire(bool held) {
+    world.Service<engine::Platform>().mobile = true;
+    game::InputManager::SetAxis("Mouse Y", held ? 1.f : 0.f);
   }
 
   size_t Count(const std::string& name) {

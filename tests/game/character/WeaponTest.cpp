@@ -120,13 +120,15 @@ TEST_F(WeaponMatch, AnAttackLaunchesAfterItsLaunchWaitAndRecoversByItsSpeed) {
   ASSERT_NE(animator, nullptr);
   c->Attack();
   EXPECT_EQ(c->attackingActionId(), 0);
-  c->StopAttack();  // the routine starts from the chosen action; once started it runs to its end
-  c->Attack();
+  c->StopAttack();
+  EXPECT_EQ(c->attackingActionId(), -1);
+  // Fire held for one frame: the next physics step chooses the attack; once started it runs to its end.
+  HoldFire(true);
   double started = -1;
   double launched = -1;
   bool endedInLaunchFrame = false;
   for (int i = 0; i < 40 && launched < 0; ++i) {
-    if (i == 1) c->StopAttack();
+    if (i == 1) HoldFire(false);
     Step();
     if (started < 0 && c->isPlayingAttackAnim()) {
       started = world.time().time();
@@ -150,11 +152,12 @@ TEST_F(WeaponMatch, AnAttackLaunchesAfterItsLaunchWaitAndRecoversByItsSpeed) {
 
 TEST_F(WeaponMatch, HoldingAttackRepeatsEveryAnimationLengthUntilTheMagazineIsEmpty) {
   cat.gun->maxAmmo = 3;
+  gameplay->autoReload = false;
   RecordingCharacter* c = Fighter({0, 0, 0}, {cat.gun->GetHashId()});
   ASSERT_NE(c, nullptr);
   std::vector<double> launches;
+  HoldFire(true);
   for (int i = 0; i < 100; ++i) {
-    c->Attack();
     Step();
     for (auto* e : Entities())
       if (e->weaponDamage() != -1) {
@@ -177,8 +180,8 @@ TEST_F(WeaponMatch, AnUnlimitedWeaponNeverRunsOutOrReloads) {
   ASSERT_NE(c, nullptr);
   const EquippedWeapon before = c->CurrentEquippedWeapon();
   int launches = 0;
+  HoldFire(true);
   for (int i = 0; i < 150; ++i) {
-    c->Attack();
     Step();
     for (auto* e : Entities())
       if (e->weaponDamage() != -1) {
@@ -188,7 +191,7 @@ TEST_F(WeaponMatch, AnUnlimitedWeaponNeverRunsOutOrReloads) {
   }
   EXPECT_GE(launches, 5);
   EXPECT_EQ(c->CurrentEquippedWeapon().currentAmmo, before.currentAmmo);
-  c->StopAttack();
+  HoldFire(false);
   Steps(40);
   c->Reload();
   Steps(5);
@@ -223,12 +226,13 @@ TEST_F(WeaponMatch, AnAttackPressedLateInAOneRoundReloadEndsTheChainAfterThatRou
     const char* name;
     int pressAtFrame;  // frames into the first round (25 frames long); -1 never
     int32_t magazineAfterChain;
-    bool attacksAfter;
   };
+  // A single press: the attack the chain asks for at its end lasts until the owner's next step,
+  // which stops it without fire held.
   const Case cases[] = {
-      {"no attack: the chain reloads round after round until the magazine is full", -1, 12, false},
-      {"attack in the middle of a round: the chain goes on", 10, 12, false},
-      {"attack in the last fifth of a round: the chain stops after it and attacks", 22, 3, true},
+      {"no attack: the chain reloads round after round until the magazine is full", -1, 12},
+      {"attack in the middle of a round: the chain goes on", 10, 12},
+      {"attack in the last fifth of a round: the chain stops after it", 22, 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -243,8 +247,8 @@ TEST_F(WeaponMatch, AnAttackPressedLateInAOneRoundReloadEndsTheChainAfterThatRou
       Step();
       if (c->isPlayingAttackAnim()) break;
     }
-    EXPECT_EQ(c->CurrentEquippedWeapon().currentAmmo, k.attacksAfter ? 3 : k.magazineAfterChain);
-    EXPECT_EQ(c->isPlayingAttackAnim() || c->attackingActionId() >= 0, k.attacksAfter);
+    EXPECT_EQ(c->CurrentEquippedWeapon().currentAmmo, k.magazineAfterChain);
+    EXPECT_FALSE(c->isReloading()) << "the chain is over";
     c->StopAttack();
     Steps(30);
   }
