@@ -124,8 +124,9 @@ void FollowCamera::UpdateWallHitSpring() {
   auto& physics = world().Service<engine::PhysicsWorld>();
   engine::RaycastHit hit;
   engine::GameObject* wall = nullptr;
-  if (physics.Raycast(transform().position(), transform().forward(), hit, WALL_HIT_DISTANCE,
-                      wallHitLayerMask))
+  // Trigger volumes (bushes, pickups) hide nothing, so the ray passes through them to the wall behind.
+  if (physics.Raycast(transform().position(), transform().forward(), hit, WALL_HIT_DISTANCE, wallHitLayerMask,
+                      engine::QueryTriggers::Ignore))
     if (engine::GameObject* o = hit.gameObject(); o && o->CompareTag(WALL_TAG)) wall = o;
   if (!wall) {
     RestoreSpringedObject();

@@ -230,6 +230,17 @@ TEST_F(SeeThroughWalls, OnlyOneWallIsSeeThroughAtATime) {
   EXPECT_EQ(a->materialCount(), 2);
 }
 
+TEST_F(SeeThroughWalls, ATriggerInFrontOfTheWallDoesNotHideIt) {
+  engine::MeshRenderer* wall = Wall("Wall A", {0, 0, -5});
+  engine::GameObject* bush = world.CreateObject("Bush");
+  bush->transform().SetPosition({0, 0, -8});
+  auto* volume = bush->AddComponent<engine::BoxCollider>();
+  volume->isTrigger = true;
+  volume->size = {3, 3, 1};
+  Step(2);
+  EXPECT_EQ(follow->LastSpringedObject(), &wall->gameObject());
+}
+
 TEST_F(SeeThroughWalls, AnObjectWithoutTheWallTagStaysAsItIs) {
   engine::MeshRenderer* crate = Wall("Crate", {0, 0, -5}, "Untagged");
   Step(3);
