@@ -360,26 +360,36 @@ TEST_F(SwipeAndPinch, AFingerOnTheAreaWritesItsMovementTimesFrameTime) {
 TEST_F(SwipeAndPinch, AFingerThatStartedOnAStickLeavesTheSwipeAlone) {
   Stick({150, 150});
   Frame();
-  script.TouchBegin(1, {150, 150});
+  script.TouchBegin(1, {600, 300});  // swiping
+  script.TouchBegin(2, {150, 150});  // on the stick
   Frame();
-  script.TouchMove(1, {500, 300});  // over the swipe area now
+  script.TouchMove(2, {500, 300});  // the stick's finger slides over the swipe area
   Frame();
-  script.TouchMove(1, {560, 300});
+  script.TouchMove(1, {606, 300});
+  script.TouchMove(2, {560, 300});
   Frame();
-  EXPECT_FALSE(swipe->IsDragging());
-  EXPECT_FALSE(Written("Mouse X"));
-  EXPECT_GT(Axis("Horizontal"), 0.9f) << "the stick still has it";
+  EXPECT_TRUE(swipe->IsDragging()) << "the stick's finger is not a second swiping finger";
+  EXPECT_NEAR(Axis("Mouse X"), 10, 1e-3) << "the swiping finger's movement alone";
+  EXPECT_GT(Axis("Horizontal"), 0.9f) << "the stick still has its finger";
 }
 
 TEST_F(SwipeAndPinch, ATouchOverTheAreaAndAnotherElementIsNotTaken) {
-  ImageAt("Badge", {700, 500}, {100, 100});  // drawn over the swipe area
-  Frame();
-  script.TouchBegin(1, {700, 500});
-  Frame();
-  script.TouchMove(1, {710, 500});
-  Frame();
-  EXPECT_FALSE(swipe->IsDragging());
-  EXPECT_FALSE(Written("Mouse X"));
+  for (bool underneath : {false, true}) {
+    engine::Image* other = ImageAt("Other", {700, 500}, {100, 100});
+    // Drawn over the area, or under it (then the area is topmost, but two elements are hit).
+    if (underneath) other->transform().SetAsFirstSibling();
+    Frame();
+    script.TouchBegin(1, {700, 500});
+    Frame();
+    script.TouchMove(1, {710, 500});
+    Frame();
+    EXPECT_FALSE(swipe->IsDragging()) << (underneath ? "under" : "over");
+    EXPECT_FALSE(Written("Mouse X")) << (underneath ? "under" : "over");
+    script.TouchEnd(1, {710, 500});
+    Frame();
+    world.Destroy(&other->gameObject());
+    Frame();
+  }
 }
 
 TEST_F(SwipeAndPinch, TwoFingersOnTheSwipeAreaStopIt) {
