@@ -136,4 +136,21 @@ TEST_F(LayoutScreenRestart, AControlMovedAndSavedOnTheScreenIsThereAfterARestart
   EXPECT_NEAR(inMatch.y, moved.y, 0.5f);
 }
 
+TEST(ControlsLayoutScreen, BackLeavesForTheMenuWithoutStoringAnything) {
+  ShippedControls game(true);
+  ASSERT_TRUE(game.world.LoadScene("ControlsLayout"));
+  game.Frame();
+  const Vec2 from = game.Centre("Canvas/Layout/Controls/DashButton");
+  game.script.TouchBegin(1, from);
+  game.Frame();
+  game.script.TouchMove(1, from + Vec2(-50, 0));
+  game.Frame();
+  game.script.TouchEnd(1, from + Vec2(-50, 0));
+  game.Frame();
+  game.Tap(game.Centre("Canvas/Bar/BackButton"));
+  game.Frame();
+  EXPECT_EQ(game.world.activeScene(), "Menu");
+  EXPECT_FALSE(game.world.Service<engine::Preferences>().HasKey("DASH_BUTTON_X"));
+}
+
 }  // namespace
