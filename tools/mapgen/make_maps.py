@@ -313,6 +313,7 @@ def camera_and_lights(scene, cam_pos, cam_rot, background="#8EC5E8"):
                           "rotation": rnd(list(cam_rot)),
                           "overrides": {":Camera": {"backgroundColor": background, "farClipPlane": 800}}})
     scene.objects.append({"name": "MobileControls", "template": "MobileControls"})
+    scene.objects.append({"name": "GameplayHud", "template": "GameplayHud"})
     scene.objects.append(node("Sun", (0, 30, 0), (52, -35, 0), comps=[
         {"type": "Light", "fields": {"color": "#FFF4E0", "intensity": 0.95}}]))
     # A weak cool light from the other side keeps the shaded faces of walls apart from the ground.
@@ -613,9 +614,12 @@ def brmap01():
         node("Wall", (0, 0.05, 0), None, (1, 0.05, 1), [{"type": "MeshRenderer", "fields": {
             "primitive": "Cylinder", "materials": mat("LevelZone")}}])]))
     # The minimap's overhead camera covers the whole island, beach included.
-    s.objects.append(node("MinimapCamera", (0, 120, 0), (90, 0, 0), active=False, comps=[
+    # It draws the island once into the minimap's picture, then switches itself off.
+    s.objects.append(node("MinimapCamera", (0, 120, 0), (90, 0, 0), comps=[
         {"type": "Camera", "fields": {"orthographic": True, "orthographicSize": beach, "backgroundColor": "#3C86C6",
-                                      "nearClipPlane": 1, "farClipPlane": 200, "depth": -10}}]))
+                                      "nearClipPlane": 1, "farClipPlane": 200, "depth": -10}},
+        {"type": "BRMiniMapCamera"}]))
+    s.objects.append({"name": "BattleRoyaleHud", "template": "BattleRoyaleHud"})
     gameplay(s, {"characterSpawnAreas": spawns})
     navigation(s, cell=0.5)
     br = {"patterns": pattern_fields, "spawnableArea": "Zone/SpawnableArea", "circleObject": "Zone/ZoneCircle",

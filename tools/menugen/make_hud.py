@@ -275,7 +275,7 @@ def gameplay_hud():
 
 def battle_royale_hud():
     root = canvas("BattleRoyaleHud")
-    status = root.add(Node("Status", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(360, 120), pos=(0, -92))))
+    status = root.add(Node("Status", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(360, 120), pos=(0, -100))))
     timer = status.add(Node("Timer", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(200, 34)), image("chip", raycast=False)))
     time = timer.add(label("Time", "", "text.timer", R((0, 0.25), (1, 1))))
     track, gauge_fill = gauge("Gauge", R((0, 0), (1, 0), pivot=(0.5, 0), size=(-20, 6), pos=(0, 4)))
@@ -287,9 +287,12 @@ def battle_royale_hud():
     alive_text = alive.add(label("Count", "", "text.value", R((0.45, 0), (1, 1)), align="MiddleLeft"))
 
     # The minimap: a masked frame with the captured picture, the zone circles and the player's marker.
-    frame = root.add(Node("Minimap", R((0, 1), (0, 1), pivot=(0, 1), size=(200, 200), pos=(16, -168)),
-                          image("panel", raycast=False) + [("RectMask", {})]))
-    portrait(frame, R((0, 1), (0, 1), pivot=(0, 1), size=(220, 220), pos=(12, -168)))
+    # The minimap centres its frame on the frame's parent, so the place is the parent's.
+    place = root.add(Node("Minimap", R((0, 1), (0, 1), pivot=(0, 1), size=(200, 200), pos=(16, -168)),
+                          image("panel", raycast=False)))
+    portrait(place, R((0, 1), (0, 1), pivot=(0, 1), size=(220, 220), pos=(12, -216)))
+    frame = place.add(Node("Frame", fill(4), [("Image", {"raycastTarget": False, "color": "#00000000"}),
+                                              ("RectMask", {})]))
     picture = frame.add(Node("Map", fill(), [("Image", {"raycastTarget": False})]))
     current = frame.add(Node("CurrentCircle", R((0.5, 0.5), (0.5, 0.5), size=(10, 10)),
                              [("Image", {"raycastTarget": False, "color": "#FFFFFFE6"})]))
