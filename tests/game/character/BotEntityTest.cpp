@@ -301,6 +301,23 @@ TEST_F(Bots, ABotWalksAroundAWallToItsPointAndStaysThere) {
   EXPECT_EQ(bot->botBrain()->fallbackPaths(), 0);
 }
 
+TEST_F(Bots, ABotWhoseOriginSitsAboveTheMeshStillArrivesAndStops) {
+  // A body-centred character: its origin stays a metre above every waypoint, which it can never close.
+  Box("Field", {0, -0.5f, 0}, {30, 1, 30}, 0);
+  SlotBot* bot = MakeBot({-4, 1.05f, 0}, false);
+  bot->characteristic = Characteristic::NoneAttack;
+  bot->randomDashDurationMin = bot->randomDashDurationMax = 1000;
+  bot->isFixRandomMoveAroundPoint = true;
+  bot->fixRandomMoveAroundPoint = {4, 0, 0};
+  bot->fixRandomMoveAroundDistance = 0;
+  Steps(50 * 5);
+  const engine::Vec3 arrived = bot->transform().position();
+  EXPECT_NEAR(arrived.x, 4, 0.15f);
+  EXPECT_NEAR(arrived.z, 0, 0.15f);
+  Steps(50);
+  EXPECT_LT(glm::length(bot->transform().position() - arrived), 0.15f) << "it stays instead of circling";
+}
+
 TEST_F(Bots, StatPointsAreSpentOneAStepOnTheWeightedOffers) {
   auto& content = world.Service<engine::Content>();
   auto* never = content.Add<game::CharacterAttributes>("NeverOffered");
