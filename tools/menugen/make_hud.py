@@ -183,8 +183,19 @@ def gameplay_hud():
     # Upright phones keep the clock under the player panel, clear of the ranking.
     portrait(clock, R((0, 1), (0, 1), pivot=(0, 1), size=(140, 44), pos=(12, -124)))
     portrait(limits, R((0, 1), (0, 1), pivot=(0, 1), size=(220, 24), pos=(12, -172)))
-    next(c for c in clock.comps if c[0] == "UIGameMatch")[1].update(
-        {"textMatchKill": Ref(kill_limit), "textMatchScore": Ref(score_limit)})
+    # Team scores either side of the clock, shown only in team matches.
+    team_fields = {}
+    team_chips = []
+    for team, style, side in (("A", "button.secondary", -1), ("B", "badge.lock", 1)):
+        chip = root.add(Node("Team" + team, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(96, 44), pos=(side * 124, -16)),
+                             image(style, raycast=False), active=False))
+        chip.add(label("Caption", "TEAM " + team, "text.badge", R((0, 0.55), (1, 1))))
+        team_fields["textTeamScore" + team] = Ref(chip.add(label("Score", "", "text.value", R((0, 0), (1, 0.6)))))
+        portrait(chip, R((0, 1), (0, 1), pivot=(0, 1), size=(96, 44), pos=(164 + (side + 1) * 52, -124)))
+        team_chips.append(Ref(chip))
+    match_fields = next(c for c in clock.comps if c[0] == "UIGameMatch")[1]
+    match_fields.update({"textMatchKill": Ref(kill_limit), "textMatchScore": Ref(score_limit), "teamObjects": team_chips})
+    match_fields.update(team_fields)
 
     # ---- live ranking and kill feed (top right)
     live = root.add(score_table("Ranking", R((1, 1), (1, 1), pivot=(1, 1), size=(260, 4 * 30), pos=(-16, -16)),

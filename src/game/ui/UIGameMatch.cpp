@@ -1,8 +1,10 @@
 #include "game/ui/UIGameMatch.h"
 
 #include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Text.h"
+#include "game/data/GameRuleData.h"
 #include "game/match/BaseNetworkGameManager.h"
 #include "game/match/BaseNetworkGameRule.h"
 #include "game/ui/HudText.h"
@@ -20,6 +22,7 @@ void UIGameMatch::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, textTeamKillA);
   ARENA_FIELD(v, textTeamScoreB);
   ARENA_FIELD(v, textTeamKillB);
+  ARENA_FIELD(v, teamObjects);
 }
 
 void UIGameMatch::Update() {
@@ -36,6 +39,10 @@ void UIGameMatch::Update() {
   put(textTeamKillA, HudText::Grouped(rule->TeamKillA()));
   put(textTeamScoreB, HudText::Grouped(rule->TeamScoreB()));
   put(textTeamKillB, HudText::Grouped(rule->TeamKillB()));
+  const GameRuleData* data = manager->GetGameRule();
+  const bool teams = data && data->IsTeamGameplay();
+  for (auto& o : teamObjects)
+    if (engine::GameObject* object = o.Get()) object->SetActive(teams);
 }
 
 }  // namespace game

@@ -1,5 +1,8 @@
 #pragma once
 // The match status texts: the rule's clock, its score and kill limits, and both teams' scores and kills.
+// The team parts (teamObjects) show only while the rule plays in teams.
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 
@@ -18,6 +21,7 @@ class UIGameMatch : public engine::Component {
   engine::Ref<engine::Text> textTeamKillA;
   engine::Ref<engine::Text> textTeamScoreB;
   engine::Ref<engine::Text> textTeamKillB;
+  std::vector<engine::Ref<engine::GameObject>> teamObjects;
 
   void VisitFields(engine::FieldVisitor& v) override;
   // Every frame while a network game manager with a rule exists.

@@ -11,7 +11,9 @@
 #include "engine/platform/Platform.h"
 #include "game/character/IPickable.h"
 #include "game/data/WeaponData.h"
+#include "game/match/BaseNetworkGameRule.h"
 #include "game/ui/HudText.h"
+#include "game/ui/UIGameMatch.h"
 
 using hudtest::GameplayHud;
 using hudtest::GameplayHudFreeForAll;
@@ -334,4 +336,48 @@ TEST_F(GameplayHud, TheMatchClockAndEndFollowTheNetworkGameManager) {
   EXPECT_FALSE(matchEnd->activeSelf());
   EXPECT_EQ(matchCountDown->text, game::HudText::MatchClock(manager->RemainsMatchTime()));
   EXPECT_FALSE(matchCountDown->text.empty()) << "a deathmatch runs against the clock";
+}
+
+namespace {
+
+// The match status with its team parts, built beside the fixture's screen.
+struct MatchStatus {
+  game::UIGameMatch* status = nullptr;
+  engine::Text *clock = nullptr, *kills = nullptr, *teamA = nullptr;
+  engine::GameObject* teamPanel = nullptr;
+  explicit MatchStatus(engine::World& world) {
+    engine::World::ConstructionScope construction(world);
+    engine::GameObject* o = world.CreateObject("Status");
+    status = o->AddComponent<game::UIGameMatch>();
+    clock = hudtest::AddText(world, "Clock", o);
+    kills = hudtest::AddText(world, "Kills", o);
+    teamPanel = world.CreateObject("Teams", o);
+    teamA = hudtest::AddText(world, "A", teamPanel);
+    status->textMatchCountDown = clock;
+    status->textMatchKill = kills;
+    status->textTeamScoreA = teamA;
+    status->teamObjects = {teamPanel};
+  }
+};
+
+struct GameplayHudTeams : GameplayHud {
+  game::BaseNetworkGameRule* Rule() override { return rules.tdm; }
+};
+
+}  // namespace
+
+TEST_F(GameplayHud, TheMatchStatusShowsTheRulesLimitsAndHidesTheTeamsOfAFreeForAll) {
+  MatchStatus s(world);
+  StepSeconds(1.1);
+  EXPECT_EQ(s.kills->text, game::HudText::Grouped(manager->gameRule()->MatchKill()));
+  EXPECT_EQ(s.clock->text, game::HudText::MatchClock(manager->gameRule()->RemainsMatchTime()));
+  EXPECT_FALSE(s.teamPanel->activeSelf());
+}
+
+TEST_F(GameplayHudTeams, TheMatchStatusShowsTheTeamsInATeamMatch) {
+  MatchStatus s(world);
+  manager->gameRule()->SetTeamScoreA(1234);
+  Step();
+  EXPECT_TRUE(s.teamPanel->activeSelf());
+  EXPECT_EQ(s.teamA->text, "1,234");
 }
