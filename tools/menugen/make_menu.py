@@ -475,7 +475,10 @@ def scene():
         handle = handle_area.add(Node("Handle", R((0, 0.5), (0, 0.5), size=(22, 22)), image("knob", raycast=False)))
         slider.comps += [("Slider", {"fillRect": Ref(fill_bar), "handleRect": Ref(handle), "value": 1}),
                          ("AudioSlider", {"type": group})]
-    sp.add(button("Close", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(180, 48), pos=(0, 18)), "button.primary", "DONE",
+    sp.add(button("Controls", R((0.5, 0), (0.5, 0), pivot=(1, 0), size=(190, 48), pos=(-6, 18)), "button.secondary",
+                  "TOUCH CONTROLS", extra=[("UIPlayButton", {"entry": "Screen", "screenScene": "ControlsLayout",
+                                                             "messageDialog": Ref(message, "UIMessageDialog")})]))
+    sp.add(button("Close", R((0.5, 0), (0.5, 0), pivot=(0, 0), size=(190, 48), pos=(6, 18)), "button.primary", "DONE",
                   "text.button.dark", extra=[("UIShowButton", {"target": Ref(settings, "UIBase"), "action": "Hide"})]))
     settings_button.comps.append(("UIShowButton", {"target": Ref(settings, "UIBase"), "action": "Show"}))
     canvas.add(settings)

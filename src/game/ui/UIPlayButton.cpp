@@ -18,6 +18,7 @@ void UIPlayButton::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, entry);
   ARENA_FIELD(v, mapIndex);
   ARENA_FIELD(v, lobbyScene);
+  ARENA_FIELD(v, screenScene);
   ARENA_FIELD(v, messageDialog);
   ARENA_FIELD(v, uiMainMenu);
 }
@@ -32,6 +33,7 @@ void UIPlayButton::Start() {
 
 std::string UIPlayButton::TargetScene() const {
   if (entry == PlayEntry::Lobby) return lobbyScene;
+  if (entry == PlayEntry::Screen) return screenScene;
   GameInstance* catalogue = GameInstance::Singleton();
   if (!catalogue || mapIndex < 0 || mapIndex >= static_cast<int>(catalogue->maps.size())) return {};
   return catalogue->maps[static_cast<size_t>(mapIndex)].scene.sceneName;
@@ -40,7 +42,9 @@ std::string UIPlayButton::TargetScene() const {
 void UIPlayButton::OnClick() {
   const std::string scene = TargetScene();
   if (scene.empty() || !world().HasScene(scene)) {
-    const std::string what = entry == PlayEntry::Lobby ? "Online play" : "Offline play";
+    const std::string what = entry == PlayEntry::Lobby    ? "Online play"
+                             : entry == PlayEntry::Screen ? "That screen"
+                                                          : "Offline play";
     const std::string message = what + " is not available in this build yet" +
                                 (scene.empty() ? std::string(".") : " (no scene \"" + scene + "\").");
     engine::Log::Warning("[UIPlayButton] {}", message);

@@ -1,7 +1,8 @@
 #pragma once
-// The menu's ways into a match: offline play against bots on a map of the catalogue, or the online
-// lobby. Before leaving it saves the profile (the name goes to the networking service). A scene that
-// this build does not have is reported in the message dialog instead of loading nothing.
+// The menu's ways out: offline play against bots on a map of the catalogue, the online lobby, or
+// another screen of the game (the touch controls' layout). Before leaving it saves the profile (the name goes
+// to the networking service). A scene that this build does not have is reported in the message dialog instead
+// of loading nothing.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -14,13 +15,14 @@ namespace game {
 class UIMainMenu;
 class UIMessageDialog;
 
-ARENA_ENUM(PlayEntry, Offline, Lobby)
+ARENA_ENUM(PlayEntry, Offline, Lobby, Screen)
 
 class UIPlayButton : public engine::Component {
  public:
   PlayEntry entry = PlayEntry::Offline;
   int mapIndex = 0;                  // Offline: which of the catalogue's maps
   std::string lobbyScene = "Lobby";  // Lobby: the scene of the lobby screens
+  std::string screenScene;           // Screen: the scene of that screen
   engine::Ref<UIMessageDialog> messageDialog;
   engine::Ref<UIMainMenu> uiMainMenu;  // default: the one in the scene
 

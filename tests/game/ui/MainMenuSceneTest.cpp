@@ -16,6 +16,7 @@
 #include "game/economy/AdService.h"
 #include "game/economy/ScriptedAdProvider.h"
 #include "game/economy/TimeSystem.h"
+#include "game/input/UIMobileInputLayout.h"
 #include "game/match/BaseNetworkGameRule.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/MatchRewardHandler.h"
@@ -485,6 +486,19 @@ TEST_F(MenuTest, BackFromAMatchTheMenuShowsTheRankAndTheRewardAndCreditsItOnce) 
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->gameObject().activeInHierarchy());
   EXPECT_EQ(c.save()->GetCurrency("GOLD"), gold + 250);
+}
+
+TEST_F(MenuTest, TheSettingsLeadToTheTouchControlsLayoutAndItsBackButtonReturns) {
+  MenuClient& c = Start();
+  c.Click("Canvas/TopBar/SettingsButton");
+  c.Click("Canvas/Settings/Panel/Controls");
+  c.Frames(2);
+  ASSERT_EQ(c.world.activeScene(), "ControlsLayout");
+  auto* layout = c.world.FindObjectOfType<game::UIMobileInputLayout>();
+  ASSERT_NE(layout, nullptr);
+  layout->Back();
+  c.Frames(3);
+  EXPECT_EQ(c.world.activeScene(), "Menu");
 }
 
 TEST_F(MenuTest, EveryButtonIsOnScreenAndThePanelsLeaveThePreviewFreeOnEachScreenShape) {
