@@ -310,18 +310,21 @@ void CharacterEntity::OnPlayerEnteredRoom(const engine::NetworkPlayer& player) {
 
 void CharacterEntity::SetHp(int32_t value) {
   if (!IsMasterClient()) return;
+  bool died = false;
   if (value <= 0) {
     if (!isDead_) {
       SendToController(&CharacterEntity::RpcTargetDead);
       deathTime_ = Now();
       SetDieCount(dieCount() + 1);
       isDead_ = true;
+      died = true;
     }
     value = 0;
   }
   const int32_t total = TotalHp();
   if (value > total) value = total;
   SetRawHp(value);
+  if (died) onDead.Raise();
 }
 
 void CharacterEntity::SetArmor(int32_t value) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Math.h"
@@ -140,6 +141,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   virtual void SetAttackingActionId(int32_t value);
   virtual void SetAddStats(const CharacterStats& value);
   virtual void SetExtra(const std::string& value);
+
+  // Raised on the master client when the health setter records a death (hit points already 0).
+  engine::Event<> onDead;
 
   // Game-logic setters (master client): health clamps to 0..TotalHp and counts the first death;
   // armour clamps to 0..TotalArmor; experience turns into levels and stat points.
