@@ -41,6 +41,26 @@ TEST(MatchReward, OnlyARankWithinTheTableEarnsAndOnlyTheFirstWhileOneIsPending) 
   EXPECT_EQ(MatchRewardHandler::lastMatchReward().currencies[0].amount, 200);
 }
 
+TEST(MatchReward, APendingRewardBelongsToItsRuntimeAlone) {
+  const auto table = GoldByRank({300, 200});
+  engine::World first;
+  engine::World second;
+  {
+    engine::WorldScope scope(first);
+    MatchRewardHandler::SetRewards(1, table);
+    EXPECT_EQ(MatchRewardHandler::lastMatchRank(), 1);
+  }
+  {
+    engine::WorldScope scope(second);
+    EXPECT_EQ(MatchRewardHandler::lastMatchRank(), 0) << "another runtime in the process has none pending";
+    MatchRewardHandler::SetRewards(2, table);
+    EXPECT_EQ(MatchRewardHandler::lastMatchRank(), 2);
+  }
+  engine::WorldScope scope(first);
+  EXPECT_EQ(MatchRewardHandler::lastMatchRank(), 1);
+  EXPECT_EQ(MatchRewardHandler::lastMatchReward().currencies[0].amount, 300);
+}
+
 struct RewardedMatch : matchtest::OfflineMatch {
   game::MonetizationManager* money = nullptr;
   void SetUp() override {
