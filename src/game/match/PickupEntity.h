@@ -57,6 +57,8 @@ class PickupEntity : public engine::NetworkCallbacks, public IPickable {
 
   // Master client: gives the pickup to a character touching it; true when the character took it.
   bool Pickup(CharacterEntity& character) override;
+  WeaponData* PickupWeaponData() const override { return weaponData.Get(); }
+  int32_t PickupAmmoAmount() const override { return ammoAmount; }
 
   const std::string& templateName() const { return templateName_; }
   // Master client: stores a changed name and sends it to the others.
