@@ -98,6 +98,7 @@ def weapon_slot(i):
     # Hidden until the screen finds a weapon in the slot.
     slot = Node("Slot%d" % (i + 1), R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(124, 70), pos=(x, 0)),
                 image("card") + [("Button", {})], active=False)
+    portrait(slot, R((0, 1), (0, 1), pivot=(0, 1), size=(124, 70), pos=(0, -i * 78)))
     selected = slot.add(Node("Selected", R((0, 0), (1, 0), pivot=(0.5, 0), size=(0, 4)), image("fill", raycast=False)))
     icon = slot.add(Node("Icon", R((0, 0.5), (0, 0.5), pivot=(0, 0.5), size=(40, 40), pos=(6, 4)),
                          [("Image", {"raycastTarget": False, "preserveAspect": True})]))
@@ -214,18 +215,19 @@ def gameplay_hud():
     pickups.add(label("Caption", "ON THE GROUND", "text.divider", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 24)),
                       align="MiddleLeft"))
     pickup_entries = [pickups.add(pickup_entry(i)) for i in range(PICKUP_ENTRIES)]
-    portrait(pickups, R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(250, 30 + PICKUP_ENTRIES * 58), pos=(-12, 60)))
+    portrait(pickups, R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(250, 30 + PICKUP_ENTRIES * 58), pos=(-12, 20)))
 
     # ---- weapon bar and reload gauge (bottom centre)
     bar = root.add(Node("WeaponBar", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(WEAPON_SLOTS * 132, 70), pos=(0, 16))))
     slots = [bar.add(weapon_slot(i)) for i in range(WEAPON_SLOTS)]
-    portrait(bar, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(WEAPON_SLOTS * 132, 70), pos=(0, 300)))
+    # An upright phone's bottom belongs to the touch controls: the bar stands at the left edge instead.
+    portrait(bar, R((0, 0.5), (0, 0.5), pivot=(0, 0.5), size=(124, WEAPON_SLOTS * 78), pos=(12, -20)))
     reload = root.add(Node("Reload", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 30), pos=(0, 98)),
                            image("chip", raycast=False), active=False))
     reload_track, reload_fill = gauge("Bar", R((0, 0.5), (1, 0.5), size=(-70, 10), pos=(-28, 0)))
     reload.add(reload_track)
     reload_text = reload.add(label("Percent", "", "text.caption", R((1, 0), (1, 1), pivot=(1, 0.5), size=(54, 0), pos=(-6, 0))))
-    portrait(reload, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 30), pos=(0, 382)))
+    portrait(reload, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 30), pos=(0, 640)))
 
     # ---- attribute offers (above the weapon bar)
     offers = root.add(Node("Offers", R((0, 0.5), (0, 0.5), pivot=(0, 0.5), size=(240, 30 + OFFER_ENTRIES * 80),
@@ -234,7 +236,7 @@ def gameplay_hud():
     caption.add(label("Text", "LEVEL UP! PICK A BOOST", "text.divider", fill()))
     offer_cards = [offers.add(offer_entry(i, offers)) for i in range(OFFER_ENTRIES)]
     offers.comps.append(("UIRandomAttributes", {"randomAttributes": [Ref(c) for c in offer_cards]}))
-    portrait(offers, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(OFFER_ENTRIES * 176, 128), pos=(0, 420)))
+    portrait(offers, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(OFFER_ENTRIES * 176, 128), pos=(0, 500)))
 
     # ---- leave the match (top right corner, beside the ranking)
     leave = root.add(button("Leave", R((1, 1), (1, 1), pivot=(1, 1), size=(40, 40), pos=(-284, -16)), "button.round",
@@ -253,7 +255,7 @@ def gameplay_hud():
                        "text.button.dark", extra=[("UIGameplayButton", {"action": "Respawn"})]))
     ad = buttons.add(button("WatchAd", R((0.5, 0), (1, 1), size=(-8, 0), pos=(4, 0)), "button.ad", None,
                             extra=[("UIGameplayButton", {"action": "WatchAdsRespawn"})]))
-    ad.add(label("Label", "\u25B6 KEEP LEVEL", "text.button", R((0, 0.3), (1, 1))))
+    ad.add(label("Label", "\u25B6 WATCH AD", "text.button", R((0, 0.3), (1, 1))))
     ads_count = ad.add(label("Count", "", "text.badge", R((0, 0), (1, 0.4))))
 
     # ---- match end (over everything once the match is over)

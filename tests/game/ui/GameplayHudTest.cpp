@@ -336,6 +336,11 @@ TEST_F(GameplayHud, TheMatchClockAndEndFollowTheNetworkGameManager) {
   EXPECT_FALSE(matchEnd->activeSelf());
   EXPECT_EQ(matchCountDown->text, game::HudText::MatchClock(manager->RemainsMatchTime()));
   EXPECT_FALSE(matchCountDown->text.empty()) << "a deathmatch runs against the clock";
+  // Reaching the kill limit ends the match; the final panel opens.
+  Me().SetKillCount(manager->gameRule()->MatchKill());
+  ASSERT_TRUE(StepUntil([&] { return manager->IsMatchEnded(); }, 200));
+  Step();
+  EXPECT_TRUE(matchEnd->activeSelf());
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,7 +89,9 @@ class OfflineMatchShot {
   Picture picture;
   engine::World world;
 
-  OfflineMatchShot(int width, int height, int frames) {
+  // `before` runs on the spawned match just before the last frames (nothing when empty).
+  OfflineMatchShot(int width, int height, int frames,
+                   const std::function<void(game::CharacterEntity&)>& before = {}) {
     engine::WorldScope scope(world);
     game::ClientOptions options;
     options.headless = false;
@@ -126,6 +129,7 @@ class OfflineMatchShot {
     }
     // Something for every part of the screen: points to spend and a kill in the feed.
     me->SetStatPoint(2);
+    if (before) before(*me);
     Frames(frames);
     if (auto* hud = world.FindObjectOfType<game::UIGameplay>()) hud->KillNotify("Rex", "Nova", "Rifle");
     Frames(2);
@@ -214,4 +218,19 @@ TEST_F(MatchScreenshot, APhoneHeldUprightKeepsTheScreenReadable) {
   ASSERT_EQ(p.height, 1920);
   EXPECT_GT(p.Share(300, 800, 780, 1100, Grass), 0.4) << "no arena drawn";
   EXPECT_GT(p.Share(30, 30, 400, 80, Panel), 0.5) << "no player panel";
+}
+
+TEST_F(MatchScreenshot, ADeadPlayerSeesTheRespawnPanelWithItsButtons) {
+  if (!TakeHere()) return;
+  OfflineMatchShot shot(1280, 720, 6 * 60, [](game::CharacterEntity& me) { me.SetHp(0); });
+  if (!shot.ok && shot.error.find("window") != std::string::npos) GTEST_SKIP() << shot.error;
+  ASSERT_TRUE(shot.ok) << shot.error;
+  shot.Save("match-hud-respawn");
+  const Picture& p = shot.picture;
+  EXPECT_EQ(shot.Text("GameplayHud/Respawn/Panel/Countdown"), "0");
+  // The dialog in the middle, its amber respawn button on the left half of its foot.
+  EXPECT_GT(p.Share(460, 250, 820, 300, Panel), 0.5) << "no respawn dialog";
+  EXPECT_GT(p.Share(470, 405, 630, 450, Amber), 0.5) << "no respawn button";
+  const auto dimGrass = [](Pixel px) { return px.g > px.r + 8 && px.g > px.b + 8; };
+  EXPECT_GT(p.Share(60, 480, 400, 600, dimGrass), 0.3) << "the arena still shows through the dimmed backdrop";
 }
