@@ -15,6 +15,7 @@ using game::BotEntity;
 namespace {
 
 constexpr const char* WANDERER_TEMPLATE = "NetTestWanderer";
+constexpr const char* WALKER_TEMPLATE = "NetTestWalker";
 
 struct BotRoom : ::testing::Test {
   GameCluster cluster;
@@ -34,6 +35,13 @@ struct BotRoom : ::testing::Test {
       auto* bot = o->GetComponent<BotEntity>();
       bot->characteristic = game::Characteristic::NoneAttack;
       bot->updateMovementDuration = 0.5f;
+      return o;
+    });
+    // A player's character that streams its transform.
+    GameCluster::Net(w).RegisterTemplate(WALKER_TEMPLATE, [](engine::World& world) {
+      engine::GameObject* o = chartest::BuildCharacter<>(world, WALKER_TEMPLATE);
+      engine::World::ConstructionScope scope(world);
+      o->AddComponent<engine::NetworkTransform>();
       return o;
     });
     GameCluster::Manager(w).ConnectToMaster();
@@ -97,6 +105,42 @@ TEST_F(BotRoom, TheMasterDrivesABotItsNameReachesLateJoinersAndANewMasterTakesOv
   EXPECT_GT(onB->botBrain()->plannedPaths() + onB->botBrain()->fallbackPaths(), 0) << "B decides now";
   EXPECT_TRUE(MovesIn(c, 1.f)) << "and C sees it walk";
   EXPECT_EQ(BotIn(c)->playerName(), "Rusty");
+}
+
+TEST_F(BotRoom, AMembersOwnCharacterUnderBotControlWalksAndAsksTheMasterToRespawnIt) {
+  engine::World& b = Join("B", catB);
+  chartest::RecordingCharacter* mine = nullptr;
+  {
+    engine::WorldScope inB(b);
+    engine::GameObject* o =
+        GameCluster::Net(b).Instantiate(WALKER_TEMPLATE, {0, 0, 0}, engine::Quat(1, 0, 0, 0));
+    ASSERT_NE(o, nullptr);
+    mine = o->GetComponent<chartest::RecordingCharacter>();
+    mine->CmdInit(catB.headA->GetHashId(), catB.bodyB->GetHashId(), {}, {}, "");
+    game::BotSettings settings;
+    settings.characteristic = game::Characteristic::NoneAttack;
+    settings.updateMovementDuration = 0.5f;
+    mine->EnableBotControl(settings);
+  }
+  ASSERT_TRUE(cluster.StepUntil([&] { return mine->hp() > 0; })) << "spawned by the master client";
+  chartest::RecordingCharacter* onA = nullptr;
+  for (auto* c : a.FindObjectsOfType<chartest::RecordingCharacter>())
+    if (c->networkView()->OwnerActor() == GameCluster::Client(b).LocalActorNumber()) onA = c;
+  ASSERT_NE(onA, nullptr);
+  const engine::Vec3 from = onA->transform().position();
+  ASSERT_TRUE(cluster.StepUntil([&] { return glm::length(onA->transform().position() - from) > 1.f; }, 2000))
+      << "B's loop walks it and A sees the walk";
+  EXPECT_EQ(onA->botBrain(), nullptr) << "the master only mirrors it";
+
+  // Killed on the master client: B's loop asks for a respawn, and the master brings it back.
+  {
+    engine::WorldScope inA(a);
+    onA->SetIsInvincible(false);
+    ASSERT_TRUE(onA->ReceiveDamage(nullptr, 100000));
+  }
+  ASSERT_TRUE(cluster.StepUntil([&] { return mine->hp() <= 0; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return mine->hp() > 0 && onA->hp() > 0; }, 2000)) << "back";
+  EXPECT_GE(onA->dieCount(), 1);
 }
 
 }  // namespace
