@@ -20,6 +20,7 @@
 #include "game/match/BaseNetworkGameRule.h"
 #include "game/match/BattleRoyaleNetworkGameRule.h"
 #include "game/match/GameNetworkManager.h"
+#include "game/match/IBattleRoyaleZone.h"
 #include "game/network/BaseNetworkGameCharacter.h"
 
 namespace {
@@ -164,6 +165,9 @@ int RunHeadlessMatch(const AppOptions& opt) {
     world.Step(MATCH_FRAME);
     ++frame;
   }
+  if (battleRoyale && !world.FindObjectOfType<game::IBattleRoyaleZone>(true))
+    engine::Log::Warning(
+        "{} has no zone controller: the bots come with the drop, so this battle royale cannot end", scene);
   engine::Log::Info("match: {} on {} ({}), seed {}, {} characters", rule->name(), scene,
                     game::GameInstance::GetMapNameByScene(scene), client.seed, manager->Characters().size());
 

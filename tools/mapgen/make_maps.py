@@ -27,6 +27,11 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 AREA_GROUND, AREA_RAMP, AREA_TRAP_LANE, AREA_SAND = 0, 1, 2, 3
 AREA_COSTS = [1, 1.5, 4, 2]
+# The battle-royale gameplay manager that runs the zone and the aircraft (None: the plain gameplay
+# manager, and the island's zone markers wait for it).
+ZONE_CONTROLLER = None
+# Hiding areas, patrolling traps and the pickup and power-up tables (off: bushes and traps are scenery).
+WORLD_OBJECTS = True
 
 # ------------------------------------------------------------------------------------ materials
 # Shared looks of the maps (assets/materials/level/<Name>.json). Colours are picked to read apart on
@@ -47,6 +52,7 @@ MATERIALS = {
     "LevelPlatform": {"color": "#9E9486"},
     "LevelBush": {"color": "#3F8A3A"},
     "LevelBushLight": {"color": "#56A145"},
+    "LevelBushInside": {"color": "#66BB6A60", "transparent": True},
     "LevelTrunk": {"color": "#6B4A2E"},
     "LevelRock": {"color": "#8C8A86"},
     "LevelTeamA": {"color": "#3D6FB5"},
@@ -251,8 +257,10 @@ class Builder:
         return self.scene.add(group, n)
 
     def bush(self, group, x, z, sx, sz, base=0.0):
-        """A patch of foliage: a trigger volume the size of the patch and a few overlapping balls."""
-        balls = []
+        """A patch of foliage: a hiding area the size of the patch and a few overlapping balls, which
+        turn see-through for the player inside."""
+        name = self.name("Bush")
+        balls, looks = [], []
         nx, nz = max(1, round(sx / 1.8)), max(1, round(sz / 1.8))
         for i in range(nx):
             for j in range(nz):
@@ -260,11 +268,16 @@ class Builder:
                 pz = -sz / 2 + sz * (j + 0.5) / nz
                 s = 1.9 + 0.35 * ((i * 7 + j * 3) % 3)
                 shade = "LevelBush" if (i + j) % 2 == 0 else "LevelBushLight"
-                balls.append(node("Leaves%d" % (len(balls) + 1), (px, 0.7 + 0.1 * ((i + j) % 2), pz), None,
-                                  (s, 1.5, s), [renderer(shade, "Sphere")]))
+                leaves = "Leaves%d" % (len(balls) + 1)
+                balls.append(node(leaves, (px, 0.7 + 0.1 * ((i + j) % 2), pz), None, (s, 1.5, s),
+                                  [renderer(shade, "Sphere")]))
+                looks.append({"renderer": "%s/%s/%s:MeshRenderer" % (group, name, leaves),
+                              "outsideMaterials": mat(shade), "insideMaterials": mat("LevelBushInside")})
         comps = [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": rnd([sx, 2.0, sz]),
                                                     "center": [0, 1, 0]}}]
-        return self.scene.add(group, node(self.name("Bush"), (x, base, z), comps=comps, tag="Bush", children=balls))
+        if WORLD_OBJECTS:
+            comps.append({"type": "HideArea", "fields": {"rendererAndMaterials": looks}})
+        return self.scene.add(group, node(name, (x, base, z), comps=comps, tag="Bush", children=balls))
 
     def tree(self, group, x, z, height=4.0):
         trunk = node("Trunk", (0, height * 0.3, 0), None, (0.5, height * 0.3, 0.5), [renderer("LevelTrunk", "Cylinder")])
@@ -274,7 +287,7 @@ class Builder:
         return self.scene.add(group, node(self.name("Tree"), (x, 0, z), comps=comps, children=[trunk, crown]))
 
     def trap(self, group, waypoints, base=0.0):
-        """A spinning blade on a patrol route; the route's waypoints are plain markers beside it."""
+        """A spike trap on a patrol route; the route's waypoints are plain markers beside it."""
         name = self.name("Trap")
         marks = []
         for i, (wx, wz) in enumerate(waypoints):
@@ -287,10 +300,13 @@ class Builder:
             self.scene.add(group, node("%sLane%d" % (name, i + 1), ((ax + bx) / 2, base + 0.04, (az + bz) / 2),
                                        (0, yaw, 0), (0.5, 0.02, length + 1.6), [renderer("LevelTrapLane")]))
         sx, sz = waypoints[0]
-        blade = node("Blade", (0, 0.5, 0), None, (1.6, 0.08, 1.6), [renderer("LevelTrapBlade", "Cylinder")])
-        hub = node("Hub", (0, 0.35, 0), None, (0.7, 0.35, 0.7), [renderer("LevelTrap", "Cylinder")])
-        comps = [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [1.6, 1.2, 1.6], "center": [0, 0.6, 0]}}]
-        path = self.scene.add(group, node(name, (sx, base, sz), comps=comps, tag="Trap", children=[hub, blade]))
+        if WORLD_OBJECTS:
+            path = self.scene.add(group, {"name": name, "template": "SpikeTrap", "tag": "Trap",
+                                          "position": rnd([sx, base, sz]),
+                                          "overrides": {":TrapEntity": {"moveWaypoints": marks}}})
+        else:
+            plate = node("Plate", (0, 0.05, 0), None, (2, 0.1, 2), [renderer("LevelTrap")])
+            path = self.scene.add(group, node(name, (sx, base, sz), tag="Trap", children=[plate]))
         return path, marks
 
     def marker(self, group, kind, pos, comps, rot=None):
@@ -328,7 +344,22 @@ def navigation(scene, cell=0.3):
                                                "areaCosts": AREA_COSTS}}]))
 
 
+# What each map starts with: (template, how many). Every taken one is replaced by the gameplay manager.
+PICKUPS_SMALL = [("PickupShotgun", 1), ("PickupSniper", 1), ("PickupLauncher", 1), ("PickupBlaster", 1),
+                 ("PickupCarbine", 1), ("AmmoPrimary", 2), ("AmmoPistol", 1)]
+POWER_UPS_SMALL = [("PowerUpHealth", 2), ("PowerUpArmor", 1), ("PowerUpExp", 1), ("PowerUpGold", 1)]
+
+
+def spawn_tables(pickups, power_ups, times=1):
+    if not WORLD_OBJECTS:
+        return {}
+    return {"pickups": [{"pickupTemplate": t, "amount": n * times} for t, n in pickups],
+            "powerUps": [{"powerUpTemplate": t, "amount": n * times} for t, n in power_ups]}
+
+
 def gameplay(scene, fields, type_="GameplayManager"):
+    if not WORLD_OBJECTS:
+        fields = {k: v for k, v in fields.items() if k not in ("pickupSpawnAreas", "powerUpSpawnAreas")}
     scene.objects.append(node("Gameplay", (0, 0, 0), comps=[{"type": type_, "fields": fields}]))
 
 
@@ -393,10 +424,10 @@ def arena01():
         for sz in (-1, 1):
             for x, z in ((3, 19), (12, 19.5), (13, 3)):
                 b.start_point("Starts", sx * x, sz * z)
-    gameplay(s, {"characterSpawnAreas": spawns})
+    gameplay(s, dict({"characterSpawnAreas": spawns, "pickupSpawnAreas": pickups, "powerUpSpawnAreas": power_ups},
+                     **spawn_tables(PICKUPS_SMALL, POWER_UPS_SMALL)))
     navigation(s)
-    maps = {"pickupSpawnAreas": pickups, "powerUpSpawnAreas": power_ups}
-    return s, maps
+    return s, {}
 
 
 # ------------------------------------------------------------------------------------ Team01
@@ -463,10 +494,11 @@ def team01():
     for side in (-1, 1):
         for x in (-6, -3, 0, 3, 6):
             b.start_point("Starts", x, side * 27, face=(x, 0))
-    gameplay(s, {"characterSpawnAreas": team_a + team_b, "characterSpawnAreasForTeamA": team_a,
-                 "characterSpawnAreasForTeamB": team_b})
+    gameplay(s, dict({"characterSpawnAreas": team_a + team_b, "characterSpawnAreasForTeamA": team_a,
+                      "characterSpawnAreasForTeamB": team_b, "pickupSpawnAreas": pickups,
+                      "powerUpSpawnAreas": power_ups}, **spawn_tables(PICKUPS_SMALL, POWER_UPS_SMALL)))
     navigation(s)
-    return s, {"pickupSpawnAreas": pickups, "powerUpSpawnAreas": power_ups}
+    return s, {}
 
 
 # ------------------------------------------------------------------------------------ BRMap01
@@ -620,11 +652,31 @@ def brmap01():
                                       "nearClipPlane": 1, "farClipPlane": 200, "depth": -10}},
         {"type": "BRMiniMapCamera"}]))
     s.objects.append({"name": "BattleRoyaleHud", "template": "BattleRoyaleHud"})
-    gameplay(s, {"characterSpawnAreas": spawns})
+    fields = dict({"characterSpawnAreas": spawns, "pickupSpawnAreas": pickups, "powerUpSpawnAreas": power_ups},
+                  **spawn_tables(PICKUPS_SMALL, POWER_UPS_SMALL, times=4))
+    zone = {"patterns": pattern_fields, "spawnableArea": "Zone/SpawnableArea:SimpleCubeData",
+            "circleObject": "Zone/ZoneCircle", "spawnType": "BattleRoyale", "waitForPlayersDuration": 10,
+            "waitForFirstCircleDuration": 20, "airplaneTemplate": "Airplane"}
+    if ZONE_CONTROLLER:
+        fields.update(zone)
+    gameplay(s, fields, ZONE_CONTROLLER or "GameplayManager")
     navigation(s, cell=0.5)
-    br = {"patterns": pattern_fields, "spawnableArea": "Zone/SpawnableArea", "circleObject": "Zone/ZoneCircle",
-          "pickupSpawnAreas": pickups, "powerUpSpawnAreas": power_ups}
-    return s, br
+    return s, {}
+
+
+# ------------------------------------------------------------------------------------ props
+def airplane():
+    """The drop aircraft the battle-royale controller shows along its route (a local object)."""
+    def part(name, pos, scale, material, primitive="Box", rot=None):
+        return node(name, pos, rot, scale, [renderer(material, primitive)])
+    return {"name": "Airplane", "children": [
+        part("Body", (0, 0, 0), (1.8, 1.8, 10), "LevelAirplane", "Capsule", (90, 0, 0)),
+        part("Wings", (0, -0.1, 0.5), (13, 0.25, 2.4), "LevelAirplane"),
+        part("WingTips", (0, -0.1, 0.5), (13.2, 0.27, 0.6), "LevelAirplaneAccent"),
+        part("Tail", (0, 0.3, -4.4), (4.4, 0.2, 1.3), "LevelAirplane"),
+        part("Fin", (0, 1.2, -4.4), (0.25, 1.8, 1.5), "LevelAirplaneAccent"),
+        part("Cockpit", (0, 0.55, 3.6), (1.2, 0.6, 1.6), "LevelMetal", "Sphere"),
+    ]}
 
 
 # ------------------------------------------------------------------------------------ output
@@ -643,6 +695,7 @@ def main():
             f.write(tile_picture(kind))
     for name, look in MATERIALS.items():
         write("content/assets/materials/level/%s.json" % name, {"type": "MaterialData", "fields": look})
+    write("content/templates/level/Airplane.json", airplane())
     for name, make in (("Arena01", arena01), ("Team01", team01), ("BRMap01", brmap01)):
         scene, _extra = make()
         write("content/scenes/%s.json" % name, finish(scene))

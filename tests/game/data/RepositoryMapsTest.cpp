@@ -16,10 +16,12 @@
 #include "engine/nav/Navigation.h"
 #include "game/data/GameInstance.h"
 #include "game/match/GameplayManager.h"
+#include "game/match/HideArea.h"
 #include "game/match/SimpleCubeData.h"
 #include "game/match/SimpleLineData.h"
 #include "game/match/SimpleSphereData.h"
 #include "game/match/SpawnArea.h"
+#include "game/match/TrapEntity.h"
 #include "game/network/SimpleStartPoint.h"
 
 namespace {
@@ -112,6 +114,42 @@ TEST_P(RepositoryMaps, WallsAreTaggedForTheCameraAndTheMapHasCoverFoliageGlassAn
   EXPECT_GE(glass, 2u);
   EXPECT_GE(traps, 2u);
   EXPECT_GE(waypoints, 2 * traps);
+}
+
+TEST_P(RepositoryMaps, BushesHideTrapsPatrolTheirLanesAndTheTablesFillTheMap) {
+  auto bushes = world.FindObjectsOfType<game::HideArea>();
+  EXPECT_EQ(bushes.size(), world.FindGameObjectsWithTag("Bush").size());
+  for (auto* bush : bushes) {
+    EXPECT_FALSE(bush->rendererAndMaterials.empty()) << bush->gameObject().name();
+    for (const auto& entry : bush->rendererAndMaterials) {
+      EXPECT_TRUE(entry.renderer) << bush->gameObject().name() << " names a renderer that is not there";
+      EXPECT_FALSE(entry.insideMaterials.empty());
+    }
+  }
+  auto traps = world.FindObjectsOfType<game::TrapEntity>();
+  EXPECT_EQ(traps.size(), world.FindGameObjectsWithTag("Trap").size());
+  for (auto* trap : traps) {
+    ASSERT_GE(trap->moveWaypoints.size(), 2u) << trap->gameObject().name() << " would stand still";
+    for (const auto& waypoint : trap->moveWaypoints) {
+      ASSERT_TRUE(waypoint) << trap->gameObject().name();
+      OnMesh(waypoint->transform().position(), trap->gameObject().name() + " waypoint " + waypoint->name());
+    }
+  }
+  auto* gameplay = game::GameplayManager::Singleton();
+  ASSERT_NE(gameplay, nullptr);
+  EXPECT_FALSE(gameplay->pickupSpawnAreas.empty());
+  EXPECT_FALSE(gameplay->powerUpSpawnAreas.empty());
+  ASSERT_FALSE(gameplay->pickups.empty());
+  ASSERT_FALSE(gameplay->powerUps.empty());
+  auto& content = world.Service<engine::Content>();
+  for (const auto& p : gameplay->pickups) {
+    EXPECT_TRUE(content.library()->HasTemplate(p.pickupTemplate.name())) << p.pickupTemplate.name();
+    EXPECT_GT(p.amount, 0);
+  }
+  for (const auto& p : gameplay->powerUps) {
+    EXPECT_TRUE(content.library()->HasTemplate(p.powerUpTemplate.name())) << p.powerUpTemplate.name();
+    EXPECT_GT(p.amount, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, RepositoryMaps,
