@@ -53,8 +53,15 @@ void UIBRGameplay::OnDestroy() {
   if (claimed_) world().ReleaseInstance(typeid(UIBRGameplay), this);
 }
 
-IBattleRoyaleZone* UIBRGameplay::Zone() const {
-  return world().FindObjectOfType<IBattleRoyaleZone>(true);
+IBattleRoyaleZone* UIBRGameplay::FindZone(engine::World& world, engine::Ref<engine::Component>& cache) {
+  if (auto* zone = dynamic_cast<IBattleRoyaleZone*>(cache.Get())) return zone;
+  IBattleRoyaleZone* zone = world.FindObjectOfType<IBattleRoyaleZone>(true);
+  cache = dynamic_cast<engine::Component*>(zone);
+  return zone;
+}
+
+IBattleRoyaleZone* UIBRGameplay::Zone() {
+  return FindZone(world(), zone_);
 }
 
 IBattleRoyaleCharacter* UIBRGameplay::LocalExtension() {
@@ -118,7 +125,7 @@ void UIBRGameplay::OnClickSpawn() {
 }
 
 void UIBRGameplay::ShowRankResult(int32_t rank) {
-  const IBattleRoyaleZone* zone = Zone();
+  IBattleRoyaleZone* zone = Zone();
   if (!zone) return;
   if (engine::Text* t = textRank.Get())
     t->text = HudText::Grouped(rank) + "/" + HudText::Grouped(zone->ZoneStatus().countAllCharacters);

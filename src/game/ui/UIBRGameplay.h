@@ -44,13 +44,15 @@ class UIBRGameplay : public engine::Component, public IBattleRoyaleScreen {
   // IBattleRoyaleScreen: "rank/all" and the rank panel; nothing without a zone controller.
   void ShowRankResult(int32_t rank) override;
 
-  // The zone controller of the current scene, or nullptr.
-  IBattleRoyaleZone* Zone() const;
+  // The zone controller of the current scene, or nullptr (kept once found, looked for again once gone).
+  IBattleRoyaleZone* Zone();
+  static IBattleRoyaleZone* FindZone(engine::World& world, engine::Ref<engine::Component>& cache);
   // The battle-royale extension of the local player's character, or nullptr.
   static IBattleRoyaleCharacter* LocalExtension();
 
  private:
   bool claimed_ = false;
+  engine::Ref<engine::Component> zone_;
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "game/match/IBattleRoyaleZone.h"
 #include "game/network/BaseNetworkGameCharacter.h"
 #include "game/ui/BRMiniMapCamera.h"
+#include "game/ui/UIBRGameplay.h"
 
 namespace game {
 
@@ -103,7 +104,7 @@ void UIBRMinimap::Update() {
     rt.anchoredPosition = lockOffset_;
   }
 
-  const IBattleRoyaleZone* zone = world().FindObjectOfType<IBattleRoyaleZone>(true);
+  const IBattleRoyaleZone* zone = UIBRGameplay::FindZone(world(), zone_);
   if (!zone) return;
   const BRZoneStatus status = zone->ZoneStatus();
   const bool shown = status.currentState == BRState::ShrinkDelaying ||

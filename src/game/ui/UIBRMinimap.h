@@ -46,6 +46,7 @@ class UIBRMinimap : public engine::Component {
   void PlaceCircle(engine::RectTransform* circle, engine::Vec3 center, float radius, bool shown, bool placed);
 
   engine::Vec2 lockOffset_{0, 0};
+  engine::Ref<engine::Component> zone_;
   std::shared_ptr<engine::Texture> ring_;
 };
 
