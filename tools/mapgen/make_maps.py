@@ -42,6 +42,7 @@ MATERIALS = {
     "LevelGrass": {"color": "#6FA35A"},
     "LevelGrassDark": {"color": "#5B8A48"},
     "LevelSand": {"color": "#E3D09A"},
+    "LevelRoad": {"color": "#B89F7A"},
     "LevelWater": {"color": "#3C86C6"},
     "LevelWall": {"color": "#7E7467"},
     "LevelWallLight": {"color": "#A8998A"},
@@ -107,7 +108,7 @@ def tile_picture(kind, size=64):
             chunk(b"IDAT", raw) + chunk(b"IEND", b""))
 
 
-GROUND_TEXTURES = {"LevelFloor": "tiles", "LevelFloorDark": "tiles", "LevelTeamAFloor": "tiles",
+GROUND_TEXTURES = {"LevelRoad": "sand", "LevelFloor": "tiles", "LevelFloorDark": "tiles", "LevelTeamAFloor": "tiles",
                    "LevelTeamBFloor": "tiles", "LevelGrass": "grass", "LevelGrassDark": "grass",
                    "LevelSand": "sand", "LevelPlatform": "tiles"}
 
@@ -213,6 +214,14 @@ class Builder:
             (thickness, height, length)
         return self.solid(group, "Wall", ((x0 + x1) / 2, base + height / 2, (z0 + z1) / 2), size, material,
                           tag="Wall")
+
+    def road(self, group, a, b, width, material="LevelRoad", top=0.03):
+        """A flat strip of path from a to b (x, z), a hair above the ground it lies on."""
+        (ax, az), (bx, bz) = a, b
+        length = math.hypot(bx - ax, bz - az)
+        yaw = math.degrees(math.atan2(bx - ax, bz - az))
+        return self.solid(group, "Road", ((ax + bx) / 2, top - 0.05, (az + bz) / 2), (width, 0.1, length), material,
+                          rot=(0, yaw, 0), area=AREA_GROUND)
 
     def platform(self, group, cx, cz, sx, sz, top, material="LevelPlatform"):
         return self.solid(group, "Platform", (cx, top / 2, cz), (sx, top, sz), material, area=AREA_GROUND)
@@ -567,6 +576,11 @@ def brmap01():
     for k in range(4):
         a = math.pi / 2 * k + math.pi / 4
         b.cover("Plaza", 11 * math.cos(a), 11 * math.sin(a), 3, height=0.6, yaw=-math.degrees(a) + 90)
+    # Dirt roads from the plaza to each village's square.
+    for vx, vz in VILLAGES:
+        d = math.hypot(vx, vz)
+        ux, uz = vx / d, vz / d
+        b.road("Roads", (ux * 14, uz * 14), (vx - ux * 14, vz - uz * 14), 4)
     # A greenhouse of glass panes with a door in its south side.
     for x in (36, 38, 40):
         b.glass("Greenhouse", x, -2)
