@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <set>
 
 #include "roomnet/protocol/Transport.h"
 #include "roomnet/protocol/Wire.h"
@@ -30,8 +31,16 @@ const char* StateName(ClientState state) {
       return "Joined";
     case ClientState::Leaving:
       return "Leaving";
+    case ClientState::Reconnecting:
+      return "Reconnecting";
   }
   return "?";
+}
+
+uint32_t ReconnectDelayMs(const ReconnectSettings& settings, uint32_t attempt) {
+  uint64_t delay = settings.firstDelayMs;
+  for (uint32_t i = 1; i < attempt && delay < settings.maxDelayMs; ++i) delay *= 2;
+  return static_cast<uint32_t>(std::min<uint64_t>(delay, settings.maxDelayMs));
 }
 
 namespace {
@@ -85,6 +94,8 @@ struct Client::Impl {
   // The one server this client talks to: the name server, a master or a game server.
   PeerId server = 0;
   ServerKind serverKind = ServerKind::None;
+  std::string serverHost;
+  uint16_t serverPort = 0;
   bool serverConnected = false, welcomed = false;
   uint64_t connectStartedMs = 0, lastReceiveMs = 0, lastPingMs = 0;
 
@@ -137,6 +148,26 @@ struct Client::Impl {
   std::deque<Item> queue;
   bool running = true;
   std::map<int32_t, Stream> heldStreams;
+
+  // The room's one-time ticket for taking the slot back after a drop; kept here alone, never shown.
+  std::string rejoinTicket;
+  uint32_t rejoinGraceMs = 0;
+
+  // A reconnect under way: where the room is, when the drop happened, the attempts, and the room as
+  // the server sends it again (applied as a whole once the snapshot is complete).
+  struct Rejoin {
+    DisconnectCause cause = DisconnectCause::None;
+    std::string host;
+    uint16_t port = 0;
+    ServerKind kind = ServerKind::None;
+    uint64_t droppedMs = 0, nextAttemptMs = 0;
+    uint32_t attempt = 0;
+    bool connecting = false;
+    std::optional<JoinedRoom> room;
+    std::map<int32_t, NetworkObject> objects;
+    std::set<int32_t> away;
+  };
+  std::optional<Rejoin> rejoin;
 
   int32_t rtt = -1;
   TrafficStats traffic;
@@ -195,6 +226,8 @@ struct Client::Impl {
     transport.SetTimeout(peer, std::max(settings.timeoutMs, settings.connectTimeoutMs) + 5000);
     server = peer;
     serverKind = kind;
+    serverHost = host;
+    serverPort = port;
     serverConnected = false;
     welcomed = false;
     connectStartedMs = lastReceiveMs = lastPingMs = now;
@@ -210,6 +243,8 @@ struct Client::Impl {
 
   void ClearRoom() {
     room.reset();
+    rejoinTicket.clear();
+    rejoinGraceMs = 0;
     localActor = 0;
     objects.clear();
     snapshotOpen = false;
@@ -219,8 +254,10 @@ struct Client::Impl {
     heldStreams.clear();
   }
 
-  // Ends the session: nothing of the room, the lobby or the queue survives; OnDisconnected follows.
-  void EndConnection(DisconnectCause cause, bool tellServer) {
+  // Ends the session: nothing of the room, the lobby or the queue survives; OnDisconnected follows
+  // (after `first`, when given).
+  void EndConnection(DisconnectCause cause, bool tellServer, std::function<void()> first = {}) {
+    rejoin.reset();
     if (server) {
       if (tellServer) {
         transport.Disconnect(server, static_cast<uint32_t>(cause));
@@ -247,7 +284,245 @@ struct Client::Impl {
     hasPendingOp = false;
     onGameServer = false;
     joiningOp = Operation::None;
+    if (first) Later(std::move(first), false);
     Later([this, cause] { Raise([&](ClientListener& l) { l.OnDisconnected(cause); }); }, false);
+  }
+
+  // --- Reconnecting after a drop inside a room ---
+
+  // Only silence or a broken link inside a room is worth coming back from: a server that ended the
+  // connection on purpose, or this client's own leave, is final.
+  bool ShouldReconnect(DisconnectCause cause) const {
+    const bool drop = cause == DisconnectCause::ClientTimeout || cause == DisconnectCause::ServerTimeout ||
+                      cause == DisconnectCause::None;
+    return drop && settings.reconnect.enabled && !offline && state == ClientState::Joined && room &&
+           !rejoinTicket.empty() && rejoinGraceMs > 0;
+  }
+
+  void BeginReconnect(DisconnectCause cause) {
+    Rejoin r;
+    r.cause = cause;
+    r.host = serverHost;
+    r.port = serverPort;
+    r.kind = serverKind;
+    r.droppedMs = now;
+    r.nextAttemptMs = now + ReconnectDelayMs(settings.reconnect, 1);
+    // Tells the server at once when it can still hear us, so that the others hear of it sooner.
+    if (server) transport.DisconnectNow(server, static_cast<uint32_t>(cause));
+    server = 0;
+    serverKind = ServerKind::None;
+    serverConnected = welcomed = false;
+    rejoin = std::move(r);
+    state = ClientState::Reconnecting;
+    // What the lost connection delivered but was not applied yet is superseded by the rejoin snapshot.
+    std::erase_if(queue, [](const Item& item) { return !item.local; });
+    pendingStreams.clear();
+    heldStreams.clear();
+    Later([this, cause] { Raise([&](ClientListener& l) { l.OnReconnecting(cause); }); }, false);
+  }
+
+  void ReconnectTick() {
+    if (state != ClientState::Reconnecting || !rejoin) return;
+    Rejoin& r = *rejoin;
+    const bool graceOver = now - r.droppedMs >= rejoinGraceMs;
+    if (r.connecting) {
+      // An attempt that has not got through when the slot is gone is not worth finishing.
+      if (graceOver && !welcomed) return GiveUp(0, GraceOverMessage());
+      return;
+    }
+    if (now < r.nextAttemptMs) return;
+    if (graceOver || r.attempt >= settings.reconnect.maxAttempts) return GiveUp(0, GraceOverMessage());
+    ++r.attempt;
+    r.connecting = true;
+    if (!StartConnection(r.host, r.port, ServerKind::Game)) AttemptFailed();
+  }
+
+  std::string GraceOverMessage() const {
+    const uint32_t attempts = rejoin ? rejoin->attempt : 0;
+    return "the room's server was not reached again within the grace period of " +
+           std::to_string(rejoinGraceMs) + " ms (" + std::to_string(attempts) + " attempts)";
+  }
+
+  void AttemptFailed() {
+    if (!rejoin) return;
+    if (server)
+      transport.DisconnectNow(server, static_cast<uint32_t>(DisconnectCause::DisconnectByClientLogic));
+    server = 0;
+    serverKind = ServerKind::None;
+    serverConnected = welcomed = false;
+    rejoin->connecting = false;
+    rejoin->nextAttemptMs = now + ReconnectDelayMs(settings.reconnect, rejoin->attempt + 1);
+  }
+
+  void GiveUp(uint16_t code, const std::string& message) {
+    const DisconnectCause cause = rejoin ? rejoin->cause : DisconnectCause::ClientTimeout;
+    EndConnection(cause, true, [this, code, message] {
+      Raise([&](ClientListener& l) { l.OnRejoinFailed(code, message); });
+    });
+  }
+
+  // Messages of the connection that is taking the slot back: the join snapshot is gathered, and
+  // applied against the room as it was once the new ticket closes it.
+  template <class M>
+  void OnRejoinMessage(M& m) {
+    if (!rejoin) return;
+    Rejoin& r = *rejoin;
+    if constexpr (std::is_same_v<M, Refused>) {
+      if (static_cast<Operation>(m.operation) == Operation::RejoinRoom) GiveUp(m.code, m.message);
+    } else if constexpr (std::is_same_v<M, RoomJoined>) {
+      JoinedRoom fresh = RoomFrom(m);
+      r.room = std::move(fresh);
+      r.objects.clear();
+      r.away.clear();
+    } else if constexpr (std::is_same_v<M, RoomMember>) {
+      if (!r.room) return;
+      r.room->players[m.actor] = PlayerFrom(m);
+    } else if constexpr (std::is_same_v<M, Spawned>) {
+      if (r.room) r.objects[m.viewId] = ObjectFrom(m);
+    } else if constexpr (std::is_same_v<M, MemberActivity>) {
+      if (m.active) {
+        r.away.erase(m.actor);
+      } else {
+        r.away.insert(m.actor);
+      }
+    } else if constexpr (std::is_same_v<M, RejoinTicket>) {
+      if (r.room) FinishRejoin(m);
+    }
+  }
+
+  static bool SameObject(const NetworkObject& a, const NetworkObject& b) {
+    return a.ownerActor == b.ownerActor && a.templateName == b.templateName;
+  }
+
+  static Table Changes(const Table& before, const Table& after) {
+    Table changed;
+    for (const auto& [key, value] : after) {
+      auto it = before.find(key);
+      if (it == before.end() || !(it->second == value)) changed[key] = value;
+    }
+    for (const auto& [key, value] : before) {
+      if (!after.count(key)) changed[key] = Value();
+    }
+    return changed;
+  }
+
+  void FinishRejoin(const RejoinTicket& ticket) {
+    Rejoin r = std::move(*rejoin);
+    rejoin.reset();
+    JoinedRoom fresh = std::move(*r.room);
+    for (auto& [actor, p] : fresh.players) p.isInactive = r.away.count(actor) > 0;
+    const JoinedRoom old = std::move(*room);
+    std::map<int32_t, NetworkObject> oldObjects = std::move(objects);
+    room = std::move(fresh);
+    objects.clear();
+    incomingSequence.clear();
+    rejoinTicket = ticket.ticket;
+    rejoinGraceMs = ticket.graceMs;
+    serverKind = r.kind == ServerKind::None ? ServerKind::Game : r.kind;
+    state = ClientState::Joined;
+    const bool levelChanged = room->level != old.level;
+
+    // Objects that went away meanwhile first, so that members who left leave without them.
+    for (auto& [viewId, o] : oldObjects) {
+      auto kept = r.objects.find(viewId);
+      if (!levelChanged && kept != r.objects.end() && SameObject(o, kept->second)) {
+        objects[viewId] = o;
+      } else if (!levelChanged) {
+        Raise([&](ClientListener& l) { l.OnDestroy(viewId); });
+      }
+    }
+    for (const auto& [actor, p] : old.players) {
+      if (!room->players.count(actor)) Raise([&](ClientListener& l) { l.OnPlayerLeftRoom(p); });
+    }
+    for (const auto& [actor, p] : room->players) {
+      auto before = old.players.find(actor);
+      if (before == old.players.end()) {
+        Raise([&](ClientListener& l) { l.OnPlayerEnteredRoom(p); });
+        continue;
+      }
+      const Table changed = Changes(before->second.properties, p.properties);
+      if (!changed.empty()) Raise([&](ClientListener& l) { l.OnPlayerPropertiesUpdate(p, changed); });
+      if (p.isInactive != before->second.isInactive) {
+        Raise([&](ClientListener& l) { p.isInactive ? l.OnPlayerInactive(p) : l.OnPlayerActive(p); });
+      }
+    }
+    const Table changed = Changes(old.properties, room->properties);
+    if (!changed.empty()) Raise([&](ClientListener& l) { l.OnRoomPropertiesUpdate(changed); });
+    if (room->isOpen != old.isOpen || room->isVisible != old.isVisible ||
+        room->hasPassword != old.hasPassword || room->maxPlayers != old.maxPlayers ||
+        room->lobbyKeys != old.lobbyKeys) {
+      Raise([](ClientListener& l) { l.OnRoomSettingsChanged(); });
+    }
+    if (room->masterClientActor != old.masterClientActor) {
+      auto master = room->players.find(room->masterClientActor);
+      if (master != room->players.end()) {
+        const Player p = master->second;
+        Raise([&](ClientListener& l) { l.OnMasterClientSwitched(p); });
+      }
+    }
+    if (levelChanged) {
+      // The new level is loaded first; its objects arrive once it has, as they would for a late joiner.
+      std::vector<Item> spawns;
+      for (auto& [viewId, o] : r.objects) {
+        Item item;
+        Spawned s;
+        s.viewId = o.viewId;
+        s.owner = o.ownerActor;
+        s.templateName = o.templateName;
+        s.position = o.position;
+        s.rotation = o.rotation;
+        s.data = o.data;
+        item.message = std::move(s);
+        spawns.push_back(std::move(item));
+      }
+      queue.insert(queue.begin(), std::make_move_iterator(spawns.begin()),
+                   std::make_move_iterator(spawns.end()));
+      Raise([](ClientListener& l) { l.OnRejoinedRoom(); });
+      BeginLevelLoad(room->level);
+      return;
+    }
+    for (auto& [viewId, o] : r.objects) {
+      if (objects.count(viewId)) continue;
+      objects[viewId] = o;
+      Raise([&](ClientListener& l) { l.OnInstantiate(o); });
+    }
+    Raise([](ClientListener& l) { l.OnRejoinedRoom(); });
+  }
+
+  static JoinedRoom RoomFrom(const RoomJoined& m) {
+    JoinedRoom r;
+    r.name = m.name;
+    r.maxPlayers = static_cast<int32_t>(m.maxPlayers);
+    r.isOpen = m.isOpen;
+    r.isVisible = m.isVisible;
+    r.hasPassword = m.hasPassword;
+    r.publishUserId = m.publishUserId;
+    r.lobbyKeys = m.lobbyKeys;
+    r.properties = m.properties;
+    r.masterClientActor = m.masterActor;
+    r.level = m.level;
+    return r;
+  }
+
+  Player PlayerFrom(const RoomMember& m) const {
+    Player p;
+    p.actorNumber = m.actor;
+    p.userId = m.userId;
+    p.nickname = m.nickname;
+    p.properties = m.properties;
+    p.isLocal = m.actor == localActor;
+    return p;
+  }
+
+  static NetworkObject ObjectFrom(const Spawned& m) {
+    NetworkObject o;
+    o.viewId = m.viewId;
+    o.ownerActor = m.owner;
+    o.templateName = m.templateName;
+    o.position = m.position;
+    o.rotation = m.rotation;
+    o.data = m.data;
+    return o;
   }
 
   void SwitchToMaster(const std::string& host, uint16_t port) {
@@ -346,7 +621,13 @@ struct Client::Impl {
                                          : (serverConnected ? DisconnectCause::ClientTimeout
                                                             : DisconnectCause::ExceptionOnConnect);
           server = 0;
-          EndConnection(cause, false);
+          if (state == ClientState::Reconnecting) {
+            AttemptFailed();
+          } else if (ShouldReconnect(cause)) {
+            BeginReconnect(cause);
+          } else {
+            EndConnection(cause, false);
+          }
           break;
         }
         case TransportEvent::Type::Received:
@@ -524,6 +805,13 @@ struct Client::Impl {
         Raise([](ClientListener& l) { l.OnConnectedToMaster(); });
         break;
       case ServerKind::Game:
+        if (state == ClientState::Reconnecting) {
+          RejoinRoom m;
+          m.name = room ? room->name : std::string();
+          m.ticket = rejoinTicket;
+          Send(m);
+          break;
+        }
         state = ClientState::Joining;
         if (hasPendingOp) {
           hasPendingOp = false;
@@ -601,6 +889,8 @@ struct Client::Impl {
     const bool inRoom = room.has_value() && (state == ClientState::Joined || state == ClientState::Joining);
     if constexpr (std::is_same_v<M, Welcome>) {
       OnWelcome(m);
+    } else if (state == ClientState::Reconnecting) {
+      OnRejoinMessage(m);
     } else if constexpr (std::is_same_v<M, RegionList>) {
       OnRegionList(m);
     } else if constexpr (std::is_same_v<M, LobbyJoined>) {
@@ -646,17 +936,7 @@ struct Client::Impl {
       Raise([&](ClientListener& l) { l.OnOperationRefused(op, m.code, m.message, m.subject); });
     } else if constexpr (std::is_same_v<M, RoomJoined>) {
       if (state != ClientState::Joining) return;
-      JoinedRoom r;
-      r.name = m.name;
-      r.maxPlayers = static_cast<int32_t>(m.maxPlayers);
-      r.isOpen = m.isOpen;
-      r.isVisible = m.isVisible;
-      r.hasPassword = m.hasPassword;
-      r.publishUserId = m.publishUserId;
-      r.lobbyKeys = m.lobbyKeys;
-      r.properties = m.properties;
-      r.masterClientActor = m.masterActor;
-      r.level = m.level;
+      JoinedRoom r = RoomFrom(m);
       ClearRoom();
       room = std::move(r);
       localActor = m.actor;
@@ -669,12 +949,7 @@ struct Client::Impl {
       }
     } else if constexpr (std::is_same_v<M, RoomMember>) {
       if (!inRoom) return;
-      Player p;
-      p.actorNumber = m.actor;
-      p.userId = m.userId;
-      p.nickname = m.nickname;
-      p.properties = m.properties;
-      p.isLocal = m.actor == localActor;
+      const Player p = PlayerFrom(m);
       room->players[m.actor] = p;
       if (m.entered && !snapshotOpen) Raise([&](ClientListener& l) { l.OnPlayerEnteredRoom(p); });
     } else if constexpr (std::is_same_v<M, RoomReady>) {
@@ -687,6 +962,11 @@ struct Client::Impl {
       if (room && !room->level.empty()) BeginLevelLoad(room->level);
     } else if constexpr (std::is_same_v<M, RoomLeft>) {
       if (state == ClientState::Leaving) LeftRoom();
+    } else if constexpr (std::is_same_v<M, RejoinTicket>) {
+      // Follows the join snapshot; kept for a drop later on.
+      if (!inRoom) return;
+      rejoinTicket = m.ticket;
+      rejoinGraceMs = m.graceMs;
     } else if (!inRoom || state != ClientState::Joined) {
       return;  // what was on its way from a room this client has left
     } else if constexpr (std::is_same_v<M, PlayerLeft>) {
@@ -695,6 +975,12 @@ struct Client::Impl {
       Player p = it->second;
       room->players.erase(it);
       Raise([&](ClientListener& l) { l.OnPlayerLeftRoom(p); });
+    } else if constexpr (std::is_same_v<M, MemberActivity>) {
+      auto it = room->players.find(m.actor);
+      if (it == room->players.end() || it->second.isInactive == !m.active) return;
+      it->second.isInactive = !m.active;
+      const Player p = it->second;
+      Raise([&](ClientListener& l) { m.active ? l.OnPlayerActive(p) : l.OnPlayerInactive(p); });
     } else if constexpr (std::is_same_v<M, MasterChanged>) {
       room->masterClientActor = m.actor;
       auto it = room->players.find(m.actor);
@@ -721,13 +1007,7 @@ struct Client::Impl {
       RemoteCall call{m.sender, m.viewId, m.method, m.args};
       Raise([&](ClientListener& l) { l.OnRemoteCall(call); });
     } else if constexpr (std::is_same_v<M, Spawned>) {
-      NetworkObject o;
-      o.viewId = m.viewId;
-      o.ownerActor = m.owner;
-      o.templateName = m.templateName;
-      o.position = m.position;
-      o.rotation = m.rotation;
-      o.data = m.data;
+      const NetworkObject o = ObjectFrom(m);
       objects[o.viewId] = o;
       incomingSequence.erase(o.viewId);
       Raise([&](ClientListener& l) { l.OnInstantiate(o); });
@@ -748,12 +1028,18 @@ struct Client::Impl {
   // --- Timers ---
 
   void Timers() {
+    const bool reconnecting = state == ClientState::Reconnecting;
     if (server && !serverConnected && now - connectStartedMs > settings.connectTimeoutMs) {
+      if (reconnecting) return AttemptFailed();
       return EndConnection(DisconnectCause::ExceptionOnConnect, false);
     }
     if (server && serverConnected && now - lastReceiveMs > settings.timeoutMs) {
+      if (reconnecting) return AttemptFailed();
+      if (ShouldReconnect(DisconnectCause::ClientTimeout))
+        return BeginReconnect(DisconnectCause::ClientTimeout);
       return EndConnection(DisconnectCause::ClientTimeout, false);
     }
+    ReconnectTick();
     if (server && serverConnected && now - lastPingMs >= settings.pingIntervalMs) {
       lastPingMs = now;
       Ping ping;
@@ -856,7 +1142,7 @@ struct Client::Impl {
 
   bool IsMine(int32_t viewId) const {
     if (!room) return false;
-    const bool master = room->masterClientActor == localActor;
+    const bool master = room->masterClientActor == localActor && state != ClientState::Reconnecting;
     auto it = objects.find(viewId);
     if (it != objects.end())
       return it->second.ownerActor == localActor || (it->second.ownerActor == 0 && master);
@@ -936,6 +1222,9 @@ void Client::Disconnect() {
     return;
   }
   if (d.state == ClientState::Disconnected) return;
+  // The room hears the leave as a message of its own: a goodbye that gets lost on the way would
+  // otherwise read as a drop, and keep the slot for a member who is not coming back.
+  if (d.InRoomNow()) d.Send(roomnet::LeaveRoom{});
   d.EndConnection(DisconnectCause::DisconnectByClientLogic, true);
 }
 
@@ -1009,7 +1298,8 @@ int32_t Client::LocalActorNumber() const {
 }
 
 bool Client::IsMasterClient() const {
-  return impl_->room && impl_->localActor != 0 && impl_->room->masterClientActor == impl_->localActor;
+  return impl_->room && impl_->localActor != 0 && impl_->room->masterClientActor == impl_->localActor &&
+         impl_->state != ClientState::Reconnecting;
 }
 
 const Player* Client::MasterClient() const {
@@ -1127,6 +1417,16 @@ bool Client::JoinRandomRoom(const Table& expected, int32_t maxPlayers, const Tab
 
 bool Client::LeaveRoom() {
   Impl& d = *impl_;
+  if (d.state == ClientState::Reconnecting) {
+    // Leaving on purpose ends the reconnect: the slot is given up and the client goes back to the
+    // master as after any leave.
+    d.rejoin.reset();
+    d.CloseServerConnection();
+    d.ClearRoom();
+    d.Later([&d] { d.Raise([](ClientListener& l) { l.OnLeftRoom(); }); });
+    d.SwitchToMaster(d.masterHost, d.masterPort);
+    return true;
+  }
   if (!d.InRoomNow()) return false;
   if (d.offline) {
     d.ClearRoom();
@@ -1332,6 +1632,10 @@ void Client::SendOutgoingCommands() {
 
 int Client::SocketHandle() const {
   return impl_->transport.SocketHandle();
+}
+
+uint32_t Client::ReconnectAttempt() const {
+  return impl_->rejoin ? impl_->rejoin->attempt : 0;
 }
 
 int32_t Client::RoundTripMs() const {

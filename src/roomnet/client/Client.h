@@ -19,6 +19,12 @@ namespace roomnet {
 // Operations return false when they cannot be made in the current state or break a size bound; the
 // server's answer (success or refusal) arrives later as an event.
 //
+// A connection that drops inside a room (silence, or a break that is not this client's own leave or
+// disconnect) is not the end: when the room handed a rejoin ticket, the client reconnects by itself to
+// the room's server with backoff (ReconnectSettings), takes its slot back under the same actor number
+// and brings the room up to date as a late joiner would, raising only what changed. Listeners hear
+// OnReconnecting, then OnRejoinedRoom, or OnRejoinFailed and OnDisconnected when it gives up.
+//
 // Offline mode is the same API with no sockets: a create or random join makes a one-member local room
 // whose master client is this client, and remote calls reach this client alone.
 class Client {
@@ -68,6 +74,7 @@ class Client {
   const JoinedRoom* CurrentRoom() const;
   const Player* LocalPlayer() const;
   int32_t LocalActorNumber() const;
+  // False while reconnecting: the room has handed the role to a member who is there.
   bool IsMasterClient() const;
   const Player* MasterClient() const;
   const Player* FindPlayer(int32_t actor) const;
@@ -135,6 +142,8 @@ class Client {
   // each when it becomes readable (poll, epoll) rather than on a timer; -1 while not connected.
   int SocketHandle() const;
   const ServerStatistics& Statistics() const;
+  // The reconnect attempt under way (1 for the first) while Reconnecting, else 0.
+  uint32_t ReconnectAttempt() const;
   TrafficStats Traffic() const;
   void SetFaults(const FaultConfig& faults);
 

@@ -25,6 +25,16 @@ class ClientListener {
   virtual void OnConnectedToMaster() {}
   // The connection ended; the room and the lobby are gone with it. Raised once per connection.
   virtual void OnDisconnected(DisconnectCause) {}
+  // The connection dropped inside a room (not a leave or disconnect of this client's own): the room,
+  // its members and objects stay as they were while the client reconnects and rejoins with its ticket.
+  // Never held while a level loads.
+  virtual void OnReconnecting(DisconnectCause) {}
+  // Back in the room under the same actor number, owning what it owned. What changed meanwhile has
+  // been raised just before as the usual events (members, properties, objects, master, level).
+  virtual void OnRejoinedRoom() {}
+  // The rejoin was given up: refused by the server (its code and message), or no answer within the
+  // grace period (code 0). OnDisconnected with the drop's cause follows.
+  virtual void OnRejoinFailed(uint16_t /*code*/, const std::string& /*message*/) {}
 
   // Lobby.
   virtual void OnJoinedLobby() {}
@@ -43,6 +53,11 @@ class ClientListener {
   virtual void OnPlayerEnteredRoom(const Player&) {}
   // The player's objects have been destroyed (OnDestroy) before this.
   virtual void OnPlayerLeftRoom(const Player&) {}
+  // A member's connection dropped: it keeps its slot for the room's grace period (isInactive set),
+  // and leaves as usual (OnPlayerLeftRoom) if it does not come back in time.
+  virtual void OnPlayerInactive(const Player&) {}
+  // A member that had dropped is back, under the same actor number.
+  virtual void OnPlayerActive(const Player&) {}
   virtual void OnRoomPropertiesUpdate(const Table& /*changed; null means removed*/) {}
   virtual void OnPlayerPropertiesUpdate(const Player&, const Table& /*changed*/) {}
   virtual void OnMasterClientSwitched(const Player& /*newMaster*/) {}

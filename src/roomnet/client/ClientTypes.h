@@ -21,6 +21,9 @@ enum class ClientState : uint8_t {
   ConnectingToGameServer,  // the master placed the room on another game server
   Joined,                  // in a room
   Leaving,
+  // The connection dropped inside a room: the client is connecting again to take its slot back.
+  // CurrentRoom() still reads the room as it was; room operations wait for the rejoin.
+  Reconnecting,
 };
 
 const char* StateName(ClientState state);
@@ -32,6 +35,8 @@ struct Player {
   std::string nickname;
   Table properties;
   bool isLocal = false;
+  // Its connection dropped; the room keeps its slot, properties and objects while it comes back.
+  bool isInactive = false;
 };
 
 // One entry of the lobby's room list.
@@ -106,6 +111,19 @@ struct TrafficStats {
   uint64_t staleStreamsDropped = 0;  // stream updates older than one already delivered
 };
 
+// Coming back after an unexpected drop inside a room: attempts wait ReconnectDelayMs each, and stop
+// at maxAttempts or when the room's grace period (announced with the rejoin ticket) is over.
+struct ReconnectSettings {
+  bool enabled = true;
+  uint32_t firstDelayMs = 200;
+  uint32_t maxDelayMs = 3000;
+  uint32_t maxAttempts = 10;
+};
+
+// The wait before reconnect attempt `attempt` (1 for the first): firstDelayMs, doubling each time,
+// never above maxDelayMs.
+uint32_t ReconnectDelayMs(const ReconnectSettings& settings, uint32_t attempt);
+
 struct ClientSettings {
   std::string appId = "arena";
   uint16_t protocolVersion = PROTOCOL_VERSION;  // or LEGACY_PROTOCOL_VERSION
@@ -119,6 +137,7 @@ struct ClientSettings {
   int32_t sendRate = 20;  // stream updates per second, per view
   // When a level load starts, hold incoming room messages until SetMessageQueueRunning(true).
   bool holdMessagesWhileLoading = true;
+  ReconnectSettings reconnect;
   FaultConfig faults;
 };
 

@@ -60,6 +60,20 @@ class Recorder : public ClientListener {
     disconnected = cause;
     events.push_back(std::string("Disconnected ") + CauseName(cause));
   }
+  void OnReconnecting(DisconnectCause cause) override {
+    events.push_back(std::string("Reconnecting ") + CauseName(cause));
+  }
+  void OnRejoinedRoom() override { events.push_back("RejoinedRoom"); }
+  void OnRejoinFailed(uint16_t code, const std::string& message) override {
+    failures.push_back({"Rejoin", code, message});
+    events.push_back("RejoinFailed");
+  }
+  void OnPlayerInactive(const Player& p) override {
+    events.push_back("PlayerInactive " + std::to_string(p.actorNumber));
+  }
+  void OnPlayerActive(const Player& p) override {
+    events.push_back("PlayerActive " + std::to_string(p.actorNumber));
+  }
   void OnJoinedLobby() override { events.push_back("JoinedLobby"); }
   void OnLeftLobby() override { events.push_back("LeftLobby"); }
   void OnRoomListUpdate(const std::vector<RoomInfo>& rooms) override {

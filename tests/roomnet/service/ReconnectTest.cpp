@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "roomnet/support/Cluster.h"
+
+namespace roomnet::testing {
+namespace {
+
+ServerConfig GraceConfig(uint32_t graceMs = 20000) {
+  ServerConfig config = Cluster::TestConfig();
+  config.clientTimeoutMs = 300;
+  config.rejoinGraceMs = graceMs;
+  return config;
+}
+
+// A client that notices a silent server quickly and comes back in quick steps.
+ClientSettings Quick(const std::string& nickname) {
+  ClientSettings s = Cluster::Settings(nickname);
+  s.pingIntervalMs = 50;
+  s.timeoutMs = 400;
+  s.connectTimeoutMs = 300;
+  s.reconnect.firstDelayMs = 100;
+  s.reconnect.maxDelayMs = 400;
+  return s;
+}
+
+Client& QuickCreator(Cluster& cluster, const std::string& nickname, const std::string& room) {
+  Client& c = cluster.Connected(nickname, Quick(nickname));
+  EXPECT_TRUE(c.CreateRoom(room, {}));
+  EXPECT_TRUE(cluster.Pump([&] { return c.InRoom(); })) << nickname;
+  return c;
+}
+
+Client& QuickJoiner(Cluster& cluster, const std::string& nickname, const std::string& room) {
+  Client& c = cluster.Connected(nickname, Quick(nickname));
+  EXPECT_TRUE(c.JoinRoom(room));
+  EXPECT_TRUE(cluster.Pump([&] { return c.InRoom(); })) << nickname;
+  // The rejoin ticket follows the join snapshot.
+  cluster.PumpFor(50);
+  return c;
+}
+
+// The fault switch: the client hears nothing more from the server (a tunnel), until healed.
+void CutOff(Client& c) {
+  FaultConfig faults;
+  faults.dropRate = 1.0;
+  c.SetFaults(faults);
+}
+void Heal(Client& c) {
+  c.SetFaults(FaultConfig{});
+}
+
+std::string Actor(const Client& c) {
+  return std::to_string(c.LocalActorNumber());
+}
+
+TEST(ReconnectTest, ADroppedClientComesBackByItselfWithItsActorPropertiesAndObjects) {
+  Cluster cluster(GraceConfig());
+  Client& host = QuickCreator(cluster, "Host", "r");
+  Recorder& rh = cluster.EventsOf(host);
+  Client& rae = QuickJoiner(cluster, "Rae", "r");
+  Recorder& rr = cluster.EventsOf(rae);
+  const int32_t actor = rae.LocalActorNumber();
+  ASSERT_TRUE(rae.SetLocalPlayerProperties({{"hp", Value(int32_t{75})}}));
+  const std::optional<int32_t> view = rae.Instantiate("Knight", {1, 2, 3}, {});
+  ASSERT_TRUE(view.has_value());
+  ASSERT_TRUE(cluster.Pump([&] {
+    const Player* p = host.FindPlayer(actor);
+    return host.NetworkObjects().count(*view) && p && TableGet(p->properties, "hp").AsInt() == 75;
+  }));
+
+  rr.Clear();
+  CutOff(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("Reconnecting ClientTimeout"); }));
+  EXPECT_EQ(rae.State(), ClientState::Reconnecting);
+  EXPECT_FALSE(rae.InRoom());
+  ASSERT_NE(rae.CurrentRoom(), nullptr) << "the room stays readable while reconnecting";
+  EXPECT_EQ(rae.LocalActorNumber(), actor);
+  EXPECT_TRUE(rae.IsMine(*view));
+  EXPECT_FALSE(rae.SetLocalPlayerProperties({{"hp", Value(int32_t{1})}})) << "nothing leaves while away";
+  ASSERT_TRUE(cluster.Pump([&] { return rh.Has("PlayerInactive " + Actor(rae)); }));
+  EXPECT_TRUE(host.FindPlayer(actor)->isInactive);
+
+  // The room goes on meanwhile; the returning member must hear of it.
+  ASSERT_TRUE(host.SetRoomProperties({{"round", Value(int32_t{2})}}));
+  const std::optional<int32_t> crate = host.Instantiate("Crate", {}, {});
+  ASSERT_TRUE(crate.has_value());
+  cluster.PumpFor(100);
+
+  Heal(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("RejoinedRoom"); }, 5000)) << rr.events.back();
+  EXPECT_TRUE(rae.InRoom());
+  EXPECT_EQ(rae.LocalActorNumber(), actor);
+  EXPECT_EQ(TableGet(rae.LocalPlayer()->properties, "hp").AsInt(), 75);
+  EXPECT_EQ(TableGet(rae.CurrentRoom()->properties, "round").AsInt(), 2);
+  ASSERT_FALSE(rr.roomChanges.empty());
+  EXPECT_EQ(TableGet(rr.roomChanges.back(), "round").AsInt(), 2) << "only what changed is raised";
+  ASSERT_TRUE(rae.NetworkObjects().count(*view));
+  EXPECT_EQ(rae.NetworkObjects().at(*view).ownerActor, actor);
+  EXPECT_TRUE(rae.IsMine(*view));
+  EXPECT_TRUE(rr.Has("Instantiate " + std::to_string(*crate))) << "created while it was away";
+  EXPECT_FALSE(rr.Has("Instantiate " + std::to_string(*view))) << "its own object was kept, not made again";
+  EXPECT_FALSE(rr.Has("Destroy " + std::to_string(*view)));
+  for (const char* never : {"LeftRoom", "JoinedRoom", "Disconnected ClientTimeout", "RejoinFailed"})
+    EXPECT_FALSE(rr.Has(never)) << never;
+
+  ASSERT_TRUE(cluster.Pump([&] { return rh.Has("PlayerActive " + Actor(rae)); }));
+  EXPECT_FALSE(host.FindPlayer(actor)->isInactive);
+  EXPECT_FALSE(rh.Has("PlayerLeft " + Actor(rae)));
+  EXPECT_FALSE(rh.Has("Destroy " + std::to_string(*view)));
+
+  // A member again: what it streams reaches the others.
+  rh.streams.clear();
+  ASSERT_TRUE(rae.SendStream(*view, {Value(int32_t{9})}));
+  EXPECT_TRUE(cluster.Pump([&] { return !rh.streams.empty() && rh.streams.back().first == *view; }));
+}
+
+TEST(ReconnectTest, AMasterThatDropsComesBackAsAMemberUnderTheNewMaster) {
+  Cluster cluster(GraceConfig());
+  Client& max = QuickCreator(cluster, "Max", "r");
+  Recorder& rm = cluster.EventsOf(max);
+  Client& ann = QuickJoiner(cluster, "Ann", "r");
+  cluster.PumpFor(50);
+  const std::optional<int32_t> roomObject = max.Instantiate("Bot", {}, {}, {}, true);
+  ASSERT_TRUE(roomObject.has_value());
+  ASSERT_TRUE(cluster.Pump([&] { return ann.NetworkObjects().count(*roomObject) == 1; }));
+
+  CutOff(max);
+  ASSERT_TRUE(cluster.Pump([&] { return rm.Has("Reconnecting ClientTimeout"); }));
+  EXPECT_FALSE(max.IsMasterClient()) << "a client away from the room does not lead it";
+  EXPECT_FALSE(max.IsMine(*roomObject));
+  ASSERT_TRUE(cluster.Pump([&] { return ann.IsMasterClient(); }));
+  EXPECT_TRUE(ann.IsMine(*roomObject)) << "the room's objects follow the new master";
+
+  Heal(max);
+  ASSERT_TRUE(cluster.Pump([&] { return rm.Has("RejoinedRoom"); }, 5000));
+  EXPECT_FALSE(max.IsMasterClient());
+  EXPECT_TRUE(rm.Has("MasterSwitched " + std::to_string(ann.LocalActorNumber())));
+  EXPECT_EQ(max.MasterClient()->actorNumber, ann.LocalActorNumber());
+  EXPECT_TRUE(max.NetworkObjects().count(*roomObject));
+  EXPECT_TRUE(ann.IsMasterClient());
+}
+
+TEST(ReconnectTest, ALeaveOrDisconnectOnPurposeNeverReconnects) {
+  struct Case {
+    const char* what;
+    bool (*act)(Client&);
+    const char* event;  // what the leaving client hears
+  };
+  const Case cases[] = {
+      {"leave", [](Client& c) { return c.LeaveRoom(); }, "ConnectedToMaster"},
+      {"disconnect",
+       [](Client& c) {
+         c.Disconnect();
+         return true;
+       },
+       "Disconnected DisconnectByClientLogic"},
+  };
+  for (const Case& c : cases) {
+    Cluster cluster(GraceConfig());
+    Client& host = QuickCreator(cluster, "Host", "r");
+    Recorder& rh = cluster.EventsOf(host);
+    Client& rae = QuickJoiner(cluster, "Rae", "r");
+    Recorder& rr = cluster.EventsOf(rae);
+    const std::string actor = Actor(rae);
+    rr.Clear();
+    ASSERT_TRUE(c.act(rae)) << c.what;
+    ASSERT_TRUE(cluster.Pump([&] { return rr.Has(c.event); })) << c.what;
+    ASSERT_TRUE(cluster.Pump([&] { return rh.Has("PlayerLeft " + actor); })) << c.what << [&] {
+      std::string all;
+      for (auto& l : cluster.logs) all += l + "\n";
+      return all;
+    }();
+    // Losing the link now changes nothing: there is no room to come back to.
+    CutOff(rae);
+    cluster.PumpFor(700);
+    EXPECT_FALSE(rr.Has("Reconnecting ClientTimeout")) << c.what;
+    EXPECT_FALSE(rh.Has("PlayerInactive " + actor)) << c.what;
+    EXPECT_NE(rae.State(), ClientState::Reconnecting) << c.what;
+  }
+}
+
+TEST(ReconnectTest, LeavingWhileReconnectingGivesTheSlotUpAndGoesBackToTheMaster) {
+  Cluster cluster(GraceConfig());
+  QuickCreator(cluster, "Host", "r");
+  Client& rae = QuickJoiner(cluster, "Rae", "r");
+  Recorder& rr = cluster.EventsOf(rae);
+  CutOff(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("Reconnecting ClientTimeout"); }));
+  Heal(rae);
+  ASSERT_TRUE(rae.LeaveRoom());
+  ASSERT_TRUE(cluster.Pump([&] { return rae.State() == ClientState::ConnectedToMaster; }));
+  EXPECT_TRUE(rr.Has("LeftRoom"));
+  cluster.PumpFor(300);
+  EXPECT_FALSE(rr.Has("RejoinedRoom"));
+  EXPECT_FALSE(rae.InRoom());
+  EXPECT_EQ(rae.CurrentRoom(), nullptr);
+}
+
+TEST(ReconnectTest, PastTheGracePeriodTheClientGivesUpWithACauseAndTheOthersSeeItLeave) {
+  Cluster cluster(GraceConfig(600));
+  Client& host = QuickCreator(cluster, "Host", "r");
+  Recorder& rh = cluster.EventsOf(host);
+  Client& rae = QuickJoiner(cluster, "Rae", "r");
+  Recorder& rr = cluster.EventsOf(rae);
+  const std::string actor = Actor(rae);
+  CutOff(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("Disconnected ClientTimeout"); }, 5000));
+  ASSERT_TRUE(rr.Has("RejoinFailed"));
+  const auto failed = std::find(rr.events.begin(), rr.events.end(), "RejoinFailed");
+  const auto ended = std::find(rr.events.begin(), rr.events.end(), "Disconnected ClientTimeout");
+  EXPECT_LT(failed, ended) << "the reason comes before the disconnect";
+  EXPECT_EQ(rr.failures.back().code, 0);
+  EXPECT_NE(rr.failures.back().message.find("grace period of 600 ms"), std::string::npos)
+      << rr.failures.back().message;
+  EXPECT_EQ(rae.State(), ClientState::Disconnected);
+  EXPECT_EQ(rae.CurrentRoom(), nullptr);
+  EXPECT_TRUE(cluster.Pump([&] { return rh.Has("PlayerLeft " + actor); }, 3000));
+  EXPECT_TRUE(rh.Has("PlayerInactive " + actor)) << "inactive first, gone after the grace period";
+}
+
+TEST(ReconnectTest, WithoutAGracePeriodADropEndsTheConnectionAsBefore) {
+  Cluster cluster(GraceConfig(0));
+  QuickCreator(cluster, "Host", "r");
+  Client& rae = QuickJoiner(cluster, "Rae", "r");
+  Recorder& rr = cluster.EventsOf(rae);
+  CutOff(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("Disconnected ClientTimeout"); }));
+  EXPECT_FALSE(rr.Has("Reconnecting ClientTimeout"));
+  EXPECT_FALSE(rr.Has("RejoinFailed"));
+}
+
+TEST(ReconnectTest, BackoffDoublesFromTheFirstDelayUpToTheLongest) {
+  ReconnectSettings s;
+  s.firstDelayMs = 200;
+  s.maxDelayMs = 3000;
+  const std::pair<uint32_t, uint32_t> table[] = {{1, 200},  {2, 400},  {3, 800},   {4, 1600},
+                                                 {5, 3000}, {6, 3000}, {40, 3000}, {1000, 3000}};
+  for (const auto& [attempt, delay] : table) EXPECT_EQ(ReconnectDelayMs(s, attempt), delay) << attempt;
+  s.firstDelayMs = 5000;
+  EXPECT_EQ(ReconnectDelayMs(s, 1), 3000u) << "never above the longest wait";
+}
+
+TEST(ReconnectTest, AttemptsFollowTheBackoffAndStopAtTheirNumber) {
+  Cluster cluster(GraceConfig());
+  QuickCreator(cluster, "Host", "r");
+  ClientSettings settings = Quick("Rae");
+  settings.reconnect.firstDelayMs = 100;
+  settings.reconnect.maxDelayMs = 400;
+  settings.reconnect.maxAttempts = 4;
+  Client& rae = cluster.Connected("Rae", settings);
+  ASSERT_TRUE(rae.JoinRoom("r"));
+  ASSERT_TRUE(cluster.Pump([&] { return rae.InRoom(); }));
+  cluster.PumpFor(50);
+  Recorder& rr = cluster.EventsOf(rae);
+  CutOff(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("Reconnecting ClientTimeout"); }));
+
+  // When each attempt began, after the drop; every attempt fails (the client hears nothing).
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point dropped = Clock::now();
+  std::vector<Clock::time_point> began;
+  ASSERT_TRUE(cluster.Pump(
+      [&] {
+        if (rae.ReconnectAttempt() > began.size()) began.push_back(Clock::now());
+        return rr.Has("RejoinFailed");
+      },
+      8000));
+  ASSERT_EQ(began.size(), 4u);
+  EXPECT_NE(rr.failures.back().message.find("(4 attempts)"), std::string::npos) << rr.failures.back().message;
+  auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  EXPECT_GE(ms(began[0] - dropped), 80);
+  // Each attempt waits its connect timeout (300 ms) and then the backoff: 200, 400, 400 ms.
+  const int64_t waits[] = {200, 400, 400};
+  for (size_t i = 1; i < began.size(); ++i) {
+    EXPECT_GE(ms(began[i] - began[i - 1]), 300 + waits[i - 1] - 20) << "attempt " << i + 1;
+  }
+}
+
+}  // namespace
+}  // namespace roomnet::testing
