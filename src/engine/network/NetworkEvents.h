@@ -19,6 +19,15 @@
   X(OnConnectedToMaster, (), ())                                                                          \
   /* The connection ended; the room and the lobby are gone with it. Never held while a level loads. */    \
   X(OnDisconnected, (::engine::DisconnectCause cause), (cause))                                           \
+  /* The connection dropped inside a room: the room, its members and this client's objects stay while */  \
+  /* the service reconnects and takes the slot back. Never held while a level loads. */                   \
+  X(OnReconnecting, (::engine::DisconnectCause cause), (cause))                                           \
+  /* Back in the room under the same actor number; what changed meanwhile came just before as the */      \
+  /* usual events. */                                                                                     \
+  X(OnRejoinedRoom, (), ())                                                                               \
+  /* The rejoin was given up (the server's refusal, or code 0: no answer within the grace period); */     \
+  /* OnDisconnected follows. */                                                                           \
+  X(OnRejoinFailed, (uint16_t code, const std::string& message), (code, message))                         \
   /* Lobby. */                                                                                            \
   X(OnJoinedLobby, (), ())                                                                                \
   X(OnLeftLobby, (), ())                                                                                  \
@@ -36,6 +45,10 @@
   X(OnPlayerEnteredRoom, (const ::engine::NetworkPlayer& player), (player))                               \
   /* The member's objects have been destroyed before this. */                                             \
   X(OnPlayerLeftRoom, (const ::engine::NetworkPlayer& player), (player))                                  \
+  /* A member's connection dropped; its slot, properties and objects are kept while it may come back. */  \
+  X(OnPlayerInactive, (const ::engine::NetworkPlayer& player), (player))                                  \
+  /* A member that had dropped is back under the same actor number. */                                    \
+  X(OnPlayerActive, (const ::engine::NetworkPlayer& player), (player))                                    \
   /* The changed pairs; a null value means removed. */                                                    \
   X(OnRoomPropertiesUpdate, (const ::engine::NetTable& changed), (changed))                               \
   X(OnPlayerPropertiesUpdate, (const ::engine::NetworkPlayer& player, const ::engine::NetTable& changed), \

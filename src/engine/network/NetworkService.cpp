@@ -33,7 +33,10 @@ bool SameConnectionSettings(const roomnet::ClientSettings& a, const roomnet::Cli
          a.pingIntervalMs == b.pingIntervalMs && a.regionPingTimeoutMs == b.regionPingTimeoutMs &&
          a.regionPingCount == b.regionPingCount && a.holdMessagesWhileLoading == b.holdMessagesWhileLoading &&
          a.faults.dropRate == b.faults.dropRate && a.faults.delayMs == b.faults.delayMs &&
-         a.faults.jitterMs == b.faults.jitterMs && a.faults.seed == b.faults.seed;
+         a.faults.jitterMs == b.faults.jitterMs && a.faults.seed == b.faults.seed &&
+         a.reconnect.enabled == b.reconnect.enabled && a.reconnect.firstDelayMs == b.reconnect.firstDelayMs &&
+         a.reconnect.maxDelayMs == b.reconnect.maxDelayMs &&
+         a.reconnect.maxAttempts == b.reconnect.maxAttempts;
 }
 
 bool IsServerHandler(const std::string& method) {
@@ -468,6 +471,11 @@ void NetworkService::DestroyInstantiatedObjects() {
 bool NetworkService::SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
                              const NetArray& args, int32_t targetActor) {
   if (!client_->SendRpc(viewId, method, target, args, targetActor)) {
+    // While the connection is being taken up again nothing can leave; that is expected, not a fault.
+    if (IsReconnecting()) {
+      Log::Debug("[NetworkService] remote call {} on view {} dropped while reconnecting", method, viewId);
+      return false;
+    }
     Log::Error("[NetworkService] remote call {} on view {} not sent (not in a room, or too large)", method,
                viewId);
     return false;
@@ -634,19 +642,42 @@ void NetworkService::AfterEvent(NetworkEvent event) {
     inRoomReadyCallbacks_ = false;
 }
 
-void NetworkService::NoteEvent(NetworkOperation operation, uint16_t code, const std::string& message,
-                               int32_t) {
+void NetworkService::NoteEvent(NetworkEvent, NetworkOperation operation, uint16_t code,
+                               const std::string& message, int32_t) {
   Log::Warning("[NetworkService] the service refused {} ({}): {}", roomnet::OperationName(operation), code,
                message);
 }
 
+void NetworkService::NoteEvent(NetworkEvent event, DisconnectCause cause) {
+  if (event != NetworkEvent::OnReconnecting) return;
+  const NetworkRoom* room = client_->CurrentRoom();
+  Log::Warning("[NetworkService] the connection dropped in room \"{}\" ({}): reconnecting",
+               room ? room->name : std::string(), DisconnectCauseName(cause));
+}
+
+void NetworkService::NoteEvent(NetworkEvent event, uint16_t code, const std::string& message) {
+  if (event == NetworkEvent::OnRejoinFailed)
+    Log::Warning("[NetworkService] gave up rejoining the room ({}): {}", code, message);
+}
+
+void NetworkService::NoteEvent(NetworkEvent event) {
+  if (event != NetworkEvent::OnRejoinedRoom) return;
+  const NetworkRoom* room = client_->CurrentRoom();
+  Log::Info("[NetworkService] rejoined room \"{}\" as actor {}", room ? room->name : std::string(),
+            client_->LocalActorNumber());
+}
+
+// The list's handlers are spelled with parentheses, so NoteEvent gets the event in front this way.
+#define ARENA_NETWORK_NOTE(...) NoteEvent(event __VA_OPT__(, ) __VA_ARGS__)
 #define ARENA_NETWORK_FORWARD(handler, parameters, arguments)                          \
   void NetworkService::handler parameters {                                            \
-    NoteEvent arguments;                                                               \
+    const NetworkEvent event = NetworkEvent::handler;                                  \
+    ARENA_NETWORK_NOTE arguments;                                                      \
     Deliver(NetworkEvent::handler, [&](NetworkCallbacks& c) { c.handler arguments; }); \
   }
 ARENA_NETWORK_EVENTS(ARENA_NETWORK_FORWARD)
 #undef ARENA_NETWORK_FORWARD
+#undef ARENA_NETWORK_NOTE
 
 const char* NetworkEventName(NetworkEvent event) {
   switch (event) {

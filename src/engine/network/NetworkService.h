@@ -17,6 +17,10 @@
 // - Levels: with automaticallySyncScene on, a level the room's master loads is loaded on every member;
 //   room messages are held from the moment the load starts until the scene has been built.
 // - Offline mode is the client's own: the same calls and events with a one-member room and no sockets.
+// - A connection that drops inside a room is taken up again by the client (OnReconnecting, then
+//   OnRejoinedRoom, or OnRejoinFailed and OnDisconnected): the room's objects stay meanwhile, this
+//   client's own keep their owner, and room objects and scene views have no known controller until
+//   the rejoin says who leads the room.
 //
 // Connection settings (user id, nickname, protocol, timeouts) apply to the next connection; the client
 // is rebuilt for it when they changed, keeping custom types, the send rate and the remembered region.
@@ -109,6 +113,9 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
   bool IsConnectedAndReady() const;
   bool InLobby() const;
   bool InRoom() const;
+  // The connection dropped inside a room and the client is taking its slot back; InRoom() is false
+  // meanwhile, CurrentRoom() still reads the room as it was.
+  bool IsReconnecting() const { return State() == NetworkClientState::Reconnecting; }
   const std::string& UserId() const;
   const std::string& Nickname() const;
   // The room this client is in, or nullptr.
@@ -251,8 +258,12 @@ class NetworkService final : public WorldSystem, private roomnet::ClientListener
   void BeforeEvent(NetworkEvent event);
   void AfterEvent(NetworkEvent event);
   template <typename... A>
-  void NoteEvent(const A&...) {}
-  void NoteEvent(NetworkOperation operation, uint16_t code, const std::string& message, int32_t subject);
+  void NoteEvent(NetworkEvent, const A&...) {}
+  void NoteEvent(NetworkEvent event, NetworkOperation operation, uint16_t code, const std::string& message,
+                 int32_t subject);
+  void NoteEvent(NetworkEvent event, DisconnectCause cause);
+  void NoteEvent(NetworkEvent event, uint16_t code, const std::string& message);
+  void NoteEvent(NetworkEvent event);
   template <typename F>
   void Deliver(NetworkEvent event, F&& f);
 

@@ -35,15 +35,17 @@ void NetworkView::SetViewId(int32_t id) {
 
 int32_t NetworkView::ControllerActor() const {
   const auto* service = world().FindService<NetworkService>();
-  if (!service || !service->InRoom()) return 0;
+  if (!service || (!service->InRoom() && !service->IsReconnecting())) return 0;
   if (instantiated_ && ownerActor_ != 0) return ownerActor_;
+  // Away from the room, this client cannot tell who leads it now.
+  if (service->IsReconnecting()) return 0;
   const NetworkRoom* room = service->CurrentRoom();
   return room ? room->masterClientActor : 0;
 }
 
 bool NetworkView::IsMine() const {
   const auto* service = world().FindService<NetworkService>();
-  if (!service || !service->InRoom()) return true;
+  if (!service || (!service->InRoom() && !service->IsReconnecting())) return true;
   return ControllerActor() == service->LocalActorNumber();
 }
 

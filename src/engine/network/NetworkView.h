@@ -3,7 +3,8 @@
 // to its view id; its owner actor decides who controls it. Views of objects instantiated over the
 // network get their id and owner from the network service before their Awake; a view authored in a
 // scene (or added by code) carries a fixed id below 1000, and such a scene view, like a room object
-// (owner 0), is controlled by the current master client.
+// (owner 0), is controlled by the current master client. While the client reconnects after a drop, its
+// own objects stay its own and room objects and scene views are nobody's here.
 //
 // Components on the same object that implement NetworkObserved are streamed by the owner at the
 // service's send rate and read on every other member, in the order of the object's components.
