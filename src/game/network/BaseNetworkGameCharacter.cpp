@@ -123,6 +123,10 @@ void BaseNetworkGameCharacter::OnPlayerEnteredRoom(const engine::NetworkPlayer& 
   TargetRPC(view, &BaseNetworkGameCharacter::RpcUpdateDieCount, player, dieCount_);
 }
 
+void BaseNetworkGameCharacter::OnPlayerActive(const engine::NetworkPlayer& player) {
+  OnPlayerEnteredRoom(player);
+}
+
 void BaseNetworkGameCharacter::Update() {
   if (INetworkGameManager* manager = NetworkManager()) manager->OnUpdateCharacter(*this);
   const uint8_t team = playerTeam();

@@ -2,8 +2,9 @@
 // BaseNetworkGameCharacter: what the scoreboard needs of every match character, player or bot, kept the
 // same on every member: the owner's name, the team, score and the kill, assist and death counts. The
 // master client is the only writer of the four counters; each change goes to the others at once, and a
-// member who joins later receives them from the master client. Writes anywhere else are ignored
-// without a message, and counter updates that do not come from the master client are dropped.
+// member who joins later, or comes back after a drop, receives them from the master client. Writes anywhere
+// else are ignored without a message, and counter updates that do not come from the master client are
+// dropped.
 //
 // It marks the local player's character (Local, LocalViewId, LocalRank: per World, never process-wide),
 // orders characters for the ranking (CompareTo: higher display score first, then lower view id),
@@ -49,6 +50,8 @@ class BaseNetworkGameCharacter : public engine::NetworkCallbacks {
   void Start() override;
   void Update() override;
   void OnPlayerEnteredRoom(const engine::NetworkPlayer& player) override;
+  // A member back after a drop missed what changed meanwhile: it hears the values as a late joiner does.
+  void OnPlayerActive(const engine::NetworkPlayer& player) override;
 
   engine::NetworkView* networkView() const { return networkView_.Get(); }
   int32_t ViewId() const;

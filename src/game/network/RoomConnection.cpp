@@ -44,11 +44,13 @@ const char* ConnectionStateName(ConnectionState state) {
       return "ConnectedToCloud";
     case ConnectionState::ConnectedToSelfHosted:
       return "ConnectedToSelfHosted";
+    case ConnectionState::Reconnecting:
+      return "Reconnecting";
   }
   return "?";
 }
 
-ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step) {
+ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step, ConnectionState beforeDrop) {
   using S = ConnectionState;
   switch (step) {
     case ConnectionStep::PlayOffline:
@@ -66,6 +68,7 @@ ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step) {
         case S::Offline:
         case S::ConnectedToCloud:
         case S::ConnectedToSelfHosted:
+        case S::Reconnecting:
           return from;
         case S::ConnectingToMaster:
           return S::ConnectedToSelfHosted;
@@ -79,14 +82,24 @@ ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step) {
       }
       return from;
     case ConnectionStep::Disconnected:
-      if (from == S::ConnectedToCloud || from == S::ConnectedToSelfHosted) return S::Idle;
+      if (from == S::ConnectedToCloud || from == S::ConnectedToSelfHosted || from == S::Reconnecting)
+        return S::Idle;
+      return from;
+    case ConnectionStep::Reconnecting:
+      if (from == S::ConnectedToCloud || from == S::ConnectedToSelfHosted) return S::Reconnecting;
+      return from;
+    case ConnectionStep::Rejoined:
+      if (from == S::Reconnecting &&
+          (beforeDrop == S::ConnectedToCloud || beforeDrop == S::ConnectedToSelfHosted))
+        return beforeDrop;
       return from;
   }
   return from;
 }
 
 void RoomConnection::Apply(ConnectionStep step) {
-  const ConnectionState next = NextConnectionState(state_, step);
+  const ConnectionState next = NextConnectionState(state_, step, beforeDrop_);
+  if (step == ConnectionStep::Reconnecting) beforeDrop_ = state_;
   if (next == state_) return;
   if (m_.isLog) {
     engine::Log::Info("[SimpleNetworkManager] connection {} -> {}", ConnectionStateName(state_),
@@ -195,6 +208,24 @@ void RoomConnection::OnDisconnected(engine::DisconnectCause cause) {
     }
   }
   m_.shared().onDisconnected.Raise();
+}
+
+void RoomConnection::OnReconnecting(engine::DisconnectCause cause) {
+  m_.LogLine(std::string("OnReconnecting ") + engine::DisconnectCauseName(cause));
+  Apply(ConnectionStep::Reconnecting);
+  m_.shared().onReconnecting.Raise();
+}
+
+void RoomConnection::OnRejoinedRoom() {
+  m_.LogLine("OnRejoinedRoom");
+  Apply(ConnectionStep::Rejoined);
+  m_.shared().onRejoinedRoom.Raise();
+}
+
+void RoomConnection::OnRejoinFailed(uint16_t code, const std::string& message) {
+  m_.LogLine("OnRejoinFailed " + std::to_string(code) + " " + message);
+  // The disconnect that follows ends the state and brings the client back to the menu.
+  m_.shared().onRejoinFailed.Raise(code, message);
 }
 
 void RoomConnection::OnRegionListReceived(const std::vector<engine::NetworkRegion>& regions) {

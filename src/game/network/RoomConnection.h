@@ -24,6 +24,7 @@ enum class ConnectionState : uint8_t {
   ConnectingToMaster,          // to the self-hosted master at masterAddress:masterPort
   ConnectedToCloud,            // on a cloud region's master
   ConnectedToSelfHosted,       // on the self-hosted master
+  Reconnecting,                // the connection dropped inside a room; the service is taking the slot back
 };
 
 // What moves the connection state.
@@ -35,14 +36,19 @@ enum class ConnectionStep : uint8_t {
   ConnectToMaster,
   ConnectedToMaster,
   Disconnected,
+  Reconnecting,  // the connection dropped inside a room
+  Rejoined,      // back in the room after a drop
 };
 
 const char* ConnectionStateName(ConnectionState state);
 
 // The one table of transitions. Offline play survives a disconnect (offline play ended, the choice
 // stands); a disconnect while a connection is on its way leaves that attempt's state, so the second
-// leg of a chosen-region connection is not forgotten when the first leg's disconnect arrives.
-ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step);
+// leg of a chosen-region connection is not forgotten when the first leg's disconnect arrives. A drop
+// inside a room reconnects from either connected state, and the rejoin returns to `beforeDrop` (the
+// state the drop interrupted); giving up ends like any disconnect.
+ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step,
+                                    ConnectionState beforeDrop = ConnectionState::Idle);
 
 class RoomConnection {
  public:
@@ -77,6 +83,9 @@ class RoomConnection {
   void OnRoomListUpdate(const std::vector<engine::NetworkRoomInfo>& rooms);
   void OnJoinRandomFailed(uint16_t code, const std::string& message);
   void OnPlayerEnteredRoom();
+  void OnReconnecting(engine::DisconnectCause cause);
+  void OnRejoinedRoom();
+  void OnRejoinFailed(uint16_t code, const std::string& message);
 
  private:
   void Apply(ConnectionStep step);
@@ -85,6 +94,7 @@ class RoomConnection {
 
   SimpleNetworkManager& m_;
   ConnectionState state_ = ConnectionState::Idle;
+  ConnectionState beforeDrop_ = ConnectionState::Idle;
   bool bestRegionReached_ = false;
 };
 

@@ -424,6 +424,28 @@ void SimpleNetworkManager::OnOperationRefused(engine::NetworkOperation operation
   properties_.OnOperationRefused(operation, subject);
 }
 
+void SimpleNetworkManager::OnReconnecting(engine::DisconnectCause cause) {
+  connection_.OnReconnecting(cause);
+}
+
+void SimpleNetworkManager::OnRejoinedRoom() {
+  connection_.OnRejoinedRoom();
+}
+
+void SimpleNetworkManager::OnRejoinFailed(uint16_t code, const std::string& message) {
+  connection_.OnRejoinFailed(code, message);
+}
+
+void SimpleNetworkManager::OnPlayerInactive(const engine::NetworkPlayer& player) {
+  LogLine("OnPlayerInactive " + player.nickname);
+  shared().onPlayerInactive.Raise(player);
+}
+
+void SimpleNetworkManager::OnPlayerActive(const engine::NetworkPlayer& player) {
+  LogLine("OnPlayerActive " + player.nickname);
+  shared().onPlayerActive.Raise(player);
+}
+
 ARENA_REGISTER_COMPONENT(SimpleNetworkManager);
 ARENA_REGISTER_RPC(SimpleNetworkManager, RpcAddPlayer);
 ARENA_REGISTER_RPC(SimpleNetworkManager, RpcPlayerSceneChanged);

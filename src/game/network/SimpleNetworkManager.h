@@ -5,7 +5,9 @@
 // match scene for every member, and lets each member spawn once the match scene has loaded: the member
 // sends RpcPlayerSceneChanged(its user id) to the master client on view 999, which answers that member
 // alone with RpcAddPlayer. It also hands master-client authority on when the master's app is paused and
-// brings the client back to the offline scene when it leaves a room or loses the connection.
+// brings the client back to the offline scene when it leaves a room or loses the connection. A drop
+// inside a room is not a loss yet: the service reconnects by itself (connectionState() Reconnecting,
+// onReconnecting), and the match scene stays until the rejoin (onRejoinedRoom) or its failure.
 //
 // The room-property layer: typed reads, room writes the master client sends at most once per
 // updateRoomPropertyInterval, player properties, ready states, teams and bot teams ("BT").
@@ -78,6 +80,15 @@ struct SimpleNetworkManagerShared {
   engine::Event<const engine::NetworkPlayer&> onMasterClientSwitched;
   engine::Event<const engine::NetTable&> onCustomRoomPropertiesChanged;
   engine::Event<const std::vector<engine::NetworkRegion>&> onRegionListReceived;
+  // The connection dropped inside a room and is being taken up again (connectionState() reads
+  // Reconnecting); then either onRejoinedRoom (same actor, the match goes on) or onRejoinFailed
+  // with the reason, followed by the usual disconnect (onConnectionError).
+  engine::Event<> onReconnecting;
+  engine::Event<> onRejoinedRoom;
+  engine::Event<uint16_t, const std::string&> onRejoinFailed;
+  // Another member dropped (its slot is kept for a while) or came back.
+  engine::Event<const engine::NetworkPlayer&> onPlayerInactive;
+  engine::Event<const engine::NetworkPlayer&> onPlayerActive;
 };
 
 class SimpleNetworkManager : public engine::NetworkCallbacks {
@@ -140,6 +151,7 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   bool isConnectingToSelectedRegion() const {
     return connection_.state() == ConnectionState::ConnectingToSelectedRegion;
   }
+  bool isReconnecting() const { return connection_.state() == ConnectionState::Reconnecting; }
 
   static SimpleNetworkManager* Singleton();
   static SimpleNetworkManagerShared& Shared(engine::World& world);
@@ -297,6 +309,11 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   void OnMasterClientSwitched(const engine::NetworkPlayer& master) override;
   void OnOperationRefused(engine::NetworkOperation op, uint16_t code, const std::string& message,
                           int32_t subject) override;
+  void OnReconnecting(engine::DisconnectCause cause) override;
+  void OnRejoinedRoom() override;
+  void OnRejoinFailed(uint16_t code, const std::string& message) override;
+  void OnPlayerInactive(const engine::NetworkPlayer& player) override;
+  void OnPlayerActive(const engine::NetworkPlayer& player) override;
 
  protected:
   friend class RoomConnection;

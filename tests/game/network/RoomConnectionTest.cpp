@@ -48,6 +48,33 @@ TEST(RoomConnection, EveryStepMovesTheStateFromOnePlace) {
   }
 }
 
+TEST(RoomConnection, ADropInARoomReconnectsAndTheRejoinReturnsToTheStateBeforeIt) {
+  struct Case {
+    ConnectionState from;
+    ConnectionStep step;
+    ConnectionState beforeDrop;
+    ConnectionState to;
+  };
+  using S = ConnectionState;
+  const Case cases[] = {
+      {S::ConnectedToCloud, ConnectionStep::Reconnecting, S::Idle, S::Reconnecting},
+      {S::ConnectedToSelfHosted, ConnectionStep::Reconnecting, S::Idle, S::Reconnecting},
+      // Nothing to reconnect to offline or before a connection stands.
+      {S::Offline, ConnectionStep::Reconnecting, S::Idle, S::Offline},
+      {S::ConnectingToMaster, ConnectionStep::Reconnecting, S::Idle, S::ConnectingToMaster},
+      {S::Reconnecting, ConnectionStep::Rejoined, S::ConnectedToCloud, S::ConnectedToCloud},
+      {S::Reconnecting, ConnectionStep::Rejoined, S::ConnectedToSelfHosted, S::ConnectedToSelfHosted},
+      {S::ConnectedToCloud, ConnectionStep::Rejoined, S::ConnectedToSelfHosted, S::ConnectedToCloud},
+      // Giving up ends like any disconnect; a late arrival on the master changes nothing.
+      {S::Reconnecting, ConnectionStep::Disconnected, S::ConnectedToCloud, S::Idle},
+      {S::Reconnecting, ConnectionStep::ConnectedToMaster, S::ConnectedToCloud, S::Reconnecting},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(game::NextConnectionState(c.from, c.step, c.beforeDrop), c.to)
+        << game::ConnectionStateName(c.from) << " + step " << static_cast<int>(c.step);
+  }
+}
+
 struct ManagerConnection : nettest::OfflineManager {};
 
 // Offline play chosen first and a region connection started afterwards is no longer offline play (the
