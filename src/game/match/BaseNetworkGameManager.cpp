@@ -445,6 +445,14 @@ void BaseNetworkGameManager::OnPlayerEnteredRoom(const engine::NetworkPlayer& pl
   SimpleNetworkManager::OnPlayerEnteredRoom(player);
 }
 
+void BaseNetworkGameManager::OnPlayerActive(const engine::NetworkPlayer& player) {
+  if (net().IsMasterClient() && GetRoomState() == RoomState::Playing && gameRule_ &&
+      !gameRule_->IsMatchEnded())
+    TargetRPC(networkView(), &BaseNetworkGameManager::RpcMatchStatus, player, gameRule_->RemainsMatchTime(),
+              gameRule_->IsMatchEnded());
+  SimpleNetworkManager::OnPlayerActive(player);
+}
+
 void BaseNetworkGameManager::OnPlayerLeftRoom(const engine::NetworkPlayer& player) {
   SimpleNetworkManager::OnPlayerLeftRoom(player);
   if (net().IsMasterClient() && GetRoomState() == RoomState::Playing && gameRule_ &&

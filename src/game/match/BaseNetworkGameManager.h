@@ -111,6 +111,8 @@ class BaseNetworkGameManager : public SimpleNetworkManager, public INetworkGameM
   void OnDisconnected(engine::DisconnectCause cause) override;
   void OnPlayerEnteredRoom(const engine::NetworkPlayer& player) override;
   void OnPlayerLeftRoom(const engine::NetworkPlayer& player) override;
+  // A member back after a drop gets the clock at once, like a newcomer; its team and slot are kept.
+  void OnPlayerActive(const engine::NetworkPlayer& player) override;
   void OnRoomPropertiesUpdate(const engine::NetTable& changed) override;
   void OnMasterClientSwitched(const engine::NetworkPlayer& master) override;
   void OnOnlineSceneChanged() override;
