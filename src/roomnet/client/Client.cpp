@@ -390,8 +390,10 @@ struct Client::Impl {
     }
   }
 
+  // The same instantiation, not a later one that took the freed view id.
   static bool SameObject(const NetworkObject& a, const NetworkObject& b) {
-    return a.ownerActor == b.ownerActor && a.templateName == b.templateName;
+    return a.ownerActor == b.ownerActor && a.templateName == b.templateName && a.position == b.position &&
+           a.rotation == b.rotation && a.data == b.data;
   }
 
   static Table Changes(const Table& before, const Table& after) {

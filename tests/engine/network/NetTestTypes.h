@@ -90,6 +90,19 @@ class NtEvents : public engine::NetworkCallbacks {
   void OnMasterClientSwitched(const engine::NetworkPlayer& p) override {
     events.push_back("MasterSwitched " + p.nickname);
   }
+  void OnReconnecting(engine::DisconnectCause c) override {
+    events.push_back(std::string("Reconnecting ") + roomnet::CauseName(c));
+  }
+  void OnRejoinedRoom() override { events.push_back("RejoinedRoom"); }
+  void OnRejoinFailed(uint16_t code, const std::string&) override {
+    events.push_back("RejoinFailed " + std::to_string(code));
+  }
+  void OnPlayerInactive(const engine::NetworkPlayer& p) override {
+    events.push_back("PlayerInactive " + p.nickname);
+  }
+  void OnPlayerActive(const engine::NetworkPlayer& p) override {
+    events.push_back("PlayerActive " + p.nickname);
+  }
 };
 
 }  // namespace nettest
