@@ -231,6 +231,42 @@ TEST(ReconnectTest, WithoutAGracePeriodADropEndsTheConnectionAsBefore) {
   EXPECT_FALSE(rr.Has("RejoinFailed"));
 }
 
+TEST(ReconnectTest, ARoomOnAGameServerIsRejoinedThereAndLeftBackToTheMaster) {
+  ServerConfig master = Cluster::TestConfig();
+  master.gameServer = false;
+  master.gameServerSecret = "test-link-secret";
+  master.gameServerReportIntervalMs = 20;
+  Cluster cluster(master);
+  ServerConfig game = GraceConfig();
+  game.nameServer = false;
+  game.master = false;
+  game.masterHost = "127.0.0.1";
+  game.masterPort = cluster.port();
+  game.gameServerSecret = "test-link-secret";
+  game.gameServerReportIntervalMs = 20;
+  Server& gs = cluster.AddServer(game);
+  ASSERT_TRUE(cluster.Pump([&] { return cluster.server().Stats().registeredGameServers == 1; }));
+
+  QuickCreator(cluster, "Host", "r");
+  Client& rae = QuickJoiner(cluster, "Rae", "r");
+  Recorder& rr = cluster.EventsOf(rae);
+  const int32_t actor = rae.LocalActorNumber();
+  ASSERT_EQ(gs.Stats().rooms, 1u);
+  CutOff(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("Reconnecting ClientTimeout"); }));
+  Heal(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("RejoinedRoom"); }, 5000));
+  EXPECT_EQ(rae.LocalActorNumber(), actor);
+  EXPECT_EQ(gs.Stats().rooms, 1u);
+
+  rr.Clear();
+  ASSERT_TRUE(rae.LeaveRoom());
+  ASSERT_TRUE(cluster.Pump([&] { return rae.State() == ClientState::ConnectedToMaster; }));
+  EXPECT_TRUE(rr.Has("LeftRoom"));
+  EXPECT_TRUE(rae.JoinLobby()) << "back on the master, not the game server";
+  EXPECT_TRUE(cluster.Pump([&] { return rae.InLobby(); }));
+}
+
 TEST(ReconnectTest, BackoffDoublesFromTheFirstDelayUpToTheLongest) {
   ReconnectSettings s;
   s.firstDelayMs = 200;
