@@ -331,7 +331,11 @@ struct Client::Impl {
       return;
     }
     if (now < r.nextAttemptMs) return;
-    if (graceOver || r.attempt >= settings.reconnect.maxAttempts) return GiveUp(0, GraceOverMessage());
+    if (graceOver) return GiveUp(0, GraceOverMessage());
+    if (r.attempt >= settings.reconnect.maxAttempts) {
+      return GiveUp(0,
+                    "the room's server was not reached again in " + std::to_string(r.attempt) + " attempts");
+    }
     ++r.attempt;
     r.connecting = true;
     if (!StartConnection(r.host, r.port, ServerKind::Game)) AttemptFailed();

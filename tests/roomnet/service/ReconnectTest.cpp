@@ -304,7 +304,8 @@ TEST(ReconnectTest, AttemptsFollowTheBackoffAndStopAtTheirNumber) {
       },
       8000));
   ASSERT_EQ(began.size(), 4u);
-  EXPECT_NE(rr.failures.back().message.find("(4 attempts)"), std::string::npos) << rr.failures.back().message;
+  EXPECT_NE(rr.failures.back().message.find("in 4 attempts"), std::string::npos)
+      << rr.failures.back().message;
   auto ms = [](Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   };
