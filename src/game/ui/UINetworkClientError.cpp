@@ -1,0 +1,57 @@
+#include "game/ui/UINetworkClientError.h"
+
+#include <cctype>
+
+#include "engine/core/Singleton.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/RichText.h"
+#include "game/network/SimpleNetworkManager.h"
+#include "game/ui/UIMessageDialog.h"
+
+namespace game {
+
+ARENA_REGISTER_COMPONENT(UINetworkClientError);
+
+UINetworkClientError* UINetworkClientError::Singleton() {
+  return engine::Instance<UINetworkClientError>();
+}
+
+std::string UINetworkClientError::SpacedName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i > 0 && std::isupper(static_cast<unsigned char>(name[i]))) out.push_back(' ');
+    out.push_back(name[i]);
+  }
+  return out;
+}
+
+void UINetworkClientError::VisitFields(engine::FieldVisitor& v) {
+  engine::Component::VisitFields(v);
+  ARENA_FIELD(v, messageDialog);
+}
+
+void UINetworkClientError::Awake() {
+  if (!engine::ClaimSingleInstance(this)) return;
+  engine::DontDestroyOnLoad(this);
+  SimpleNetworkManagerShared& e = SimpleNetworkManager::Shared(world());
+  subscriptions_.push_back(e.onConnectionError.Subscribe(
+      [this](engine::DisconnectCause cause) { ShowConnectionError(engine::DisconnectCauseName(cause)); }));
+  subscriptions_.push_back(e.onRoomConnectError.Subscribe(
+      [this](uint16_t, const std::string& message) { ShowRoomConnectError(message); }));
+}
+
+void UINetworkClientError::ShowConnectionError(const std::string& causeName) {
+  UIMessageDialog* dialog = messageDialog.Get();
+  if (!dialog) return;
+  dialog->Show(SpacedName(causeName));
+  onConnectionError.Raise(causeName);
+}
+
+void UINetworkClientError::ShowRoomConnectError(const std::string& message) {
+  UIMessageDialog* dialog = messageDialog.Get();
+  if (!dialog) return;
+  dialog->Show(engine::EscapeRichText(message));  // the server's words, shown as written
+  onRoomConnectError.Raise(message);
+}
+
+}  // namespace game
