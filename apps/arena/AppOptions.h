@@ -28,6 +28,9 @@ struct AppOptions {
   // screens behind a button).
   std::vector<std::string> clicks;
   MatchOptions match;
+  // --connect HOST:PORT: the online screens, connected to a self-hosted server.
+  std::string connectHost;
+  int connectPort = 0;
 };
 
 namespace engine {
@@ -36,6 +39,11 @@ class World;
 
 // The scene to start with: --scene, else ARENA_START_SCENE, else the build's first scene.
 std::string StartScene(const engine::World& world, const AppOptions& options);
+
+// Splits HOST:PORT; an error text (empty when it reads).
+std::string ParseConnectAddress(const std::string& text, std::string& host, int& port);
+// With --connect, points the room manager of the loaded scene at the server and connects.
+void ConnectOnStart(engine::World& world, const AppOptions& options);
 
 int RunHeadless(const AppOptions& options);
 // --headless --offline: plays one match to its end on the virtual clock and prints the result. Exit

@@ -21,6 +21,7 @@ int RunHeadless(const AppOptions& opt) {
     engine::Log::Error("the start scene \"{}\" did not load", first);
     return 1;
   }
+  ConnectOnStart(world, opt);
   const long frames = opt.frames < 0 ? DEFAULT_FRAMES : opt.frames;
   engine::Log::Info("headless run: scene {}, {} frames, seed {}", first, frames, client.seed);
   const long progressEvery = frames >= 10 ? frames / 10 : 1;

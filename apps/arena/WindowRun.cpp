@@ -102,6 +102,7 @@ int RunWindow(const AppOptions& opt) {
     world.Step(SCREENSHOT_FRAME_DELTA);  // the catalogue indexes its maps and rules
     if (const int status = StartCommandLineMatch(world, opt.match, client.seed); status != 0) return status;
   }
+  ConnectOnStart(world, opt);
   // A screenshot needs at least one drawn frame.
   const long frames =
       screenshot ? (opt.frames < 0 ? SCREENSHOT_DEFAULT_FRAMES : std::max(1L, opt.frames)) : opt.frames;

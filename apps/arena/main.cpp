@@ -16,6 +16,7 @@
 std::string StartScene(const engine::World& world, const AppOptions& options) {
   if (!options.scene.empty()) return options.scene;
   if (const char* s = std::getenv("ARENA_START_SCENE"); s && *s) return s;
+  if (!options.connectHost.empty()) return "Lobby";
   return world.FirstScene();
 }
 
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
       ->needs(offline);
   app.add_flag("--json", opt.match.json, "Headless: write the match's result as JSON on standard output")
       ->needs(offline);
+  std::string connect;
+  app.add_option("--connect", connect,
+                 "Start on the online screens connected to a self-hosted arena-server at HOST:PORT")
+      ->check([](const std::string& text) {
+        std::string host;
+        int port = 0;
+        return ParseConnectAddress(text, host, port);
+      })
+      ->excludes(offline);
   app.add_option("--ads", opt.ads, "Scripted ad outcome")
       ->check(CLI::IsMember({"finished", "skipped", "failed", "notready"}));
   try {
@@ -128,6 +138,7 @@ int main(int argc, char** argv) {
     char x = 0;
     std::sscanf(size.c_str(), "%d%c%d", &opt.width, &x, &opt.height);
   }
+  if (!connect.empty()) ParseConnectAddress(connect, opt.connectHost, opt.connectPort);
   if (opt.validateContent) return RunValidateContent(opt);
   if (opt.headless) return opt.match.offline ? RunHeadlessMatch(opt) : RunHeadless(opt);
   return RunWindow(opt);
