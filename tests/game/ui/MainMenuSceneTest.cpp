@@ -24,6 +24,7 @@
 #include "game/ui/UIInGameCurrency.h"
 #include "game/ui/UILastMatchResult.h"
 #include "game/ui/UIMessageDialog.h"
+#include "game/ui/UIPlayButton.h"
 #include "game/ui/UIPurchaseDialog.h"
 #include "game/ui/UIWeaponSelectEntry.h"
 #include "game/ui/UIWeaponSelectList.h"
@@ -259,22 +260,26 @@ TEST_F(MenuTest, ASideArmChoiceLeavesThePreviewHoldingThePrimaryWeapon) {
   EXPECT_EQ(c.menu()->weaponData()->GetId(), "Rifle");
 }
 
-TEST_F(MenuTest, PlayEntriesWhoseScenesAreMissingSayWhyAndStayInTheMenu) {
+TEST_F(MenuTest, TheOnlineEntryLeadsToTheLobby) {
   MenuClient& c = Start();
-  struct Case {
-    const char* button;
-    const char* message;
-  } cases[] = {
-      {"Canvas/Play/PlayOnline", "Online play is not available in this build yet (no scene \"Lobby\")."},
-  };
-  for (const auto& k : cases) {
-    c.Click(k.button);
-    ASSERT_TRUE(Message(c)->IsVisible()) << k.button;
-    EXPECT_EQ(c.TextAt(MESSAGE), k.message);
-    c.Frames(5);
-    EXPECT_EQ(c.world.activeScene(), "Menu");
-    c.Click(MESSAGE_OK);
-  }
+  c.Click("Canvas/Play/PlayOnline");
+  c.Frames(2);
+  EXPECT_EQ(c.world.activeScene(), "Lobby");
+  EXPECT_NE(c.world.Find("Canvas/Disconnected/Card/ConnectServer"), nullptr);
+}
+
+TEST_F(MenuTest, AnEntryWhoseSceneIsMissingSaysWhyAndStaysInTheMenu) {
+  MenuClient& c = Start();
+  // Every scene the menu leads to ships with the game; an entry pointed elsewhere shows the fault.
+  auto* online = c.Get<game::UIPlayButton>("Canvas/Play/PlayOnline");
+  ASSERT_NE(online, nullptr);
+  online->lobbyScene = "NoSuchLobby";
+  c.Click("Canvas/Play/PlayOnline");
+  ASSERT_TRUE(Message(c)->IsVisible());
+  EXPECT_EQ(c.TextAt(MESSAGE), "Online play is not available in this build yet (no scene \"NoSuchLobby\").");
+  c.Frames(5);
+  EXPECT_EQ(c.world.activeScene(), "Menu");
+  c.Click(MESSAGE_OK);
 }
 
 TEST_F(MenuTest, OfflinePlayStartsTheFirstMapsMatchAgainstBots) {
