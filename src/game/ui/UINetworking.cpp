@@ -56,6 +56,9 @@ void UINetworking::OnEnable() {
     }
     dropdown->AddOptions(titles);
   }
+  // Leaving a room comes back to these screens, also with a manager that an earlier offline match made.
+  if (SimpleNetworkManager* m = Manager(); m && !net.InRoom() && !world().activeScene().empty())
+    m->offlineScene.sceneName = world().activeScene();
   ShowConnected(net.IsConnectedAndReady());
 
   SimpleNetworkManagerShared& events = SimpleNetworkManager::Shared(world());
