@@ -5,6 +5,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Text.h"
 #include "game/network/SimpleNetworkManager.h"
+#include "game/ui/UIConnectionIndicator.h"
 
 namespace game {
 
@@ -32,6 +33,8 @@ std::string UINetworkLoading::StatusLine(ConnectionState state) {
       return "Connecting to the region...";
     case ConnectionState::ConnectingToMaster:
       return "Connecting to the server...";
+    case ConnectionState::Reconnecting:
+      return UIConnectionIndicator::RECONNECTING_TEXT;
     case ConnectionState::Idle:
     case ConnectionState::Offline:
     case ConnectionState::ConnectedToCloud:
