@@ -317,7 +317,8 @@ def battle_royale_hud():
                                        "uiCurrentCircle": Ref(current), "uiNextCircle": Ref(next_)}))
 
     drop = root.add(Node("Drop", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(320, 120), pos=(0, 110)), active=False))
-    drop.add(label("Hint", "Wait for the drop zone", "text.heading", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 30))))
+    hint = drop.add(Node("Hint", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(280, 30)), image("chip", raycast=False)))
+    hint.add(label("Text", "PICK YOUR LANDING SPOT", "text.caption", fill()))
     jump = drop.add(button("Jump", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 64)), "button.primary", "JUMP",
                            "text.play", extra=[("UIGameplayButton", {"action": "Spawn"})]))
 
