@@ -348,7 +348,8 @@ void BRGameplayManager::Update() {
   secondCollector_ += dt;
   if (secondCollector_ > 1.0f) {
     secondCollector_ = 0;
-    SetCurrentCountdown(currentCountdown() - 1);
+    // The last circle holds its countdown at 0: lowering it would only send a value undone next frame.
+    if (currentState() != BRState::LastCircle) SetCurrentCountdown(currentCountdown() - 1);
     if (currentState() != BRState::WaitingForPlayers && spawnerMoveCountdown() >= 0)
       SetSpawnerMoveCountdown(spawnerMoveCountdown() - 1);
   }
@@ -461,6 +462,9 @@ void BRGameplayManager::UpdateStateMachine() {
       break;
     case BRState::Shrinking:
       if (!runOut) break;
+      // The smooth countdown may stop a hair short of the end: the shrink finishes on the stage.
+      SetCurrentRadius(nextRadius());
+      SetCurrentCenterPosition(nextCenterPosition());
       SetCurrentCircle(currentCircle() + 1);
       if (TryGetCircle(currentCircle(), circle) && TryGetCircle(currentCircle() + 1, next)) {
         SetCurrentState(BRState::ShrinkDelaying);

@@ -241,4 +241,15 @@ TEST_F(RoyaleMatch, InRandomModeEveryoneIsPlacedWhenTheWaitEndsAndNobodyRides) {
   }
 }
 
+TEST_F(RoyaleMatch, APlayerCharacterArrivingAfterTheWaitLeavesTheRoom) {
+  Play(1);
+  ASSERT_TRUE(StepUntilState(BRState::WaitingForFirstCircle, 200));
+  EXPECT_TRUE(net().InRoom());
+  engine::LogCapture log;
+  ASSERT_NE(net().Instantiate(brtest::BR_PLAYER, {0, 0, 0}, engine::Quat(1, 0, 0, 0)), nullptr);
+  EXPECT_TRUE(log.Contains("the battle royale has begun"));
+  ASSERT_TRUE(StepUntil([&] { return world.activeScene() == "Menu"; }, 100));
+  EXPECT_FALSE(net().InRoom());
+}
+
 }  // namespace
