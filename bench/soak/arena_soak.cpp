@@ -279,6 +279,15 @@ class Soak {
   void Lose(Room& room, const char* why) {
     ++totals_.matchesLost;
     std::fprintf(stderr, "soak: match %d of room %d lost: %s\n", room.match, room.index, why);
+    // Who missed it, and where each stood, for finding out why.
+    for (Bot* b : room.bots) {
+      if (b->sawEnd) continue;
+      const Client& c = *b->client;
+      const JoinedRoom* in = c.CurrentRoom();
+      std::fprintf(stderr, "soak:   %s did not see the end: %s, room %s, actor %d, master %d%s\n",
+                   b->name.c_str(), StateName(c.State()), in ? in->name.c_str() : "-", c.LocalActorNumber(),
+                   in ? in->masterClientActor : 0, b->cut ? ", cut off" : "");
+    }
     for (Bot* b : room.bots) {
       if (b->client->InRoom()) b->client->LeaveRoom();
     }
