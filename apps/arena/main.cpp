@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -47,8 +48,9 @@ int main(int argc, char** argv) {
   app.add_flag("--touch", opt.client.mobile,
                "Behave as on a touch phone: the on-screen controls appear and the mouse plays them");
   app.add_option("--frames", opt.frames, "Stop after this many frames")->check(CheckFrameCount);
-  app.add_option("--seed", opt.client.seed,
-                 "Seed of the random source (a run with the same seed repeats exactly)");
+  app.add_option(
+      "--seed", opt.client.seed,
+      "Seed of the random source (a run with the same seed repeats exactly); without it each run draws one");
   app.add_option("--profile", opt.client.profile, "Name of the stored profile to play with")
       ->check([](const std::string& name) -> std::string {
         if (name.empty() ||
@@ -134,6 +136,12 @@ int main(int argc, char** argv) {
                                : logLevel == spdlog::level::warn ? engine::LogLevel::Warning
                                : logLevel == spdlog::level::err  ? engine::LogLevel::Error
                                                                  : engine::LogLevel::Info);
+  if (app.count("--seed") == 0) {
+    // Without --seed every run draws its own: two fresh installs must not share a guest name, bots and
+    // matches should differ from game to game. The seed is logged, so any run can be repeated.
+    opt.client.seed = std::random_device{}();
+    engine::Log::Info("random seed {} (--seed {} repeats this run)", opt.client.seed, opt.client.seed);
+  }
   if (!size.empty()) {
     char x = 0;
     std::sscanf(size.c_str(), "%d%c%d", &opt.width, &x, &opt.height);

@@ -121,11 +121,30 @@ TEST_F(OfflineMatchProcess, TheSameSeedPlaysTheSameMatch) {
   EXPECT_FALSE(result["ended"].get<bool>());
 }
 
+// Two fresh installs started without --seed must not meet online under one guest name: each run draws
+// its own seed, says which, and that seed repeats it.
+TEST_F(OfflineMatchProcess, WithoutASeedEachRunDrawsOneAndNamesIt) {
+  const std::string args = "--headless --offline --map Arena01 --bots 2 --seconds 30 --json";
+  const ArenaRun a = Arena(args), b = Arena(args);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  const auto first = nlohmann::json::parse(a.out), second = nlohmann::json::parse(b.out);
+  EXPECT_NE(first["seed"], second["seed"]);
+  std::smatch said;
+  ASSERT_TRUE(
+      std::regex_search(a.err, said, std::regex(R"(random seed (\d+) \(--seed \d+ repeats this run\))")))
+      << a.err;
+  EXPECT_EQ(said[1].str(), std::to_string(first["seed"].get<unsigned>()));
+  const ArenaRun again = Arena(args + " --seed " + said[1].str());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(nlohmann::json::parse(again.out)["scores"], first["scores"]);
+}
+
 TEST_F(OfflineMatchProcess, WithoutJsonTheTableIsPrintedInRankingOrder) {
   const ArenaRun run = Arena("--headless --offline --map Team01 --bots 3 --seconds 61");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("TeamDeathMatch on Team01 (Twin Bases), seed 1: stopped after 1:01"),
-            std::string::npos)
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex(R"(TeamDeathMatch on Team01 \(Twin Bases\), seed \d+: stopped after 1:01)")))
       << run.out;
   EXPECT_NE(run.out.find("rank  name"), std::string::npos) << run.out;
   for (const char* rank : {"\n   1  ", "\n   2  ", "\n   3  ", "\n   4  "})
