@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
                                : logLevel == spdlog::level::warn ? engine::LogLevel::Warning
                                : logLevel == spdlog::level::err  ? engine::LogLevel::Error
                                                                  : engine::LogLevel::Info);
-  if (app.count("--seed") == 0) {
+  if (app.count("--seed") == 0 && !opt.validateContent) {
     // Without --seed every run draws its own: two fresh installs must not share a guest name, bots and
     // matches should differ from game to game. The seed is logged, so any run can be repeated.
     opt.client.seed = std::random_device{}();

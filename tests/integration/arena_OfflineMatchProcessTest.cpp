@@ -101,7 +101,8 @@ TEST_P(OfflineMatchModes, EndsByItsRuleWithAWinnerAndARankedTable) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, OfflineMatchModes,
                          ::testing::Values(ModeCase{"Arena01", "DeathMatch", 3},
-                                           ModeCase{"Team01", "TeamDeathMatch", 3}),
+                                           ModeCase{"Team01", "TeamDeathMatch", 3},
+                                           ModeCase{"BRMap01", "BattleRoyale", 7}),
                          [](const auto& info) { return std::string(info.param.rule); });
 
 // The first run makes the profile (drawing its guest name), the second finds it: the match repeats all

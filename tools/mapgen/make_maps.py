@@ -29,7 +29,7 @@ AREA_GROUND, AREA_RAMP, AREA_TRAP_LANE, AREA_SAND = 0, 1, 2, 3
 AREA_COSTS = [1, 1.5, 4, 2]
 # The battle-royale gameplay manager that runs the zone and the aircraft (None: the plain gameplay
 # manager, and the island's zone markers wait for it).
-ZONE_CONTROLLER = None
+ZONE_CONTROLLER = "BRGameplayManager"
 # Hiding areas, patrolling traps and the pickup and power-up tables (off: bushes and traps are scenery).
 WORLD_OBJECTS = True
 
