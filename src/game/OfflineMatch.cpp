@@ -101,20 +101,17 @@ OfflineMatchChoice ChooseOfflineMatch(const std::string& map, const std::string&
   return choice;
 }
 
-GameNetworkManager* StartOfflineMatch(engine::World& world, const OfflineMatchChoice& choice, int bots,
-                                      std::optional<unsigned> seed) {
-  if (!choice.ok()) return nullptr;
-  GameNetworkManager* manager = GameNetworkManager::Singleton();
-  if (!manager) {
-    engine::GameObject* made = world.Service<engine::Content>().Instantiate(NETWORK_MANAGER_TEMPLATE);
-    manager = made ? made->GetComponent<GameNetworkManager>() : nullptr;
-    if (!manager) {
-      engine::Log::Error("[OfflineMatch] no network game manager to play the match (template \"{}\")",
-                         NETWORK_MANAGER_TEMPLATE);
-      return nullptr;
-    }
-  }
-  BaseNetworkGameRule& rule = *choice.rule;
+GameNetworkManager* NetworkGameManagerFor(engine::World& world) {
+  if (GameNetworkManager* manager = GameNetworkManager::Singleton()) return manager;
+  engine::GameObject* made = world.Service<engine::Content>().Instantiate(NETWORK_MANAGER_TEMPLATE);
+  GameNetworkManager* manager = made ? made->GetComponent<GameNetworkManager>() : nullptr;
+  if (!manager)
+    engine::Log::Error("[OfflineMatch] no network game manager to play the match (template \"{}\")",
+                       NETWORK_MANAGER_TEMPLATE);
+  return manager;
+}
+
+int SetMatchBots(GameNetworkManager& manager, BaseNetworkGameRule& rule, int bots) {
   auto* br = dynamic_cast<BattleRoyaleNetworkGameRule*>(&rule);
   if (bots >= 0) {
     bots = std::min(bots, MAX_OFFLINE_BOTS);
@@ -125,9 +122,19 @@ GameNetworkManager* StartOfflineMatch(engine::World& world, const OfflineMatchCh
   } else {
     bots = br ? br->fillBots : rule.botCount;
   }
-  // Offline the room holds as many as the manager allows: room for every bot beside the player.
+  // The room holds as many as the manager allows: room for every bot beside the player.
   const int wanted = std::min(1 + std::max(bots, 0), 255);
-  if (manager->maxConnections < wanted) manager->maxConnections = static_cast<uint8_t>(wanted);
+  if (manager.maxConnections < wanted) manager.maxConnections = static_cast<uint8_t>(wanted);
+  return bots;
+}
+
+GameNetworkManager* StartOfflineMatch(engine::World& world, const OfflineMatchChoice& choice, int bots,
+                                      std::optional<unsigned> seed) {
+  if (!choice.ok()) return nullptr;
+  GameNetworkManager* manager = NetworkGameManagerFor(world);
+  if (!manager) return nullptr;
+  BaseNetworkGameRule& rule = *choice.rule;
+  bots = SetMatchBots(*manager, rule, bots);
   engine::Log::Info("[OfflineMatch] {} on {} with {} bots", rule.name(), choice.map->scene.sceneName, bots);
   // The player's saved name, as the menu hands it over when it starts a match.
   engine::NetworkService& net = engine::NetworkService::Get(world);

@@ -38,6 +38,14 @@ OfflineMatchChoice ChooseOfflineMatch(const std::string& map, const std::string&
 std::vector<std::string> OfflineMapChoices();
 std::vector<std::string> OfflineRuleChoices();
 
+// The World's network game manager, made from the "NetworkManager" template when the scene has none;
+// nullptr (with the reason logged) when there is none to make.
+GameNetworkManager* NetworkGameManagerFor(engine::World& world);
+
+// Sets the rule's bots to `bots` (a negative count keeps the rule's own) and raises the manager's
+// capacity to fit them beside the player; the count the match plays with.
+int SetMatchBots(GameNetworkManager& manager, BaseNetworkGameRule& rule, int bots);
+
 // Starts the chosen match: `bots` bots (a negative count keeps the rule's own), the manager's capacity
 // raised to fit them, then the offline room whose creation loads the map. The match scene loads in
 // the frames that follow. With a seed, the World's random source starts over from it as the room is

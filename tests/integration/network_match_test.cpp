@@ -129,6 +129,9 @@ TEST_F(MatchRoom, AJoinerGetsTheClockAtOnceAndEveryMemberTheSameScoreTables) {
   // The master's own table of the same second.
   ASSERT_FALSE(M(a).tables.empty());
   EXPECT_EQ(onB.rows, M(a).tables.back().rows);
+  // Each member keeps the last table it heard; the master client hears its own.
+  EXPECT_EQ(M(b).LastScores(), onB.rows);
+  EXPECT_EQ(M(a).LastScores(), M(a).tables.back().rows);
   for (size_t i = 1; i < onB.rows.size(); ++i)
     EXPECT_LT(onB.rows[i - 1].viewId, onB.rows[i].viewId) << "equal scores rank by view id";
 }

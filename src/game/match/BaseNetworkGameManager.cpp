@@ -305,6 +305,7 @@ void BaseNetworkGameManager::RpcUpdateScores(int32_t length, engine::NetArray ob
   for (size_t i = 0; i < scores.size(); ++i)
     if (localViewId != 0 && scores[i].viewId == localViewId)
       BaseNetworkGameCharacter::SetLocalRank(static_cast<int32_t>(i + 1));
+  lastScores_ = scores;
   UpdateScores(scores);
 }
 
@@ -388,6 +389,7 @@ void BaseNetworkGameManager::ServerUpdate() {
 
 void BaseNetworkGameManager::ResetMatchState() {
   characters_.clear();
+  lastScores_.clear();
   updateScoreTime_ = 0;
   updateMatchTime_ = 0;
   remainsMatchTime_ = 0;

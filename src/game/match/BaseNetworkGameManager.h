@@ -101,6 +101,9 @@ class BaseNetworkGameManager : public SimpleNetworkManager, public INetworkGameM
                               std::vector<NetworkGameScore>& scores);
 
   void RpcUpdateScores(int32_t length, engine::NetArray objects);
+  // The last score table heard from the master client in this match (the master client hears its own),
+  // in ranking order; empty before the first.
+  const std::vector<NetworkGameScore>& LastScores() const { return lastScores_; }
   void RpcKillNotify(std::string killerName, std::string victimName, std::string weaponId);
   void RpcMatchStatus(float remainsMatchTime, bool isMatchEnded);
 
@@ -137,6 +140,7 @@ class BaseNetworkGameManager : public SimpleNetworkManager, public INetworkGameM
   double updateScoreTime_ = 0;
   double updateMatchTime_ = 0;
   std::vector<engine::Ref<BaseNetworkGameCharacter>> characters_;
+  std::vector<NetworkGameScore> lastScores_;
   float remainsMatchTime_ = 0;
   bool isMatchEnded_ = false;
   double matchEndedAt_ = 0;
