@@ -13,6 +13,10 @@ struct MatchOptions {
   int bots = -1;        // -1: the rule's own count
   double seconds = -1;  // headless: stop after this many game seconds at the latest; -1 = none
   bool json = false;    // headless: the result as JSON on standard output
+  // --headless --connect --bot: a bot-driven player of a self-hosted server, in the room of this title
+  // (joined when listed, else created with the match above).
+  bool bot = false;
+  std::string room;
 };
 
 struct AppOptions {
@@ -50,6 +54,11 @@ int RunHeadless(const AppOptions& options);
 // 0 when the match ended (or --seconds ran out), 2 for an unknown map or rule, 1 when it could not
 // be played.
 int RunHeadlessMatch(const AppOptions& options);
+// --headless --connect HOST:PORT --bot: plays one match on the server in real time as a bot-driven
+// player and prints the result as an offline match does. Exit 0 when the match ended (or --seconds
+// ran out), 2 for an unknown map or rule, 1 when the server could not be reached, the room refused
+// or the match was lost.
+int RunNetworkBot(const AppOptions& options);
 // The window run's start of an --offline match, once the start scene has loaded: 0 when it started,
 // else the exit status (the reason is on standard error).
 int StartCommandLineMatch(engine::World& world, const MatchOptions& match, unsigned seed);

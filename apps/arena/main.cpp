@@ -83,21 +83,22 @@ int main(int argc, char** argv) {
       "repeatable");
   CLI::Option* offline = app.add_flag("--offline", opt.match.offline,
                                       "Start straight in a match against bots, with no connection");
-  app.add_option("--map", opt.match.map,
-                 "The match's map: a scene name such as Arena01 or a map's name (default: the first map)")
-      ->needs(offline);
-  app.add_option("--rule", opt.match.rule,
-                 "The match's rule: a rule asset's name such as DeathMatch (default: the map's first rule)")
-      ->needs(offline);
-  app.add_option("--bots", opt.match.bots, "How many bots join the match (default: the rule's own count)")
-      ->check(CLI::Range(0, game::MAX_OFFLINE_BOTS))
-      ->needs(offline);
-  app.add_option("--seconds", opt.match.seconds,
-                 "Headless: stop the match after this many game seconds at the latest")
-      ->check(CLI::PositiveNumber)
-      ->needs(offline);
-  app.add_flag("--json", opt.match.json, "Headless: write the match's result as JSON on standard output")
-      ->needs(offline);
+  // The match options belong to --offline or to a bot that creates its room (checked after parsing).
+  CLI::Option* matchOptions[] = {
+      app.add_option(
+          "--map", opt.match.map,
+          "The match's map: a scene name such as Arena01 or a map's name (default: the first map)"),
+      app.add_option(
+          "--rule", opt.match.rule,
+          "The match's rule: a rule asset's name such as DeathMatch (default: the map's first rule)"),
+      app.add_option("--bots", opt.match.bots, "How many bots join the match (default: the rule's own count)")
+          ->check(CLI::Range(0, game::MAX_OFFLINE_BOTS)),
+      app.add_option("--seconds", opt.match.seconds,
+                     "Headless: stop the match after this many game seconds at the latest (a room a bot "
+                     "creates ends then for every member)")
+          ->check(CLI::PositiveNumber),
+      app.add_flag("--json", opt.match.json, "Headless: write the match's result as JSON on standard output"),
+  };
   std::string connect;
   app.add_option("--connect", connect,
                  "Start on the online screens connected to a self-hosted arena-server at HOST:PORT")
@@ -107,6 +108,14 @@ int main(int argc, char** argv) {
         return ParseConnectAddress(text, host, port);
       })
       ->excludes(offline);
+  CLI::Option* bot =
+      app.add_flag("--bot", opt.match.bot,
+                   "With --headless --connect: play one match there as a bot-driven player, then print the "
+                   "result as --offline does");
+  app.add_option("--room", opt.match.room,
+                 "With --bot: the room's title to join, or to create with --map, --rule and --bots when the "
+                 "server lists none")
+      ->needs(bot);
   app.add_option("--ads", opt.ads, "Scripted ad outcome")
       ->check(CLI::IsMember({"finished", "skipped", "failed", "notready"}));
   try {
@@ -117,6 +126,20 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "arena: %s\nRun with --help for the options.\n", e.what());
+    return 2;
+  }
+  if (!opt.match.offline && !opt.match.bot)
+    for (const CLI::Option* o : matchOptions)
+      if (o->count() > 0) {
+        std::fprintf(stderr,
+                     "arena: %s belongs to a match: add --offline, or --headless --connect HOST:PORT --bot\n",
+                     o->get_name().c_str());
+        return 2;
+      }
+  if (opt.match.bot && (!opt.headless || connect.empty())) {
+    std::fprintf(stderr,
+                 "arena: --bot plays on a server with nobody at the controls: add --headless and --connect "
+                 "HOST:PORT\n");
     return 2;
   }
   if (opt.headless && !opt.screenshot.empty()) {
@@ -148,6 +171,7 @@ int main(int argc, char** argv) {
   }
   if (!connect.empty()) ParseConnectAddress(connect, opt.connectHost, opt.connectPort);
   if (opt.validateContent) return RunValidateContent(opt);
+  if (opt.headless && opt.match.bot) return RunNetworkBot(opt);
   if (opt.headless) return opt.match.offline ? RunHeadlessMatch(opt) : RunHeadless(opt);
   return RunWindow(opt);
 }
