@@ -333,12 +333,14 @@ class Builder:
 # ------------------------------------------------------------------------------------ shared parts
 def camera_and_lights(scene, cam_pos, cam_rot, background="#8EC5E8"):
     """The follow camera (it starts over the map's centre until the player's character takes it), the
-    on-screen controls of touch devices, and the lights."""
+    on-screen controls of touch devices, the match screen, the chat line and the lights."""
     scene.objects.append({"name": "Main Camera", "template": "GameCamera", "position": rnd(list(cam_pos)),
                           "rotation": rnd(list(cam_rot)),
                           "overrides": {":Camera": {"backgroundColor": background, "farClipPlane": 800}}})
     scene.objects.append({"name": "MobileControls", "template": "MobileControls"})
     scene.objects.append({"name": "GameplayHud", "template": "GameplayHud"})
+    # Return opens the chat line; what is sent shows as a bubble over the sender's character.
+    scene.objects.append({"name": "ChatInput", "template": "ChatInput"})
     scene.objects.append(node("Sun", (0, 30, 0), (52, -35, 0), comps=[
         {"type": "Light", "fields": {"color": "#FFF4E0", "intensity": 0.95}}]))
     # A weak cool light from the other side keeps the shaded faces of walls apart from the ground.

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
+#include "engine/ui/EventSystem.h"
 #include "game/input/InputSettingManager.h"
 
 namespace game {
@@ -53,9 +54,17 @@ bool InputManager::UsesSimulatedInput() {
   return w && Simulated(*w);
 }
 
+bool InputManager::IsTyping() {
+  engine::World* w = CurrentWorld();
+  const auto* events = w ? w->FindService<engine::EventSystem>() : nullptr;
+  return events && events->isEditingText();
+}
+
 float InputManager::GetAxis(std::string_view name, bool raw) {
   engine::World* w = CurrentWorld();
   if (!w) return 0;
+  // Keys typed into a text field (the chat, a name) must not also walk, jump or shoot; the mouse axes stay.
+  if (name.substr(0, 5) != "Mouse" && IsTyping()) return 0;
   if (Simulated(*w)) {
     auto& axes = w->Service<State>().simulateAxis;
     auto it = axes.find(name);
@@ -71,6 +80,7 @@ float InputManager::GetAxis(std::string_view name, bool raw) {
 bool InputManager::GetButton(std::string_view name) {
   engine::World* w = CurrentWorld();
   if (!w) return false;
+  if (IsTyping()) return false;
   if (Simulated(*w)) {
     auto& buttons = w->Service<State>().simulateInputs;
     auto it = buttons.find(name);
@@ -86,6 +96,7 @@ bool InputManager::GetButton(std::string_view name) {
 bool InputManager::GetButtonDown(std::string_view name) {
   engine::World* w = CurrentWorld();
   if (!w) return false;
+  if (IsTyping()) return false;
   if (Simulated(*w)) {
     auto& buttons = w->Service<State>().simulateInputs;
     auto it = buttons.find(name);
@@ -101,6 +112,7 @@ bool InputManager::GetButtonDown(std::string_view name) {
 bool InputManager::GetButtonUp(std::string_view name) {
   engine::World* w = CurrentWorld();
   if (!w) return false;
+  if (IsTyping()) return false;
   if (Simulated(*w)) {
     auto& buttons = w->Service<State>().simulateInputs;
     auto it = buttons.find(name);

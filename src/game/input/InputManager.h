@@ -6,6 +6,9 @@
 // false. The state belongs to the current runtime (World); outside any runtime reads give 0 or false
 // and writes do nothing.
 //
+// While a text field is being edited (the chat, a name) every button reads up and every axis but the
+// mouse's reads 0, so typing never also moves or fires.
+//
 // Edges of simulated buttons are seen one frame late on purpose: a press made during frame N reads as
 // GetButtonDown during frame N + 1 only, whatever order the control and its readers run in.
 #include <map>
@@ -44,6 +47,8 @@ class InputManager {
   static void SetUseMobileInputOnNonMobile(bool value);
   // Whether reads use the simulated values now (a mobile platform, or the override).
   static bool UsesSimulatedInput();
+  // Whether the player is typing into a text field of the current runtime's screens.
+  static bool IsTyping();
 
   static float GetAxis(std::string_view name, bool raw);
   static bool GetButton(std::string_view name);

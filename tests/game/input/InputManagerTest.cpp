@@ -9,6 +9,9 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInputDevice.h"
 #include "engine/platform/Platform.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "game/input/InputManager.h"
 #include "game/input/InputSettingManager.h"
 
@@ -163,6 +166,42 @@ TEST_F(InputManagerFrames, OnADesktopTheOverrideReadsSimulatedValuesAndIgnoresTh
   InputManager::SetUseMobileInputOnNonMobile(false);
   EXPECT_TRUE(InputManager::GetButton("Jump"));
   EXPECT_EQ(InputManager::GetAxis("Horizontal", true), 1.f);
+}
+
+TEST_F(InputManagerFrames, WhileATextFieldIsEditedTypingNeitherMovesNorFiresButTheMouseStillAims) {
+  SetMobile(false);
+  engine::InputField* field = nullptr;
+  {
+    engine::World::ConstructionScope construction(world);
+    engine::GameObject* o = world.CreateObject("ChatField");
+    o->AddComponent<engine::RectTransform>();
+    field = o->AddComponent<engine::InputField>();
+  }
+  auto& script = world.Service<engine::Input>().Scripted();
+  script.Press(KeyCode::W);
+  script.Press(KeyCode::Space);
+  script.MoveMouseBy({12, 0});
+  world.Step(1.0 / 60);
+  ASSERT_EQ(InputManager::GetAxis("Vertical", true), 1.f);
+  ASSERT_TRUE(InputManager::GetButton("Jump"));
+  ASSERT_FALSE(InputManager::IsTyping());
+
+  world.Service<engine::EventSystem>().SetSelectedGameObject(&field->gameObject());
+  field->ActivateInputField();
+  script.MoveMouseBy({12, 0});
+  world.Step(1.0 / 60);
+  ASSERT_TRUE(InputManager::IsTyping());
+  EXPECT_EQ(InputManager::GetAxis("Vertical", true), 0.f);
+  EXPECT_FALSE(InputManager::GetButton("Jump"));
+  EXPECT_FALSE(InputManager::GetButtonDown("Jump"));
+  EXPECT_NE(InputManager::GetAxis("Mouse X", true), 0.f);
+
+  // Done typing: the keys still held count again.
+  field->DeactivateInputField();
+  world.Step(1.0 / 60);
+  EXPECT_FALSE(InputManager::IsTyping());
+  EXPECT_EQ(InputManager::GetAxis("Vertical", true), 1.f);
+  EXPECT_TRUE(InputManager::GetButton("Jump"));
 }
 
 TEST_F(InputManagerFrames, OnADesktopSimulatedWritesDoNotReachReaders) {
