@@ -1,5 +1,7 @@
 #include "NetworkBotSession.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
@@ -52,6 +54,8 @@ bool NetworkBotSession::Begin(engine::World& world, const Settings& settings, st
   // The room to create, should the lobby not list it: set now, sent only by CreateRoom.
   game::BaseNetworkGameRule& rule = *choice.rule;
   const int bots = game::SetMatchBots(*manager_, rule, settings.bots);
+  if (settings.capacity > manager_->maxConnections)
+    manager_->maxConnections = static_cast<uint8_t>(std::min(settings.capacity, 255));
   if (settings.matchSeconds > 0 && (rule.matchTime <= 0 || rule.matchTime > settings.matchSeconds))
     rule.matchTime = static_cast<int>(settings.matchSeconds + 0.5);
   manager_->onlineScene.sceneName = scene_;

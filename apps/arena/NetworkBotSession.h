@@ -34,6 +34,7 @@ class NetworkBotSession {
     // A created room's match lasts at most this many seconds (for every member); -1 = the rule's own.
     double matchSeconds = -1;
     std::string nickname;  // "" = the saved player name
+    int capacity = 0;      // members of a created room at most (bots included); 0 = the manager's own
   };
   enum class Phase { Connecting, FindingRoom, Starting, Playing, Ended, Failed };
 

@@ -214,4 +214,41 @@ TEST_F(NetworkBotProcess, AServerThatDoesNotAnswerIsAFailureNamingTheAddress) {
   EXPECT_TRUE(run->Out().empty()) << "no table for a match never played: " << run->Out();
 }
 
+TEST_F(NetworkBotProcess, ALoadRunPlaysEveryMatchToItsEndAndReportsWhatTheServerCarried) {
+  const uint16_t port = StartServer();
+  ASSERT_NE(port, 0);
+  auto run =
+      std::make_unique<Process>(std::vector<std::string>{ARENA_BINARY_DIR "/apps/load/arena-load", "--server",
+                                                         "127.0.0.1:" + std::to_string(port), "--clients",
+                                                         "4", "--rooms", "2", "--seconds", "6", "--json"},
+                                dir_ / "load.out", dir_ / "load.err");
+  ASSERT_EQ(run->Exit(90), 0) << run->Err() << run->Out();
+  nlohmann::json report;
+  ASSERT_NO_THROW(report = nlohmann::json::parse(run->Out())) << run->Out();
+  EXPECT_TRUE(report["allFinished"].get<bool>()) << report.dump(2);
+  EXPECT_EQ(report["roomsFinished"], 2);
+  EXPECT_TRUE(report["failures"].empty()) << report.dump(2);
+  EXPECT_GT(report["relayMessagesPerSecond"].get<double>(), 0);
+  EXPECT_GT(report["roundTripMs"]["samples"].get<int>(), 0);
+  EXPECT_GT(report["bytesPerSecondPerPlayer"]["down"].get<double>(), 0);
+  EXPECT_GT(report["bytesPerSecondPerPlayer"]["up"].get<double>(), 0);
+  // The server runs here, so its CPU time is known (found by its port).
+  ASSERT_FALSE(report["serverCpuPerPlayer"].is_null()) << report.dump(2);
+  EXPECT_GE(report["serverCpuPerPlayer"].get<double>(), 0);
+}
+
+TEST_F(NetworkBotProcess, ALoadRunRefusesMoreRoomsThanClientsAndABadAddress) {
+  auto tooMany =
+      std::make_unique<Process>(std::vector<std::string>{ARENA_BINARY_DIR "/apps/load/arena-load", "--server",
+                                                         "127.0.0.1:9", "--clients", "2", "--rooms", "3"},
+                                dir_ / "many.out", dir_ / "many.err");
+  EXPECT_EQ(tooMany->Exit(20), 2) << tooMany->Err();
+  EXPECT_NE(tooMany->Err().find("3 rooms need at least 3 clients"), std::string::npos) << tooMany->Err();
+  auto badAddress = std::make_unique<Process>(
+      std::vector<std::string>{ARENA_BINARY_DIR "/apps/load/arena-load", "--server", "nowhere"},
+      dir_ / "bad.out", dir_ / "bad.err");
+  EXPECT_EQ(badAddress->Exit(20), 2) << badAddress->Err();
+  EXPECT_NE(badAddress->Err().find("expected HOST:PORT"), std::string::npos) << badAddress->Err();
+}
+
 }  // namespace

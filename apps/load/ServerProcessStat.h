@@ -1,0 +1,22 @@
+#pragma once
+// The CPU time of a local arena-server process, read from /proc: found by the UDP port it listens on
+// (or given by pid), so a load run can say what each of its players cost the server.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class ServerProcessStat {
+ public:
+  // The process holding the UDP socket bound to `port` on this machine, if one can be seen.
+  static std::optional<int> FindByPort(uint16_t port);
+  // Whether `host` names this machine (a loopback address or "localhost").
+  static bool IsLocalHost(const std::string& host);
+
+  explicit ServerProcessStat(int pid) : pid_(pid) {}
+  int pid() const { return pid_; }
+  // User plus system CPU seconds the process has used so far; nullopt once it cannot be read.
+  std::optional<double> CpuSeconds() const;
+
+ private:
+  int pid_;
+};
