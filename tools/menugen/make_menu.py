@@ -435,8 +435,18 @@ def scene():
     play = canvas.add(Node("Play", R((1, 0), (1, 0), pivot=(1, 0), size=(470, 84), pos=(-16, 16))))
     play.comps.append(("UIOrientationLayout", {"portrait": R((0, 0), (1, 0), pivot=(0.5, 0), size=(-24, 84), pos=(0, 14))}))
     message = Node("MessageDialog", fill(), image("backdrop"))
+    # The offline map picker sits over the PLAY button: it names the map and the mode it is played in.
+    map_row = play.add(Node("Map", R((0, 1), (0.6, 1), pivot=(0.5, 0), size=(-6, 44), pos=(0, 8)), image("chip", raycast=False)))
+    prev_map = map_row.add(button("Back", R((0, 0.5), (0, 0.5), pivot=(0, 0.5), size=(38, 38), pos=(3, 0)), "button.round",
+                                  "\u25C0", "text.button"))
+    next_map = map_row.add(button("Next", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(38, 38), pos=(-3, 0)), "button.round",
+                                  "\u25B6", "text.button"))
+    map_title = map_row.add(label("Title", "", "text.caption", R((0, 0), (1, 1), size=(-90, 0))))
     offline = play.add(button("PlayOffline", R((0, 0), (0.6, 1), size=(-6, 0)), "button.primary", "PLAY", "text.play",
-                              extra=[("UIPlayButton", {"entry": "Offline", "messageDialog": Ref(message, "UIMessageDialog")})]))
+                              extra=[("UIPlayButton", {"entry": "Offline", "messageDialog": Ref(message, "UIMessageDialog"),
+                                                       "previousMapButton": Ref(prev_map, "Button"),
+                                                       "nextMapButton": Ref(next_map, "Button"),
+                                                       "textMapName": Ref(map_title, "Text")})]))
     offline.add(label("Sub", "OFFLINE VS BOTS", "text.badge", R((0, 0), (1, 0), pivot=(0.5, 0), size=(0, 18), pos=(0, 6))))
     offline.children[0].rect = R((0, 0.3), (1, 1))
     play.add(button("PlayOnline", R((0.6, 0), (1, 1), size=(-6, 0)), "button.secondary", "ONLINE", "text.heading",

@@ -3,9 +3,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/OfflineMatch.h"
 #include "game/data/GameInstance.h"
+#include "game/data/GameRuleData.h"
 #include "game/ui/UIMainMenu.h"
 #include "game/ui/UIMessageDialog.h"
 
@@ -21,6 +24,9 @@ void UIPlayButton::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, screenScene);
   ARENA_FIELD(v, messageDialog);
   ARENA_FIELD(v, uiMainMenu);
+  ARENA_FIELD(v, previousMapButton);
+  ARENA_FIELD(v, nextMapButton);
+  ARENA_FIELD(v, textMapName);
 }
 
 void UIPlayButton::Awake() {
@@ -29,6 +35,38 @@ void UIPlayButton::Awake() {
 
 void UIPlayButton::Start() {
   if (!uiMainMenu) uiMainMenu = world().FindObjectOfType<UIMainMenu>();
+  if (engine::Button* b = previousMapButton.Get()) previous_ = b->onClick.Subscribe([this] { StepMap(-1); });
+  if (engine::Button* b = nextMapButton.Get()) next_ = b->onClick.Subscribe([this] { StepMap(1); });
+  // A picker comes back on the map last picked; a stored position the catalogue no longer has reads as
+  // the first map.
+  if (previousMapButton || nextMapButton) {
+    GameInstance* catalogue = GameInstance::Singleton();
+    const int stored = world().Service<engine::Preferences>().GetInt(PICKED_MAP_KEY, mapIndex);
+    if (catalogue && stored >= 0 && stored < static_cast<int>(catalogue->maps.size())) mapIndex = stored;
+  }
+  ShowMap();
+}
+
+void UIPlayButton::StepMap(int delta) {
+  GameInstance* catalogue = GameInstance::Singleton();
+  const int count = catalogue ? static_cast<int>(catalogue->maps.size()) : 0;
+  if (count == 0) return;
+  mapIndex = ((mapIndex + delta) % count + count) % count;
+  world().Service<engine::Preferences>().SetInt(PICKED_MAP_KEY, mapIndex);
+  ShowMap();
+}
+
+std::string UIPlayButton::MapTitle() const {
+  GameInstance* catalogue = GameInstance::Singleton();
+  if (!catalogue || mapIndex < 0 || mapIndex >= static_cast<int>(catalogue->maps.size())) return {};
+  const MapSelection& map = catalogue->maps[static_cast<size_t>(mapIndex)];
+  for (const auto& rule : map.availableGameRules)
+    if (rule) return map.mapName + " - " + (rule->title.empty() ? rule->name() : rule->title);
+  return map.mapName;
+}
+
+void UIPlayButton::ShowMap() {
+  if (engine::Text* t = textMapName.Get()) t->text = MapTitle();
 }
 
 std::string UIPlayButton::TargetScene() const {
