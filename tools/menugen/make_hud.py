@@ -16,6 +16,7 @@ import copy
 import json
 import os
 
+from controls_help import add_controls_help
 from make_menu import Node, R, Ref, ROOT, button, dump, fill, image, label, template, write
 
 OFFERS = ["AttributeVitality", "AttributePlating", "AttributePower", "AttributeSwiftness",
@@ -242,6 +243,9 @@ def gameplay_hud():
     leave = root.add(button("Leave", R((1, 1), (1, 1), pivot=(1, 1), size=(40, 40), pos=(-284, -16)), "button.round",
                             "\u00D7", "text.heading", extra=[("UIGameplayButton", {"action": "ExitGame"})]))
     portrait(leave, R((1, 1), (1, 1), pivot=(1, 1), size=(40, 40), pos=(-12, -80)))
+
+    # ---- the controls help of a first match, under the respawn and match-over panels
+    add_controls_help(root, portrait)
 
     # ---- respawn panel (over everything while dead)
     respawn = root.add(Node("Respawn", fill(), image("backdrop"), active=False))
