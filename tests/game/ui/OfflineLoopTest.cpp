@@ -173,11 +173,12 @@ TEST_P(OfflineLoop, MenuToMatchToMenuShowsTheMatchResult) {
   EXPECT_EQ(c.world.activeScene(), mode.scene);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OfflineLoop,
-                         ::testing::Values(Mode{0, "Arena - Deathmatch", "Arena01", "DeathMatch"},
-                                           Mode{1, "Twin Bases - Team Deathmatch", "Team01",
-                                                "TeamDeathMatch"}),
-                         [](const auto& info) { return std::string(info.param.rule); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OfflineLoop,
+    ::testing::Values(Mode{0, "Arena - Deathmatch", "Arena01", "DeathMatch"},
+                      Mode{1, "Twin Bases - Team Deathmatch", "Team01", "TeamDeathMatch"},
+                      Mode{2, "Battle Island - Battle Royale", "BRMap01", "BattleRoyale"}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 namespace {
 
