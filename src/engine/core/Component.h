@@ -13,8 +13,10 @@
 //
 // A deactivated object's components get no hooks and their routines stop. Hooks never throw out of
 // the frame: an exception is logged with the component's type and the hook's name.
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 
 #include "engine/core/Object.h"
@@ -79,9 +81,20 @@ class Component : public Object {
   virtual void OnApplicationQuit() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
 
+  // The per-frame hooks a class overrides, one bit each: the World calls only those, so the many
+  // components that need no frame (colliders, bodies, markers) cost nothing each frame. Worked out
+  // from the static type where a component is made (AddComponent, the type registry); a hook that is
+  // not accessible from here counts as overridden.
+  static constexpr uint8_t FIXED_UPDATE_HOOK = 1, UPDATE_HOOK = 2, LATE_UPDATE_HOOK = 4;
+  static constexpr uint8_t ALL_FRAME_HOOKS = FIXED_UPDATE_HOOK | UPDATE_HOOK | LATE_UPDATE_HOOK;
+  template <typename T>
+  static constexpr uint8_t FrameHooksOf();
+
  private:
   friend class GameObject;
   friend class World;
+  friend class TypeRegistry;
+  uint8_t frameHooks_ = ALL_FRAME_HOOKS;
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -97,6 +110,27 @@ class Component : public Object {
 #include "engine/core/GameObject.h"
 
 namespace engine {
+
+template <typename T>
+constexpr uint8_t Component::FrameHooksOf() {
+  uint8_t hooks = 0;
+  if constexpr (requires { &T::FixedUpdate; }) {
+    if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= FIXED_UPDATE_HOOK;
+  } else {
+    hooks |= FIXED_UPDATE_HOOK;
+  }
+  if constexpr (requires { &T::Update; }) {
+    if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= UPDATE_HOOK;
+  } else {
+    hooks |= UPDATE_HOOK;
+  }
+  if constexpr (requires { &T::LateUpdate; }) {
+    if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= LATE_UPDATE_HOOK;
+  } else {
+    hooks |= LATE_UPDATE_HOOK;
+  }
+  return hooks;
+}
 template <typename T>
 T* Component::GetComponent() const {
   return gameObject_->GetComponent<T>();

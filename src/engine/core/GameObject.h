@@ -47,7 +47,9 @@ class GameObject : public Object {
   template <typename T, typename... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(AddComponentInstance(std::make_unique<T>(std::forward<Args>(args)...)));
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->frameHooks_ = T::template FrameHooksOf<T>();
+    return static_cast<T*>(AddComponentInstance(std::move(component)));
   }
   Component* AddComponentInstance(std::unique_ptr<Component> component);
 

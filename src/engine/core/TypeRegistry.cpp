@@ -13,6 +13,7 @@ namespace {
 struct Entry {
   std::string name;
   TypeRegistry::Factory factory;
+  uint8_t frameHooks;
 };
 struct Table {
   std::map<std::string, Entry, std::less<>> byName;
@@ -24,21 +25,24 @@ Table& table() {
 }
 }  // namespace
 
-void TypeRegistry::RegisterComponent(std::string name, std::type_index type, Factory factory) {
+void TypeRegistry::RegisterComponent(std::string name, std::type_index type, Factory factory,
+                                     uint8_t frameHooks) {
   auto& t = table();
   if (t.byName.count(name)) {
     Log::Error("[TypeRegistry] component type {} registered twice", name);
     return;
   }
   t.byType.emplace(type, name);
-  t.byName.emplace(name, Entry{name, std::move(factory)});
+  t.byName.emplace(name, Entry{name, std::move(factory), frameHooks});
 }
 
 std::unique_ptr<Component> TypeRegistry::CreateComponent(std::string_view name) {
   auto& t = table();
   auto it = t.byName.find(name);
   if (it == t.byName.end()) return nullptr;
-  return it->second.factory();
+  std::unique_ptr<Component> c = it->second.factory();
+  if (c) c->frameHooks_ = it->second.frameHooks;
+  return c;
 }
 
 bool TypeRegistry::HasComponent(std::string_view name) {

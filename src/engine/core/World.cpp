@@ -74,16 +74,16 @@ void World::Step(double unscaledDelta) {
 
   while (clock_.NextFixedStep()) {
     RunPendingStarts();
-    ForEachStarted("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    ForEachStarted("FixedUpdate", Component::FIXED_UPDATE_HOOK, [](Component* c) { c->FixedUpdate(); });
     ForEachSystem([&](WorldSystem& s) { s.FixedStep(*this); });
   }
   clock_.EndFixedSteps();
 
   RunPendingStarts();
-  ForEachStarted("Update", [](Component* c) { c->Update(); });
+  ForEachStarted("Update", Component::UPDATE_HOOK, [](Component* c) { c->Update(); });
   routines_.ResumeAfterUpdate();
   RunPendingStarts();
-  ForEachStarted("LateUpdate", [](Component* c) { c->LateUpdate(); });
+  ForEachStarted("LateUpdate", Component::LATE_UPDATE_HOOK, [](Component* c) { c->LateUpdate(); });
   ForEachSystem([&](WorldSystem& s) { s.Render(*this); });
   routines_.ResumeEndOfFrame();
   ProcessDestroys();
@@ -107,12 +107,12 @@ void World::Advance(double seconds, double frameDelta) {
 }
 
 template <typename Hook>
-void World::ForEachStarted(const char* hookName, Hook hook) {
+void World::ForEachStarted(const char* hookName, uint8_t hookBit, Hook hook) {
   // Components added during this pass wait for their Start and join the next pass.
   const size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (!c || !c->started_ || !c->enabledNotified_) continue;
+    if (!c || !(c->frameHooks_ & hookBit) || !c->started_ || !c->enabledNotified_) continue;
     Invoke(c, hookName, [&] { hook(c); });
   }
 }

@@ -204,7 +204,7 @@ class World {
   void EndConstruction();
   void RunPendingStarts();
   template <typename Hook>
-  void ForEachStarted(const char* hookName, Hook hook);
+  void ForEachStarted(const char* hookName, uint8_t hookBit, Hook hook);
   void ProcessDestroys();
   void DestroyNow(GameObject* o);
   void DestroyComponentNow(Component* c);
