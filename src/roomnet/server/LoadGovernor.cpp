@@ -16,24 +16,29 @@ LoadGovernor::LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budg
       intervalMs_(minFlushMs),
       budget_(budget) {}
 
-bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs) {
+bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs, uint64_t sendUs) {
   if (!started_) {
     started_ = true;
     windowStartUs_ = nowUs;
   }
   windowBusyUs_ += busyUs;
+  windowSendUs_ += std::min(sendUs, busyUs);
   if (nowUs < windowStartUs_ + WINDOW_US) return false;
   const double sample = static_cast<double>(windowBusyUs_) / static_cast<double>(nowUs - windowStartUs_);
+  const double sendSample =
+      windowBusyUs_ > 0 ? static_cast<double>(windowSendUs_) / static_cast<double>(windowBusyUs_) : 1.0;
   load_ = measured_ ? load_ + NEW_WINDOW_WEIGHT * (sample - load_) : sample;
+  sendShare_ = measured_ ? sendShare_ + NEW_WINDOW_WEIGHT * (sendSample - sendShare_) : sendSample;
   measured_ = true;
   windowStartUs_ = nowUs;
-  windowBusyUs_ = 0;
+  windowBusyUs_ = windowSendUs_ = 0;
   const uint32_t before = intervalMs_;
   // Widening fast relieves a server that is filling up; narrowing slowly keeps it from swinging back
-  // into the load that widened it.
-  if (load_ > WIDEN_ABOVE) {
+  // into the load that widened it. Wider coalescing only cuts the cost of sending.
+  const bool sending = sendShare_ >= MIN_SEND_SHARE;
+  if (load_ > WIDEN_ABOVE && sending) {
     intervalMs_ = std::min(maxMs_, std::max(intervalMs_ + 1, intervalMs_ * 5 / 4));
-  } else if (load_ < NARROW_BELOW && intervalMs_ > minMs_) {
+  } else if ((load_ < NARROW_BELOW || !sending) && intervalMs_ > minMs_) {
     intervalMs_ = std::max(minMs_, std::min(intervalMs_ - 1, intervalMs_ * 9 / 10));
   }
   return intervalMs_ != before;

@@ -8,9 +8,11 @@ namespace roomnet {
 // Watches what the server's service cycle costs and steers by it. The cost is the thread CPU time
 // spent inside services over wall time, in windows of WINDOW_US, smoothed: the share of one core the
 // service uses. Two decisions follow from it:
-// - the coalescing interval widens (up to maxFlushMs) while the service is busy and narrows (down to
-//   minFlushMs) when it is quiet, so a quiet server keeps its low latency and a busy one sends fewer,
-//   fuller datagrams;
+// - the coalescing interval widens (up to maxFlushMs) while the service is busy and at least half of
+//   its cost is sending, and narrows (down to minFlushMs) when it is quiet or its cost is mostly
+//   elsewhere, so a quiet server keeps its low latency and a busy one sends fewer, fuller datagrams;
+//   a cost that wider coalescing cannot cut (a flood of unusable datagrams to read) leaves the
+//   latency alone;
 // - new members and rooms are refused while one more player would take the cost over the budget.
 // Pure arithmetic on the samples it is given, so tests drive it with their own clock.
 class LoadGovernor {
@@ -19,15 +21,20 @@ class LoadGovernor {
   // Shares of one core: above WIDEN_ABOVE the interval widens, below NARROW_BELOW it narrows.
   static constexpr double WIDEN_ABOVE = 0.45;
   static constexpr double NARROW_BELOW = 0.30;
+  // The share of the cost that must be sending for a wider interval to be worth its latency.
+  static constexpr double MIN_SEND_SHARE = 0.5;
 
   // minFlushMs 0 or maxFlushMs <= minFlushMs: the interval stays at minFlushMs. budget 0: admit always.
   LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budget);
 
-  // One service ended at nowUs (steady clock) after busyUs of CPU time. Returns true when the
-  // coalescing interval changed.
-  bool AddService(uint64_t nowUs, uint64_t busyUs);
+  // One service ended at nowUs (steady clock) after busyUs of CPU time, sendUs of it sending what was
+  // coalesced. Returns true when the coalescing interval changed.
+  bool AddService(uint64_t nowUs, uint64_t busyUs, uint64_t sendUs);
+  // A service whose whole cost was sending.
+  bool AddService(uint64_t nowUs, uint64_t busyUs) { return AddService(nowUs, busyUs, busyUs); }
 
-  double Load() const { return load_; }  // smoothed share of one core, 0 until a window closed
+  double Load() const { return load_; }            // smoothed share of one core, 0 until a window closed
+  double SendShare() const { return sendShare_; }  // smoothed share of the cost that was sending
   uint32_t FlushIntervalMs() const { return intervalMs_; }
   bool Busy() const { return load_ >= NARROW_BELOW; }
   double Budget() const { return budget_; }
@@ -39,9 +46,9 @@ class LoadGovernor {
  private:
   uint32_t minMs_, maxMs_, intervalMs_;
   double budget_;
-  double load_ = 0;
+  double load_ = 0, sendShare_ = 1;
   bool measured_ = false;
-  uint64_t windowStartUs_ = 0, windowBusyUs_ = 0;
+  uint64_t windowStartUs_ = 0, windowBusyUs_ = 0, windowSendUs_ = 0;
   bool started_ = false;
 };
 

@@ -73,7 +73,8 @@ struct Server::Impl {
   uint64_t nextLinkAttemptMs = 0, lastReportMs = 0;
   uint64_t nextTickMs = 0, nextTimeoutCheckMs = 0;
   uint64_t lastCycleUs = 0;
-  size_t clientCount = 0;  // connections in the Client state
+  uint64_t lastSendUs = 0;  // the last service's flush, in microseconds
+  size_t clientCount = 0;   // connections in the Client state
   bool started = false;
 
   uint16_t PublicPort() const {
@@ -130,7 +131,7 @@ struct Server::Impl {
     // tools) do not count against the server.
     const uint64_t cpuStart = ThreadCpuUs();
     ServiceOnce(timeoutMs);
-    const bool changed = core.governor.AddService(SteadyUs(), ThreadCpuUs() - cpuStart);
+    const bool changed = core.governor.AddService(SteadyUs(), ThreadCpuUs() - cpuStart, lastSendUs);
     if (changed) core.transport.SetCoalescing(core.governor.FlushIntervalMs());
   }
 
@@ -193,12 +194,15 @@ struct Server::Impl {
       charge(core.stats.cpuTickUs);
     }
     core.transport.SetNow(core.now);
+    // What wider coalescing can cut; the steady clock is cheap enough to read around every flush.
+    const uint64_t sendStartUs = SteadyUs();
     if (interval == 0) {
       core.transport.Flush();
       ++core.stats.flushes;
     } else if (core.transport.FlushDue(core.now) > 0) {
       ++core.stats.flushes;
     }
+    lastSendUs = SteadyUs() - sendStartUs;
     charge(core.stats.cpuFlushUs);
   }
 

@@ -32,6 +32,29 @@ TEST(LoadGovernorTest, ABusyServerWidensTheIntervalStepByStepUpToItsBound) {
   EXPECT_NEAR(g.Load(), 0.7, 0.01);
 }
 
+TEST(LoadGovernorTest, ABusyServerThatIsMostlyNotSendingKeepsItsIntervalOrNarrowsBack) {
+  LoadGovernor g(10, 40, 0.85);
+  uint64_t clock = 0;
+  auto feed = [&](double load, double sendShare, uint64_t wallUs) {
+    for (uint64_t t = 0; t < wallUs; t += SERVICE_US) {
+      clock += SERVICE_US;
+      const auto busy = static_cast<uint64_t>(load * SERVICE_US);
+      g.AddService(clock, busy, static_cast<uint64_t>(sendShare * static_cast<double>(busy)));
+    }
+  };
+  // Reading a flood: busy, little of it sending. A wider interval would only add latency.
+  feed(0.7, 0.1, 2000000);
+  EXPECT_EQ(g.FlushIntervalMs(), 10u);
+  EXPECT_NEAR(g.SendShare(), 0.1, 0.01);
+  // Relaying: the same cost, mostly sends.
+  feed(0.7, 0.9, 2000000);
+  EXPECT_EQ(g.FlushIntervalMs(), 40u);
+  // The sends stop being the cost while the load stays: back to the quiet interval.
+  feed(0.7, 0.2, 5000000);
+  EXPECT_EQ(g.FlushIntervalMs(), 10u);
+  EXPECT_NEAR(g.Load(), 0.7, 0.01);
+}
+
 TEST(LoadGovernorTest, AQuietServerNarrowsBackToItsQuietInterval) {
   LoadGovernor g(10, 40, 0.85);
   uint64_t clock = 0;
