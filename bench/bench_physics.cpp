@@ -346,6 +346,34 @@ void BM_StepRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_StepRaw)->Unit(benchmark::kMicrosecond);
 
+// Both scenes stepped in turn, each frame timed on its own: a loaded machine slows both alike, so the
+// ratio holds where two separate runs minutes apart would not. Reported as the two means and their
+// ratio (counters), and printed with the others.
+void BM_StepAlternated(benchmark::State& state) {
+  EngineScene engineScene;
+  RawScene rawScene;
+  for (int i = 0; i < WARM_UP_STEPS; ++i) {
+    engineScene.Step();
+    rawScene.Step();
+  }
+  using Clock = std::chrono::steady_clock;
+  double wrapped = 0, raw = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    engineScene.Step();
+    const auto t1 = Clock::now();
+    rawScene.Step();
+    const auto t2 = Clock::now();
+    wrapped += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    raw += std::chrono::duration<double, std::micro>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["wrapped_us"] = wrapped / n;
+  state.counters["raw_us"] = raw / n;
+  state.counters["ratio"] = raw > 0 ? wrapped / raw : 0;
+}
+BENCHMARK(BM_StepAlternated)->Unit(benchmark::kMicrosecond);
+
 void BM_Overlaps50Wrapped(benchmark::State& state) {
   EngineScene scene;
   for (int i = 0; i < WARM_UP_STEPS; ++i) scene.Step();
@@ -441,9 +469,15 @@ BENCHMARK(BM_Rays50Raw)->Unit(benchmark::kMicrosecond);
 // Prints the table as usual, then how the engine compares with plain Bullet in this run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> times;  // microseconds per iteration
+  std::map<std::string, double> times;       // microseconds per iteration
+  std::map<std::string, double> alternated;  // BM_StepAlternated's counters
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.run_name.function_name != "BM_StepAlternated") continue;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      for (const auto& [name, counter] : r.counters) alternated[name] = counter.value;
+    }
     // With --benchmark_repetitions the median stands for the case; otherwise the single run does.
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
@@ -477,6 +511,10 @@ int main(int argc, char** argv) {
   std::printf("\n");
   reporter.PrintRatio("physics step, callbacks incl.", "BM_Step", 1.15, "BM_PhysicsStepWrapped");
   reporter.PrintRatio("whole engine frame", "BM_Step", 1.15);
+  if (!reporter.alternated.empty())
+    std::printf("%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f)\n",
+                "whole frame, alternated", reporter.alternated["wrapped_us"], reporter.alternated["raw_us"],
+                reporter.alternated["ratio"], 1.15);
   reporter.PrintRatio("50 sphere overlaps", "BM_Overlaps50", 1.15);
   reporter.PrintRatio("50 rays", "BM_Rays50", 1.15);
   benchmark::Shutdown();

@@ -245,7 +245,8 @@ TEST(RoomnetServerProcessTest, AMemberThatStopsReadingIsDroppedAtTheQueuedBytesB
 TEST(RoomnetServerProcessTest, HelpDescribesTheRoles) {
   ServerProcess help({"--help"});
   EXPECT_TRUE(help.WaitFor("--role"));
-  EXPECT_EQ(help.Terminate(), 0);
+  // It ends by itself; a signal sent while it writes its last lines would make the exit a kill.
+  EXPECT_EQ(help.Exit(), 0);
   EXPECT_NE(help.Output().find("name, master, game"), std::string::npos);
 }
 
