@@ -434,22 +434,26 @@ struct Client::Impl {
       if (!levelChanged && kept != r.objects.end() && SameObject(o, kept->second)) {
         objects[viewId] = o;
       } else if (!levelChanged) {
-        Raise([&](ClientListener& l) { l.OnDestroy(viewId); });
+        Raise([id = viewId](ClientListener& l) { l.OnDestroy(id); });
       }
     }
     for (const auto& [actor, p] : old.players) {
-      if (!room->players.count(actor)) Raise([&](ClientListener& l) { l.OnPlayerLeftRoom(p); });
+      if (!room->players.count(actor))
+        Raise([&player = p](ClientListener& l) { l.OnPlayerLeftRoom(player); });
     }
     for (const auto& [actor, p] : room->players) {
       auto before = old.players.find(actor);
       if (before == old.players.end()) {
-        Raise([&](ClientListener& l) { l.OnPlayerEnteredRoom(p); });
+        Raise([&player = p](ClientListener& l) { l.OnPlayerEnteredRoom(player); });
         continue;
       }
       const Table changed = Changes(before->second.properties, p.properties);
-      if (!changed.empty()) Raise([&](ClientListener& l) { l.OnPlayerPropertiesUpdate(p, changed); });
+      if (!changed.empty())
+        Raise([&player = p, &changed](ClientListener& l) { l.OnPlayerPropertiesUpdate(player, changed); });
       if (p.isInactive != before->second.isInactive) {
-        Raise([&](ClientListener& l) { p.isInactive ? l.OnPlayerInactive(p) : l.OnPlayerActive(p); });
+        Raise([&player = p](ClientListener& l) {
+          player.isInactive ? l.OnPlayerInactive(player) : l.OnPlayerActive(player);
+        });
       }
     }
     const Table changed = Changes(old.properties, room->properties);
@@ -490,7 +494,7 @@ struct Client::Impl {
     for (auto& [viewId, o] : r.objects) {
       if (objects.count(viewId)) continue;
       objects[viewId] = o;
-      Raise([&](ClientListener& l) { l.OnInstantiate(o); });
+      Raise([&object = o](ClientListener& l) { l.OnInstantiate(object); });
     }
     Raise([](ClientListener& l) { l.OnRejoinedRoom(); });
   }
