@@ -29,8 +29,12 @@ void BattleRoyaleNetworkGameRule::VisitFields(engine::FieldVisitor& v) {
 
 bool BattleRoyaleNetworkGameRule::RespawnCharacter(BaseNetworkGameCharacter& character,
                                                    const engine::NetArray&) {
-  const IBattleRoyaleZone* zone = character.world().FindObjectOfType<IBattleRoyaleZone>(true);
+  const IBattleRoyaleZone* zone = Zone(character.world());
   return zone && zone->IsWaitingForPlayers();
+}
+
+IBattleRoyaleZone* BattleRoyaleNetworkGameRule::Zone(engine::World& world) {
+  return IBattleRoyaleZone::Find(world, zone_);
 }
 
 void BattleRoyaleNetworkGameRule::OnStartMaster(BaseNetworkGameManager& manager) {
@@ -53,7 +57,7 @@ void BattleRoyaleNetworkGameRule::AddBots() {
 void BattleRoyaleNetworkGameRule::OnUpdate() {
   BaseNetworkGameManager* m = networkManager();
   if (!m) return;
-  const IBattleRoyaleZone* zone = m->world().FindObjectOfType<IBattleRoyaleZone>(true);
+  const IBattleRoyaleZone* zone = Zone(m->world());
   if (zone && zone->IsWaitingForPlayers()) return;
   if (m->CountAliveCharacters() > 1 || IsMatchEnded()) return;
   bool someoneToSpawn = false;

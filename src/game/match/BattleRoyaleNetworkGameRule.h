@@ -2,10 +2,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "game/data/MatchReward.h"
 #include "game/match/IONetworkGameRule.h"
 
+namespace engine {
+class Component;
+class World;
+}  // namespace engine
+
 namespace game {
+
+class IBattleRoyaleZone;
 
 // Last one standing in a shrinking zone, topped up with bots when the drop starts; rewards by finishing
 // rank. Characters spawn only while the zone controller waits for players; the match ends when at most
@@ -30,6 +38,11 @@ class BattleRoyaleNetworkGameRule : public IONetworkGameRule {
   void OnUpdate() override;
   // The local player's finishing rank, from its rank result.
   void SetRewards(int32_t rank);
+
+ private:
+  IBattleRoyaleZone* Zone(engine::World& world);
+
+  engine::Ref<engine::Component> zone_;  // the scene's zone controller, once found
 };
 
 }  // namespace game

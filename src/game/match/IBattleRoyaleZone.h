@@ -5,6 +5,10 @@
 // among the current scene's components.
 #include <cstdint>
 
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
 #include "engine/math/Math.h"
 
 namespace game {
@@ -41,6 +45,17 @@ class IBattleRoyaleZone {
     BRZoneStatus status;
     status.currentState = IsWaitingForPlayers() ? BRState::WaitingForPlayers : BRState::WaitingForFirstCircle;
     return status;
+  }
+
+  // The zone controller of `world`'s scene, or nullptr. What was found is kept in `cache`, so the
+  // search over every component of the scene (which the rule and the screens would otherwise make each
+  // frame) runs again only once the controller is gone.
+  static IBattleRoyaleZone* Find(engine::World& world, engine::Ref<engine::Component>& cache) {
+    if (engine::Component* kept = cache.Get(); kept && !kept->gameObject().destroying())
+      if (auto* zone = dynamic_cast<IBattleRoyaleZone*>(kept)) return zone;
+    IBattleRoyaleZone* zone = world.FindObjectOfType<IBattleRoyaleZone>(true);
+    cache = dynamic_cast<engine::Component*>(zone);
+    return zone;
   }
 };
 

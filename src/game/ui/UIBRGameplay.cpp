@@ -53,15 +53,8 @@ void UIBRGameplay::OnDestroy() {
   if (claimed_) world().ReleaseInstance(typeid(UIBRGameplay), this);
 }
 
-IBattleRoyaleZone* UIBRGameplay::FindZone(engine::World& world, engine::Ref<engine::Component>& cache) {
-  if (auto* zone = dynamic_cast<IBattleRoyaleZone*>(cache.Get())) return zone;
-  IBattleRoyaleZone* zone = world.FindObjectOfType<IBattleRoyaleZone>(true);
-  cache = dynamic_cast<engine::Component*>(zone);
-  return zone;
-}
-
 IBattleRoyaleZone* UIBRGameplay::Zone() {
-  return FindZone(world(), zone_);
+  return IBattleRoyaleZone::Find(world(), zone_);
 }
 
 IBattleRoyaleCharacter* UIBRGameplay::LocalExtension() {

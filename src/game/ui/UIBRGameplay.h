@@ -46,7 +46,6 @@ class UIBRGameplay : public engine::Component, public IBattleRoyaleScreen {
 
   // The zone controller of the current scene, or nullptr (kept once found, looked for again once gone).
   IBattleRoyaleZone* Zone();
-  static IBattleRoyaleZone* FindZone(engine::World& world, engine::Ref<engine::Component>& cache);
   // The battle-royale extension of the local player's character, or nullptr.
   static IBattleRoyaleCharacter* LocalExtension();
 

@@ -104,7 +104,7 @@ void UIBRMinimap::Update() {
     rt.anchoredPosition = lockOffset_;
   }
 
-  const IBattleRoyaleZone* zone = UIBRGameplay::FindZone(world(), zone_);
+  const IBattleRoyaleZone* zone = IBattleRoyaleZone::Find(world(), zone_);
   if (!zone) return;
   const BRZoneStatus status = zone->ZoneStatus();
   const bool shown = status.currentState == BRState::ShrinkDelaying ||
