@@ -41,14 +41,26 @@ Vec2 RectTransform::ParentSize() const {
   return {static_cast<float>(w.width()), static_cast<float>(w.height())};
 }
 
+Rect RectTransform::ParentRect() const {
+  if (RectTransform* p = parentRect()) return p->rect();
+  const Vec2 s = ParentSize();
+  return Rect(0, 0, s.x, s.y);
+}
+
 Rect RectTransform::rect() const {
-  if (const Canvas* c = RootCanvasOn(gameObject()); c && c->isWorldSpace())
+  const Canvas* root = RootCanvasOn(gameObject());
+  // A root canvas's rectangle does not depend on its parent's.
+  return RectIn(root, root ? Vec2(0, 0) : ParentSize());
+}
+
+Rect RectTransform::RectIn(const Canvas* root, Vec2 parentSize) const {
+  if (root && root->isWorldSpace())
     return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
-  if (const Canvas* c = RootCanvasOn(gameObject())) {
-    const Vec2 s = c->screenSize() / c->scaleFactor();
+  if (root) {
+    const Vec2 s = root->screenSize() / root->scaleFactor();
     return {-s.x / 2, -s.y / 2, s.x, s.y};
   }
-  const Vec2 s = ParentSize() * (anchorMax - anchorMin) + sizeDelta;
+  const Vec2 s = parentSize * (anchorMax - anchorMin) + sizeDelta;
   return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
@@ -67,31 +79,28 @@ void RectTransform::Stretch() {
   anchoredPosition = Vec2(0, 0);
 }
 
-Vec3 RectTransform::ComputeLocalPosition() const {
-  Rect parent;
-  if (RectTransform* p = parentRect()) {
-    parent = p->rect();
-  } else {
-    const Vec2 s = ParentSize();
-    parent = Rect(0, 0, s.x, s.y);
-  }
-  const Vec2 anchor = glm::mix(anchorMin, anchorMax, pivot);
-  const Vec2 p = parent.min() + parent.size() * anchor + anchoredPosition;
-  return {p.x, p.y, transform().localPosition().z};
+void RectTransform::Sync() const {
+  const Canvas* root = RootCanvasOn(gameObject());
+  SyncIn(root, root ? Rect() : ParentRect());
 }
 
-void RectTransform::Sync() const {
+Rect RectTransform::SyncInLayout(const Canvas* rootCanvas, const Rect& parent) const {
+  SyncIn(rootCanvas, parent);
+  return RectIn(rootCanvas, parent.size());
+}
+
+void RectTransform::SyncIn(const Canvas* root, const Rect& parent) const {
   auto* self = const_cast<RectTransform*>(this);
   Transform& t = self->transform();
-  if (const Canvas* c = RootCanvasOn(gameObject()); c && c->isWorldSpace()) {
+  if (root && root->isWorldSpace()) {
     // On the screen where its world point shows, upright and at its scale, whatever the 3D object
     // it hangs under does.
-    const Vec3 s = c->screenPoint();
-    const float k = c->scaleFactor();
-    if (Transform* parent = t.parent()) {
+    const Vec3 s = root->screenPoint();
+    const float k = root->scaleFactor();
+    if (Transform* up = t.parent()) {
       t.SetPosition(Vec3(s.x, s.y, 0));
       t.SetRotation(Quat(1, 0, 0, 0));
-      const Vec3 ps = parent->lossyScale();
+      const Vec3 ps = up->lossyScale();
       auto inverse = [](float v) { return std::abs(v) > 1e-6f ? 1.f / v : 1.f; };
       t.SetLocalScale(Vec3(k * inverse(ps.x), k * inverse(ps.y), k * inverse(ps.z)));
     } else {
@@ -103,7 +112,7 @@ void RectTransform::Sync() const {
     synced_ = true;
     return;
   }
-  if (const Canvas* c = RootCanvasOn(gameObject())) {
+  if (const Canvas* c = root) {
     // A root canvas covers the screen: its centre at the screen's centre, scaled to the screen.
     const Vec2 s = c->screenSize();
     const Vec3 centre(s.x / 2, s.y / 2, 0);
@@ -119,7 +128,9 @@ void RectTransform::Sync() const {
   }
   const Vec3 lp = t.localPosition();
   if (synced_ && lp != written_) self->anchoredPosition += Vec2(lp.x - written_.x, lp.y - written_.y);
-  const Vec3 np = ComputeLocalPosition();
+  const Vec2 anchor = glm::mix(anchorMin, anchorMax, pivot);
+  const Vec2 p = parent.min() + parent.size() * anchor + anchoredPosition;
+  const Vec3 np(p.x, p.y, lp.z);
   t.SetLocalPosition(np);
   written_ = np;
   synced_ = true;

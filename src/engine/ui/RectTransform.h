@@ -14,6 +14,8 @@
 
 namespace engine {
 
+class Canvas;
+
 class RectTransform : public Component {
  public:
   Vec2 anchorMin{0.5f, 0.5f};
@@ -48,6 +50,11 @@ class RectTransform : public Component {
 
   // Brings the transform in line with the fields (and the fields with a transform moved directly).
   void Sync() const;
+  // Sync for the UI system's layout pass, which walks each tree from its root canvas down and so
+  // already knows what Sync would look up: the root canvas when this element is its object
+  // (`rootCanvas`, else nullptr) and the parent's rectangle (the screen's, from the origin, when the
+  // parent has no RectTransform). Answers this element's rectangle, for its children.
+  Rect SyncInLayout(const Canvas* rootCanvas, const Rect& parent) const;
   Mat4 localToWorld() const;
 
   // The RectTransform of the parent object, or nullptr.
@@ -55,7 +62,9 @@ class RectTransform : public Component {
 
  private:
   Vec2 ParentSize() const;
-  Vec3 ComputeLocalPosition() const;
+  Rect ParentRect() const;
+  Rect RectIn(const Canvas* rootCanvas, Vec2 parentSize) const;
+  void SyncIn(const Canvas* rootCanvas, const Rect& parent) const;
 
   mutable bool synced_ = false;
   mutable Vec3 written_{0, 0, 0};

@@ -54,6 +54,19 @@ void Walk(GameObject& o, const WalkState& above, Fn& fn) {
   for (GameObject* child : std::vector<GameObject*>(o.transform().children())) Walk(*child, s, fn);
 }
 
+// Lays out `o`'s tree top-down: each object's layout groups arrange its children, then its rectangle
+// follows its fields inside `parent` (the rectangle its children then sit in). A group arranges only
+// its own object and children, so nothing above an object changes once it has been placed, and the
+// rectangles handed down are the ones each element would look up for itself.
+void LayOut(GameObject& o, const Canvas* root, const Rect& parent, const Rect& screen) {
+  if (!o.activeInHierarchy() || o.destroying()) return;
+  for (auto* g : o.GetComponents<LayoutGroup>())
+    if (g->enabled()) g->Arrange();
+  const RectTransform* rt = o.GetComponent<RectTransform>();
+  const Rect own = rt ? rt->SyncInLayout(root, parent) : screen;
+  for (GameObject* child : o.transform().children()) LayOut(*child, nullptr, own, screen);
+}
+
 }  // namespace
 
 void UISystem::Add(Canvas* c) {
@@ -95,12 +108,11 @@ void UISystem::PlaceWorldCanvases() {
 
 void UISystem::Layout() {
   PlaceWorldCanvases();
-  auto fn = [](GameObject& o, const WalkState&) {
-    for (auto* g : o.GetComponents<LayoutGroup>())
-      if (g->enabled()) g->Arrange();
-    if (auto* rt = o.GetComponent<RectTransform>()) rt->Sync();
-  };
-  for (Canvas* c : SortedCanvases()) Walk(c->gameObject(), WalkState{}, fn);
+  for (Canvas* c : SortedCanvases()) {
+    const Vec2 size = c->screenSize();
+    const Rect screen(0, 0, size.x, size.y);
+    LayOut(c->gameObject(), c, screen, screen);
+  }
 }
 
 std::vector<RaycastResult> UISystem::RaycastAll(Vec2 screen) {

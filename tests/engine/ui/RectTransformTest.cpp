@@ -117,3 +117,57 @@ TEST(LayoutGroup, StacksActiveChildrenAndFitsTheContent) {
   ExpectRect(r0, top.x + 10, top.y + top.height - 4 - 30, 180, 30);
   ExpectRect(r3, top.x + 10, top.y + top.height - 4 - 30 * 3 - 10, 180, 30);
 }
+
+// The frame's layout pass hands each element its parent's rectangle instead of every element looking
+// up its ancestors: wherever it leaves an element, that element's own Sync must find nothing to move.
+TEST(RectTransform, TheLayoutPassPlacesEveryElementWhereItsOwnSyncWould) {
+  uitest::UIWorld ui;
+  ui.canvas->GetComponent<engine::Canvas>()->referenceResolution = Vec2(400, 300);
+  std::vector<engine::GameObject*> topDown;
+  auto element = [&](const std::string& name, engine::GameObject* parent, Vec2 anchorMin, Vec2 anchorMax,
+                     Vec2 pivot, Vec2 size, Vec2 at) {
+    engine::GameObject* o = ui.world.CreateObject(name, parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = anchorMin;
+    rt->anchorMax = anchorMax;
+    rt->pivot = pivot;
+    rt->sizeDelta = size;
+    rt->anchoredPosition = at;
+    topDown.push_back(o);
+    return o;
+  };
+  auto* panel = element("Panel", ui.canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -40}, {5, -3});
+  auto* list = element("List", panel, {0, 1}, {1, 1}, {0.5f, 1}, {-10, 0}, {0, -8});
+  auto* group = list->AddComponent<engine::LayoutGroup>();
+  group->spacing = 4;
+  group->padding = engine::Vec4(6, 6, 3, 5);
+  group->fitContent = true;
+  for (int i = 0; i < 3; ++i)
+    element("Row" + std::to_string(i), list, {0, 0}, {0, 0}, {0, 0}, {0, 20}, {0, 0});
+  element("Deep", topDown.back(), {0.25f, 0}, {0.75f, 1}, {0, 0.5f}, {-2, -2}, {1, 0});
+  // An object without a rectangle in the tree: what hangs under it sits in the screen's rectangle.
+  auto* plain = ui.world.CreateObject("Plain", panel);
+  element("Loose", plain, {0, 0}, {0, 0}, {0, 0}, {10, 10}, {30, 20});
+  // A canvas inside the tree is no root: it is laid out as any element.
+  auto* nested = element("Nested", panel, {1, 1}, {1, 1}, {1, 1}, {50, 50}, {-4, -4});
+  nested->AddComponent<engine::Canvas>();
+  element("Badge", nested, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {12, 12}, {0, 2});
+  auto* knob = element("Knob", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {20, 20}, {0, 0});
+  ui.Frame();
+  // Moved directly between frames, as a joystick moves its knob: the next pass keeps the move.
+  knob->transform().SetLocalPosition(knob->transform().localPosition() + Vec3(15, -5, 0));
+  ui.Frame();
+  auto* knobRt = knob->GetComponent<RectTransform>();
+  EXPECT_NEAR(knobRt->anchoredPosition.x, 15, 1e-3f);
+  EXPECT_NEAR(knobRt->anchoredPosition.y, -5, 1e-3f);
+  EXPECT_NEAR(list->GetComponent<RectTransform>()->size().y, 3 + 20 * 3 + 4 * 2 + 5, 1e-3f);
+
+  for (engine::GameObject* o : topDown) {
+    SCOPED_TRACE(o->name());
+    const Vec3 placed = o->transform().position();
+    o->GetComponent<RectTransform>()->Sync();
+    const Vec3 own = o->transform().position();
+    EXPECT_NEAR(placed.x, own.x, 1e-3f);
+    EXPECT_NEAR(placed.y, own.y, 1e-3f);
+  }
+}
