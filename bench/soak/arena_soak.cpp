@@ -254,6 +254,17 @@ class Soak {
       }
       case Room::Phase::Ending: {
         if (Since(room.matchStarted) > 3 * o_.matchSeconds) return Lose(room, "not every bot saw the end");
+        // A master that dropped right after ending the match may have lost the role before its write
+        // came through again (the room then refuses it): whoever leads now ends it, as a game's rule would.
+        if (Since(room.phaseStarted) > 5) {
+          for (Bot* b : room.bots) {
+            Client& c = *b->client;
+            if (!c.IsMasterClient() || !c.CurrentRoom()) continue;
+            if (TableGet(c.CurrentRoom()->properties, "state").AsString() != "ended")
+              c.SetRoomProperties({{"state", Value(std::string("ended"))}});
+            room.phaseStarted = Clock::now();
+          }
+        }
         for (Bot* b : room.bots) {
           if (!b->sawEnd) return;
         }

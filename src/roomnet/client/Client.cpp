@@ -45,6 +45,12 @@ uint32_t ReconnectDelayMs(const ReconnectSettings& settings, uint32_t attempt) {
 
 namespace {
 
+// Room writes kept for sending again after a rejoin, until the room confirms them (at most; the oldest
+// go first beyond). Without a ticket there is no rejoin, and only the few sent before it arrives count.
+constexpr size_t MAX_UNCONFIRMED_WRITES = 4096;
+constexpr size_t MAX_UNCONFIRMED_WITHOUT_TICKET = 64;
+constexpr size_t MAX_UNCONFIRMED_WRITE_BYTES = 1024 * 1024;
+
 uint64_t SteadyMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -153,6 +159,17 @@ struct Client::Impl {
   std::string rejoinTicket;
   uint32_t rejoinGraceMs = 0;
 
+  // Room writes sent since joining, and those the room has not confirmed (WritesTaken) yet: a drop can
+  // lose what was on its way, and a rejoin sends that again in order.
+  struct SentWrite {
+    uint32_t index = 0;
+    AnyMessage message;
+    size_t bytes = 0;
+  };
+  uint32_t writesSent = 0;
+  std::deque<SentWrite> unconfirmed;
+  size_t unconfirmedBytes = 0;
+
   // A reconnect under way: where the room is, when the drop happened, the attempts, and the room as
   // the server sends it again (applied as a whole once the snapshot is complete).
   struct Rejoin {
@@ -163,6 +180,7 @@ struct Client::Impl {
     uint64_t droppedMs = 0, nextAttemptMs = 0;
     uint32_t attempt = 0;
     bool connecting = false;
+    std::optional<uint32_t> writesTaken;  // how many of this member's writes the room has
     std::optional<JoinedRoom> room;
     std::map<int32_t, NetworkObject> objects;
     std::set<int32_t> away;
@@ -198,6 +216,35 @@ struct Client::Impl {
     if (!Encode(m, scratch)) return false;
     transport.Queue(server, M::CHANNEL, scratch);
     return true;
+  }
+
+  // A room write: sent like any message, counted, and kept until the room confirms it.
+  template <class M>
+  bool SendWrite(const M& m) {
+    if (!Send(m)) return false;
+    ++writesSent;
+    unconfirmed.push_back(SentWrite{writesSent, AnyMessage(m), scratch.size()});
+    unconfirmedBytes += scratch.size();
+    // Bounded: a room that hands no ticket never confirms anything, and nothing could be rejoined.
+    const size_t maxCount = rejoinTicket.empty() ? MAX_UNCONFIRMED_WITHOUT_TICKET : MAX_UNCONFIRMED_WRITES;
+    while (unconfirmed.size() > maxCount || unconfirmedBytes > MAX_UNCONFIRMED_WRITE_BYTES) DropOldestWrite();
+    return true;
+  }
+
+  void DropOldestWrite() {
+    unconfirmedBytes -= unconfirmed.front().bytes;
+    unconfirmed.pop_front();
+  }
+
+  void ConfirmWrites(uint32_t taken) {
+    while (!unconfirmed.empty() && static_cast<int32_t>(unconfirmed.front().index - taken) <= 0)
+      DropOldestWrite();
+  }
+
+  void ForgetWrites() {
+    writesSent = 0;
+    unconfirmed.clear();
+    unconfirmedBytes = 0;
   }
 
   // Checks a message against the size bounds without sending it.
@@ -252,6 +299,7 @@ struct Client::Impl {
     incomingSequence.clear();
     pendingStreams.clear();
     heldStreams.clear();
+    ForgetWrites();
   }
 
   // Ends the session: nothing of the room, the lobby or the queue survives; OnDisconnected follows
@@ -389,6 +437,8 @@ struct Client::Impl {
       } else {
         r.away.insert(m.actor);
       }
+    } else if constexpr (std::is_same_v<M, WritesTaken>) {
+      r.writesTaken = m.count;
     } else if constexpr (std::is_same_v<M, RejoinTicket>) {
       if (r.room) FinishRejoin(m);
     }
@@ -412,10 +462,51 @@ struct Client::Impl {
     return changed;
   }
 
+  // The room as it will be once the writes the room never got have been sent again: what this client
+  // applied at once when it sent them (its objects made and destroyed, a level loaded) stands.
+  void ApplyUnconfirmed(JoinedRoom& fresh, std::map<int32_t, NetworkObject>& freshObjects) const {
+    for (const SentWrite& w : unconfirmed) {
+      if (const auto* m = std::get_if<roomnet::Instantiate>(&w.message)) {
+        NetworkObject o;
+        o.viewId = m->viewId;
+        o.ownerActor = m->roomObject ? 0 : localActor;
+        o.templateName = m->templateName;
+        o.position = m->position;
+        o.rotation = m->rotation;
+        o.data = m->data;
+        freshObjects[o.viewId] = std::move(o);
+      } else if (const auto* d = std::get_if<roomnet::Destroy>(&w.message)) {
+        freshObjects.erase(d->viewId);
+      } else if (const auto* l = std::get_if<roomnet::LoadLevel>(&w.message)) {
+        fresh.level = l->level;
+        freshObjects.clear();
+      }
+    }
+  }
+
+  void ResendUnconfirmed() {
+    for (const SentWrite& w : unconfirmed) {
+      std::visit(
+          [this](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (!std::is_same_v<M, std::monostate>) Send(m);
+          },
+          w.message);
+    }
+  }
+
   void FinishRejoin(const RejoinTicket& ticket) {
     Rejoin r = std::move(*rejoin);
     rejoin.reset();
+    // A server that does not say what it took gets nothing again: better lost than twice.
+    if (r.writesTaken) {
+      ConfirmWrites(*r.writesTaken);
+    } else {
+      unconfirmed.clear();
+      unconfirmedBytes = 0;
+    }
     JoinedRoom fresh = std::move(*r.room);
+    ApplyUnconfirmed(fresh, r.objects);
     for (auto& [actor, p] : fresh.players) p.isInactive = r.away.count(actor) > 0;
     const JoinedRoom old = std::move(*room);
     std::map<int32_t, NetworkObject> oldObjects = std::move(objects);
@@ -426,6 +517,8 @@ struct Client::Impl {
     rejoinGraceMs = ticket.graceMs;
     serverKind = r.kind == ServerKind::None ? ServerKind::Game : r.kind;
     state = ClientState::Joined;
+    // Ahead of anything the listeners send in answer to the events below.
+    ResendUnconfirmed();
     const bool levelChanged = room->level != old.level;
 
     // Objects that went away meanwhile first, so that members who left leave without them.
@@ -977,6 +1070,8 @@ struct Client::Impl {
       if (!inRoom) return;
       rejoinTicket = m.ticket;
       rejoinGraceMs = m.graceMs;
+    } else if constexpr (std::is_same_v<M, WritesTaken>) {
+      if (inRoom) ConfirmWrites(m.count);
     } else if (!inRoom || state != ClientState::Joined) {
       return;  // what was on its way from a room this client has left
     } else if constexpr (std::is_same_v<M, PlayerLeft>) {
@@ -1132,7 +1227,7 @@ struct Client::Impl {
 
   bool SendSettings(const SetRoomSettings& m) {
     if (!InRoomNow() || !Fits(m)) return false;
-    if (!offline) return Send(m);
+    if (!offline) return SendWrite(m);
     if (m.mask & SETTING_OPEN) room->isOpen = m.isOpen;
     if (m.mask & SETTING_VISIBLE) room->isVisible = m.isVisible;
     if (m.mask & SETTING_MAX_PLAYERS) room->maxPlayers = static_cast<int32_t>(m.maxPlayers);
@@ -1456,7 +1551,7 @@ bool Client::SetRoomProperties(const Table& changes) {
   roomnet::SetRoomProperties m;
   m.properties = changes;
   if (!d.InRoomNow() || !Impl::Fits(m)) return false;
-  if (!d.offline) return d.Send(m);
+  if (!d.offline) return d.SendWrite(m);
   Merge(d.room->properties, changes);
   d.Later([&d, changes] { d.Raise([&](ClientListener& l) { l.OnRoomPropertiesUpdate(changes); }); });
   return true;
@@ -1468,7 +1563,7 @@ bool Client::SetPlayerProperties(int32_t actor, const Table& changes) {
   m.actor = actor;
   m.properties = changes;
   if (!d.InRoomNow() || !Impl::Fits(m)) return false;
-  if (!d.offline) return d.Send(m);
+  if (!d.offline) return d.SendWrite(m);
   auto it = d.room->players.find(actor);
   if (it == d.room->players.end()) return false;
   Merge(it->second.properties, changes);
@@ -1524,7 +1619,7 @@ bool Client::SetMasterClient(int32_t actor) {
   if (!d.InRoomNow() || d.offline) return false;
   roomnet::SetMasterClient m;
   m.actor = actor;
-  return d.Send(m);
+  return d.SendWrite(m);
 }
 
 bool Client::SendRpc(int32_t viewId, const std::string& method, RpcTarget target, const Array& args,
@@ -1551,7 +1646,7 @@ bool Client::SendRpc(int32_t viewId, const std::string& method, RpcTarget target
                         (target == RpcTarget::Player && targetActor != d.localActor);
   if (d.offline || !toOthers) return true;
   m.deliveredLocally = toSelf;
-  return d.Send(m);
+  return d.SendWrite(m);
 }
 
 std::optional<int32_t> Client::Instantiate(const std::string& templateName, const Vec3& position,
@@ -1568,7 +1663,7 @@ std::optional<int32_t> Client::Instantiate(const std::string& templateName, cons
   m.roomObject = roomObject;
   m.data = data;
   if (!Impl::Fits(m)) return std::nullopt;
-  if (!d.offline && !d.Send(m)) return std::nullopt;
+  if (!d.offline && !d.SendWrite(m)) return std::nullopt;
   NetworkObject o;
   o.viewId = viewId;
   o.ownerActor = roomObject ? 0 : d.localActor;
@@ -1588,7 +1683,7 @@ bool Client::Destroy(int32_t viewId) {
   if (d.offline) return true;
   roomnet::Destroy m;
   m.viewId = viewId;
-  return d.Send(m);
+  return d.SendWrite(m);
 }
 
 bool Client::SendStream(int32_t viewId, const Array& data) {
@@ -1614,7 +1709,7 @@ bool Client::LoadLevel(const std::string& level) {
   roomnet::LoadLevel m;
   m.level = level;
   if (!Impl::Fits(m)) return false;
-  if (!d.offline && !d.Send(m)) return false;
+  if (!d.offline && !d.SendWrite(m)) return false;
   d.room->level = level;
   d.objects.clear();
   d.Later([&d, level] { d.BeginLevelLoad(level); });

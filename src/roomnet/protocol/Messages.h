@@ -604,6 +604,16 @@ struct MemberActivity {
   }
 };
 
+// How many of a member's room writes (the reliable in-room operations: properties, settings, master
+// hand-over, remote calls, instantiation, destruction, level loads) its room has taken in since it
+// joined. Answers its pings when the number moved, and follows a rejoin snapshot so that the member
+// sends again, in order, what its lost connection never delivered.
+struct WritesTaken {
+  ROOMNET_MESSAGE(WritesTaken, 75, Server, Reliable)
+  uint32_t count = 0;
+  void Visit(FieldVisitor& v) { v.UInt("count", count, 0xFFFFFFFFu); }
+};
+
 // --- Between a game server and its master ----------------------------------------------------------
 
 struct RegisterGameServer {
@@ -676,7 +686,7 @@ struct GameServerDraining {
   X(Rpc) X(Instantiate) X(Destroy) X(LoadLevel) X(Stream) X(RejoinRoom)                               \
   X(RoomJoined) X(RoomMember) X(RoomReady) X(PlayerLeft) X(MasterChanged) X(RoomPropertiesChanged)    \
   X(PlayerPropertiesChanged) X(RoomSettingsChanged) X(RpcCall) X(Spawned) X(Despawned)                \
-  X(LevelChanged) X(RoomLeft) X(RejoinTicket) X(MemberActivity)                                       \
+  X(LevelChanged) X(RoomLeft) X(RejoinTicket) X(MemberActivity) X(WritesTaken)                        \
   X(RegisterGameServer) X(GameServerAccepted) X(GameServerLoad) X(GameServerRooms) X(ExpectClient)    \
   X(TicketReady) X(GameServerDraining)
 // clang-format on

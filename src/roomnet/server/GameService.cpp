@@ -236,7 +236,7 @@ void GameService::OnDisconnect(Connection& c, bool unexpected) {
 }
 
 void GameService::IssueRejoinTicket(const Connection& c, Room& room) {
-  if (room.RejoinGraceMs() == 0 || c.version < PROTOCOL_VERSION) return;
+  if (room.RejoinGraceMs() == 0 || !c.takesRejoinTickets) return;
   RetireRejoinTickets(room.Name(), c.actor, TICKET_USED);
   RejoinTicket out;
   out.ticket = NewRejoinTicket();
@@ -294,8 +294,37 @@ void GameService::Rejoin(Connection& c, const RejoinRoom& m) {
   room->Reactivate(c, actor);
   core_.Log(LogLevel::Info,
             "room " + Quote(room->Name()) + ": member " + std::to_string(actor) + " rejoined");
+  // What the member sent past this count never arrived (its old connection lost it): it sends it again.
+  WritesTaken taken;
+  taken.count = room->WritesTaken(actor);
+  c.writesAcked = taken.count;
+  core_.Send(c.peer, taken);
   IssueRejoinTicket(c, *room);
   Report(*room);
+}
+
+void GameService::CountWrite(Connection& c, const AnyMessage& message) {
+  if (!c.room) return;
+  const bool write = std::visit(
+      [](const auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        return std::is_same_v<M, SetRoomProperties> || std::is_same_v<M, SetPlayerProperties> ||
+               std::is_same_v<M, SetRoomSettings> || std::is_same_v<M, SetMasterClient> ||
+               std::is_same_v<M, Rpc> || std::is_same_v<M, Instantiate> || std::is_same_v<M, Destroy> ||
+               std::is_same_v<M, LoadLevel>;
+      },
+      message);
+  if (write) c.room->CountWrite(c.actor);
+}
+
+void GameService::AckWrites(Connection& c) {
+  if (!c.room || !c.takesRejoinTickets) return;
+  const uint32_t taken = c.room->WritesTaken(c.actor);
+  if (taken == c.writesAcked) return;
+  c.writesAcked = taken;
+  WritesTaken out;
+  out.count = taken;
+  core_.Send(c.peer, out);
 }
 
 void GameService::HandleInRoom(Connection& c, AnyMessage& message, std::span<const uint8_t> raw) {

@@ -53,6 +53,11 @@ class GameService {
   void OnDisconnect(Connection& c, bool unexpected);
   // Takes back a kept slot with the ticket handed out at the member's last join.
   void Rejoin(Connection& c, const RejoinRoom& m);
+  // Every room write that reaches a member's connection is counted, whether the room then takes it,
+  // refuses it or the rate limit drops it: the member's count of what it sent matches this one.
+  static void CountWrite(Connection& c, const AnyMessage& message);
+  // After a ping: tells a member holding a ticket how many of its writes the room has, when it moved.
+  void AckWrites(Connection& c);
 
   // Reports lobby-visible changes and forgets expired tickets.
   void Tick();

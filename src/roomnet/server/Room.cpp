@@ -120,6 +120,7 @@ void Room::Join(Connection& c, const Table& playerProperties, bool created) {
   c.roomName = name_;
   c.room = this;
   c.actor = member.actor;
+  c.writesAcked = 0;
   const int32_t actor = member.actor;
   // Nobody else is there to lead while every other member is away.
   if (members_.empty() || !HasActiveMembers()) masterActor_ = actor;
@@ -219,6 +220,16 @@ int32_t Room::LowestActiveActor() const {
 
 bool Room::HasActiveMembers() const {
   return LowestActiveActor() != 0;
+}
+
+void Room::CountWrite(int32_t actor) {
+  auto it = members_.find(actor);
+  if (it != members_.end()) ++it->second.writesTaken;
+}
+
+uint32_t Room::WritesTaken(int32_t actor) const {
+  auto it = members_.find(actor);
+  return it == members_.end() ? 0 : it->second.writesTaken;
 }
 
 void Room::Deactivate(Connection& c) {

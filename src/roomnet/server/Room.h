@@ -25,6 +25,8 @@ class Room {
     // A member whose connection dropped keeps its slot until inactiveUntilMs; its peer is then 0.
     bool inactive = false;
     uint64_t inactiveUntilMs = 0;
+    // Room writes that reached the room from this member since it joined, over all its connections.
+    uint32_t writesTaken = 0;
   };
   // Kept as the Spawned message that late joiners receive, encoded once: a decoded copy of hostile data
   // (arrays of nils) takes many times its encoded size.
@@ -79,6 +81,9 @@ class Room {
   // The normal leave of a member, by actor (objects destroyed, others told, master handed over).
   void RemoveMember(int32_t actor);
   bool HasActiveMembers() const;
+  // Counts a room write that reached the room from a member (see WritesTaken).
+  void CountWrite(int32_t actor);
+  uint32_t WritesTaken(int32_t actor) const;
 
   void Handle(Connection& c, const SetRoomProperties& m);
   void Handle(Connection& c, const SetPlayerProperties& m);

@@ -352,6 +352,7 @@ struct Server::Impl {
         continue;
       }
       ++core.stats.messagesReceived;
+      if (game && !link) GameService::CountWrite(*c, message);
       if (!link && !Admit(*c, offset - start)) continue;
       HandleMessage(*c, message, bytes.subspan(start, offset - start));
     }
@@ -423,6 +424,7 @@ struct Server::Impl {
       return;
     } else if constexpr (std::is_same_v<M, Ping>) {
       SendPong(c, m);
+      if (game) game->AckWrites(c);
     } else if constexpr (std::is_same_v<M, Hello>) {
       HandleHello(c, m);
     } else if constexpr (std::is_same_v<M, RegisterGameServer>) {
@@ -488,6 +490,7 @@ struct Server::Impl {
     c.state = ConnectionState::Client;
     ++clientCount;
     c.version = m.version;
+    c.takesRejoinTickets = m.version >= PROTOCOL_VERSION;
     c.userId = m.userId.empty() ? GeneratedUserId() : m.userId;
     c.nickname = m.nickname;
     Welcome w;

@@ -29,6 +29,9 @@ struct Connection {
   ConnectionState state = ConnectionState::Handshake;
   std::string address, userId, nickname;
   uint16_t version = 0;
+  // Whether it is handed rejoin tickets (and the count of its room writes, WritesTaken).
+  bool takesRejoinTickets = false;
+  uint32_t writesAcked = 0;  // the count it was last told
   uint64_t openedMs = 0, lastReceiveMs = 0;
 
   double messageTokens = 0, byteTokens = 0;

@@ -142,6 +142,83 @@ TEST(ReconnectTest, AMasterThatDropsComesBackAsAMemberUnderTheNewMaster) {
   EXPECT_TRUE(ann.IsMasterClient());
 }
 
+// What a client sent in the last moments before its link went (a master ending the match, a member's
+// score, a call, an object) never reached the room: the rejoin sends it again, once, in order. When the
+// server missed the drop the member never stopped being master; when it saw the drop the master role
+// moved on, and a write only a master may make is refused with a cause instead of being lost unheard.
+TEST(ReconnectTest, WritesLostWithTheDroppedLinkAreSentAgainAfterTheRejoinAndNothingTwice) {
+  struct Case {
+    const char* what;
+    bool serverMissesTheDrop;
+  };
+  for (const Case& c : {Case{"the server missed the drop", true}, Case{"the server saw the drop", false}}) {
+    ServerConfig config = GraceConfig();
+    config.clientTimeoutMs = 10000;  // its silence alone is not noticed within the test
+    Cluster cluster(config);
+    Client& max = QuickCreator(cluster, "Max", "r");
+    Recorder& rm = cluster.EventsOf(max);
+    Client& ann = cluster.Connected("Ann");
+    ASSERT_TRUE(ann.JoinRoom("r"));
+    ASSERT_TRUE(cluster.Pump([&] { return ann.InRoom(); }));
+    Recorder& ra = cluster.EventsOf(ann);
+    const std::optional<int32_t> pawn = max.Instantiate("Pawn", {}, {});
+    ASSERT_TRUE(pawn.has_value());
+    ASSERT_TRUE(max.SendRpc(*pawn, "RpcBefore", RpcTarget::Others));
+    ASSERT_TRUE(cluster.Pump([&] { return ra.Has("Rpc RpcBefore"); })) << c.what;
+
+    // Max hears nothing more, and what it sends from now on waits so long on its way that it goes down
+    // with the connection.
+    FaultConfig gone;
+    gone.dropRate = 1.0;
+    gone.delayMs = 60000;
+    max.SetFaults(gone);
+    ASSERT_TRUE(max.SetRoomProperties({{"state", Value(std::string("ended"))}}));
+    ASSERT_TRUE(max.SetLocalPlayerProperties({{"score", Value(int32_t{7})}}));
+    ASSERT_TRUE(max.SendRpc(*pawn, "RpcFinal", RpcTarget::Others, {Value(int32_t{3})}));
+    const std::optional<int32_t> crate = max.Instantiate("Crate", {1, 0, 0}, {});
+    ASSERT_TRUE(crate.has_value());
+    ASSERT_TRUE(max.Destroy(*pawn));
+    // The goodbye Max sends on noticing the drop is lost at the server, or not.
+    if (c.serverMissesTheDrop) {
+      FaultConfig deaf;
+      deaf.dropRate = 1.0;
+      cluster.server().SetFaults(deaf);
+    }
+    ASSERT_TRUE(cluster.Pump([&] { return rm.Has("Reconnecting ClientTimeout"); })) << c.what;
+    cluster.PumpFor(100);
+    cluster.server().SetFaults(FaultConfig{});
+    Heal(max);
+    ASSERT_TRUE(cluster.Pump([&] { return rm.Has("RejoinedRoom"); }, 5000)) << c.what;
+    EXPECT_EQ(cluster.LogsContain("rejoined over another connection"), c.serverMissesTheDrop) << c.what;
+
+    const int32_t actor = max.LocalActorNumber();
+    ASSERT_TRUE(cluster.Pump([&] {
+      const Player* p = ann.FindPlayer(actor);
+      return ra.Has("Rpc RpcFinal") && p && TableGet(p->properties, "score").AsInt() == 7 &&
+             ann.NetworkObjects().count(*crate) && !ann.NetworkObjects().count(*pawn);
+    })) << c.what;
+    if (c.serverMissesTheDrop) {
+      EXPECT_TRUE(cluster.Pump([&] {
+        return TableGet(ann.CurrentRoom()->properties, "state").AsString() == "ended";
+      })) << c.what;
+      EXPECT_TRUE(max.IsMasterClient()) << c.what;
+    } else {
+      EXPECT_TRUE(cluster.Pump([&] { return rm.Count("Refused SetRoomProperties") == 1; })) << c.what;
+      EXPECT_TRUE(ann.IsMasterClient()) << c.what;
+      EXPECT_FALSE(ann.CurrentRoom()->properties.count("state")) << c.what;
+    }
+    // Max kept what it made meanwhile and did not get back what it destroyed.
+    EXPECT_TRUE(max.IsMine(*crate)) << c.what;
+    EXPECT_FALSE(rm.Has("Destroy " + std::to_string(*crate))) << c.what;
+    EXPECT_FALSE(rm.Has("Instantiate " + std::to_string(*pawn))) << c.what;
+    EXPECT_FALSE(max.NetworkObjects().count(*pawn)) << c.what;
+    cluster.PumpFor(200);
+    EXPECT_EQ(ra.Count("Rpc RpcBefore"), 1) << c.what << ": what had arrived is not sent again";
+    EXPECT_EQ(ra.Count("Rpc RpcFinal"), 1) << c.what;
+    EXPECT_EQ(ra.Count("Instantiate " + std::to_string(*crate)), 1) << c.what;
+  }
+}
+
 TEST(ReconnectTest, ALeaveOrDisconnectOnPurposeNeverReconnects) {
   struct Case {
     const char* what;
