@@ -10,6 +10,7 @@
 #include "engine/network/NetworkTransform.h"
 #include "engine/network/RpcRegistry.h"
 #include "game/GameRuntime.h"
+#include "game/OfflineMatch.h"
 #include "game/network/SimpleStartPoint.h"
 
 namespace nettest {
@@ -160,6 +161,37 @@ engine::World& GameCluster::InLobby(const std::string& nickname) {
   Manager(w).ConnectToMaster();
   EXPECT_TRUE(StepUntil([&] { return Client(w).InLobby(); })) << nickname << " did not reach the lobby";
   return w;
+}
+
+engine::World& GameCluster::AddGameClient(const std::string& nickname, size_t masterIndex) {
+  worlds_.push_back(std::make_unique<engine::World>());
+  engine::World& w = *worlds_.back();
+  game::ClientOptions options;
+  options.inMemoryPreferences = true;
+  options.seed = nextSeed_++;
+  EXPECT_TRUE(game::SetUpClient(w, options));
+  engine::WorldScope scope(w);
+  auto& net = Net(w);
+  net.settings().nameServerPort = port(masterIndex);
+  net.settings().client.connectTimeoutMs = 2000;
+  net.settings().client.pingIntervalMs = 100;
+  net.SetNickname(nickname);
+  EXPECT_TRUE(w.LoadScene(w.FirstScene())) << "the first scene " << w.FirstScene();
+  w.Step(FRAME);
+  game::GameNetworkManager* manager = game::NetworkGameManagerFor(w);
+  EXPECT_NE(manager, nullptr) << "no room manager for " << nickname;
+  if (manager) {
+    manager->masterAddress = "127.0.0.1";
+    manager->masterPort = port(masterIndex);
+  }
+  return w;
+}
+
+game::GameNetworkManager& GameCluster::GameManager(engine::World& w) {
+  engine::WorldScope scope(w);
+  auto* m = game::GameNetworkManager::Singleton();
+  EXPECT_NE(m, nullptr);
+  return *m;
 }
 
 std::vector<engine::NetworkView*> GameCluster::Players(engine::World& w) {

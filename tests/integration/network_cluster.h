@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
 #include "engine/network/ServiceClient.h"
+#include "game/match/GameNetworkManager.h"
 #include "game/network/SimpleNetworkManager.h"
 #include "roomnet/server/Server.h"
 
@@ -62,6 +63,12 @@ class GameCluster {
 
   // A client connected to the self-hosted master and in the lobby.
   engine::World& InLobby(const std::string& nickname);
+  // A complete game client on the build's own scenes, as `arena --connect` starts: the first scene
+  // (the menu) loaded and stepped once so the catalogue has indexed its maps and rules, and the game's
+  // room manager (made from its "NetworkManager" template when the scene has none) set to connect to
+  // server `masterIndex`. Nothing is sent yet.
+  engine::World& AddGameClient(const std::string& nickname, size_t masterIndex = 0);
+  static game::GameNetworkManager& GameManager(engine::World& w);
   // The objects of the character template in a World, by owner actor.
   static std::vector<engine::NetworkView*> Players(engine::World& w);
 
