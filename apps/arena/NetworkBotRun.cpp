@@ -140,9 +140,15 @@ int RunNetworkBot(const AppOptions& opt) {
     stepper.Step();
     ledger.Update(manager.LastScores(), CharactersIn(world), stepper.frames());
   }
-  engine::Log::Info("match {} after {}: {}", ended ? "ended" : "stopped", MatchClock(played),
-                    ended ? "the rule's end" : "the time given");
-  session.Leave();
+  const bool eliminated = session.phase() == NetworkBotSession::Phase::Eliminated;
+  engine::Log::Info("match {} after {}: {}",
+                    ended        ? "ended"
+                    : eliminated ? "left"
+                                 : "stopped",
+                    MatchClock(played),
+                    ended        ? "the rule's end"
+                    : eliminated ? "fallen with no way back, the room let go"
+                                 : "the time given");
 
   MatchResult result;
   result.scene = scene;
@@ -151,7 +157,10 @@ int RunNetworkBot(const AppOptions& opt) {
   result.played = played;
   result.ended = ended;
   result.ranking = ledger.Ranking(false);
+  // The team totals are the room's: read them before leaving it, or a member other than the master
+  // client reads its own empty copies and calls a won match a draw.
   result.winner = MatchWinner(*rule, result.ranking);
+  session.Leave();
   PrintMatchResult(result, opt.match.json);
   return 0;
 }

@@ -95,11 +95,13 @@ double NetworkBotSession::Since(Clock::time_point t) const {
 }
 
 double NetworkBotSession::MatchSeconds() const {
-  return phase_ == Phase::Playing || phase_ == Phase::Ended ? Since(matchStart_) : 0;
+  return phase_ == Phase::Playing || phase_ == Phase::Ended || phase_ == Phase::Eliminated
+             ? Since(matchStart_)
+             : 0;
 }
 
 void NetworkBotSession::Fail(const std::string& why) {
-  if (phase_ == Phase::Failed || phase_ == Phase::Ended) return;
+  if (phase_ == Phase::Failed || phase_ == Phase::Ended || phase_ == Phase::Eliminated) return;
   failure_ = phase_ == Phase::Connecting ? "could not reach arena-server at " + settings_.host + ":" +
                                                std::to_string(settings_.port) + ": " + why
                                          : why;
@@ -186,12 +188,19 @@ void NetworkBotSession::Update() {
       break;
     case Phase::Playing:
       pilot_.Drive(*world_);
-      if (manager_->IsMatchEnded())
+      if (manager_->IsMatchEnded()) {
         phase_ = Phase::Ended;
-      else if (!net_->InRoom())
-        Fail("no longer in the room");
+      } else if (!net_->InRoom()) {
+        if (localDead_)
+          phase_ = Phase::Eliminated;
+        else
+          Fail("no longer in the room");
+      } else if (auto* local = game::BaseNetworkGameCharacter::Local()) {
+        localDead_ = local->IsDead();
+      }
       break;
     case Phase::Ended:
+    case Phase::Eliminated:
     case Phase::Failed:
       break;
   }

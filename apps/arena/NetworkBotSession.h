@@ -7,7 +7,8 @@
 //
 // Call Begin once, then Update after every World step; phase() says where it stands. A failure (the
 // server unreachable, the room refusing, the match not starting or the connection lost) ends in
-// Failed with the reason in failure().
+// Failed with the reason in failure(). A player whose character fell where nobody comes back (a battle
+// royale) is sent out of the room by its character a while later: that ends in Eliminated.
 #include <chrono>
 #include <string>
 
@@ -36,7 +37,7 @@ class NetworkBotSession {
     std::string nickname;  // "" = the saved player name
     int capacity = 0;      // members of a created room at most (bots included); 0 = the manager's own
   };
-  enum class Phase { Connecting, FindingRoom, Starting, Playing, Ended, Failed };
+  enum class Phase { Connecting, FindingRoom, Starting, Playing, Ended, Eliminated, Failed };
 
   NetworkBotSession() = default;
   NetworkBotSession(const NetworkBotSession&) = delete;
@@ -76,6 +77,7 @@ class NetworkBotSession {
   bool inRoomSeen_ = false;
   bool waitingRoom_ = false;
   bool listed_ = false;
+  bool localDead_ = false;  // the local character lay dead in the last frame it was seen
   Clock::time_point phaseStart_{};
   Clock::time_point matchStart_{};
   Clock::time_point inRoomAt_{};

@@ -230,7 +230,9 @@ int main(int argc, char** argv) {
         joinersBegun = true;
       }
     }
-    const int playing = Count(clients, Phase::Playing), ended = Count(clients, Phase::Ended),
+    // A battle-royale player that fell and was let go has finished its match as well.
+    const int playing = Count(clients, Phase::Playing),
+              ended = Count(clients, Phase::Ended) + Count(clients, Phase::Eliminated),
               failed = Count(clients, Phase::Failed);
     if (!measureFrom && joinersBegun && playing + ended + failed == opt.clients) {
       // Everyone is in: the measured part of the run starts, and the matches have their time.
@@ -283,7 +285,7 @@ int main(int argc, char** argv) {
   for (auto& c : clients)
     if (c.session.phase() == Phase::Failed)
       failures.push_back(c.session.failure());
-    else if (c.begun && c.session.phase() != Phase::Ended)
+    else if (c.begun && c.session.phase() != Phase::Ended && c.session.phase() != Phase::Eliminated)
       failures.push_back("still " +
                          std::string(c.session.phase() == Phase::Playing ? "playing" : "starting") +
                          " at the deadline");
