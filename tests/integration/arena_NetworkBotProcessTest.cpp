@@ -1,6 +1,6 @@
-// The real arena binary as bot-driven players of a real arena-server process: two bots play one match
-// through the server and report the same final table, and an unusable address, an unreachable server
-// or an unknown map is a clear error with its own exit code.
+// The real arena binary as bot-driven players of a real arena-server process: two bots play a match of
+// every mode through the server and report the same final table and winner, and an unusable address,
+// an unreachable server or an unknown map is a clear error with its own exit code.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -129,19 +129,32 @@ class NetworkBotProcess : public ::testing::Test {
   std::unique_ptr<Process> server_;
 };
 
-TEST_F(NetworkBotProcess, TwoBotsPlayAMatchThroughTheServerAndReportTheSameTable) {
+struct ServerMode {
+  const char* map;
+  const char* rule;
+  int bots;
+  int seconds;  // the room's match time (0: the rule's own end, the battle royale's last one standing)
+};
+
+class NetworkBotModes : public NetworkBotProcess, public ::testing::WithParamInterface<ServerMode> {};
+
+TEST_P(NetworkBotModes, TwoBotsPlayTheMatchThroughTheServerAndReportTheSameTable) {
+  const ServerMode& mode = GetParam();
   const uint16_t port = StartServer();
   ASSERT_NE(port, 0);
   const std::string address = "127.0.0.1:" + std::to_string(port);
   // The first bot creates the room with its match; the second joins it by its title and plays the
   // room's own map and rule.
-  auto host =
-      Arena("host", {"--headless", "--seed", "3", "--connect", address, "--bot", "--room", "Duel", "--map",
-                     "Arena01", "--rule", "DeathMatch", "--bots", "1", "--seconds", "8", "--json"});
+  std::vector<std::string> hostArgs = {
+      "--headless", "--seed", "3",      "--connect", address,   "--bot",  "--room",
+      "Duel",       "--map",  mode.map, "--rule",    mode.rule, "--bots", std::to_string(mode.bots),
+      "--json"};
+  if (mode.seconds > 0) hostArgs.insert(hostArgs.end(), {"--seconds", std::to_string(mode.seconds)});
+  auto host = Arena("host", hostArgs);
   ASSERT_TRUE(host->WaitFor("in room \"Duel\"", 30)) << host->Err();
   auto guest = Arena(
       "guest", {"--headless", "--seed", "4", "--connect", address, "--bot", "--room", "Duel", "--json"});
-  const int guestExit = guest->Exit(60), hostExit = host->Exit(60);
+  const int guestExit = guest->Exit(240), hostExit = host->Exit(60);
   ASSERT_EQ(hostExit, 0) << host->Err();
   ASSERT_EQ(guestExit, 0) << guest->Err();
   EXPECT_NE(guest->Err().find("joining room \"Duel\""), std::string::npos) << guest->Err();
@@ -150,27 +163,51 @@ TEST_F(NetworkBotProcess, TwoBotsPlayAMatchThroughTheServerAndReportTheSameTable
   ASSERT_NO_THROW(onHost = nlohmann::json::parse(host->Out())) << host->Out();
   ASSERT_NO_THROW(onGuest = nlohmann::json::parse(guest->Out())) << guest->Out();
   for (const auto* result : {&onHost, &onGuest}) {
-    EXPECT_EQ((*result)["map"], "Arena01");
-    EXPECT_EQ((*result)["rule"], "DeathMatch");
-    EXPECT_TRUE((*result)["ended"].get<bool>()) << "the room's match ends by its time for every member";
+    EXPECT_EQ((*result)["map"], mode.map);
+    EXPECT_EQ((*result)["rule"], mode.rule);
+    EXPECT_TRUE((*result)["ended"].get<bool>()) << "the room's match ends by its rule for every member";
   }
   EXPECT_EQ(onHost["scores"], onGuest["scores"]);
   EXPECT_EQ(onHost["winner"], onGuest["winner"]);
-  // Two players and the room's bot, each once, ranked 1 to 3.
+  // Two players and the room's bots, each once, ranked from 1.
   const auto& scores = onHost["scores"];
-  ASSERT_EQ(scores.size(), 3u) << scores.dump(2);
+  ASSERT_EQ(scores.size(), static_cast<size_t>(mode.bots + 2)) << scores.dump(2);
   int players = 0;
+  int teamKills[3] = {0, 0, 0};
   for (size_t i = 0; i < scores.size(); ++i) {
     EXPECT_EQ(scores[i]["rank"], static_cast<int>(i + 1));
     players += scores[i]["bot"].get<bool>() ? 0 : 1;
+    teamKills[scores[i]["team"].get<int>() % 3] += scores[i]["kills"].get<int>();
     if (i > 0) {
       EXPECT_GE(scores[i - 1]["score"].get<int>(), scores[i]["score"].get<int>());
     }
   }
   EXPECT_EQ(players, 2) << scores.dump(2);
   EXPECT_NE(scores[0]["name"], scores[1]["name"]);
-  EXPECT_EQ(onHost["winner"], scores[0]["name"]);
+  const std::string winner = onHost["winner"];
+  if (std::string(mode.rule) == "TeamDeathMatch") {
+    // The team with more kills wins (equal kills: the score decides, or it is a draw).
+    if (teamKills[1] != teamKills[2]) {
+      EXPECT_EQ(winner, teamKills[1] > teamKills[2] ? "Team A" : "Team B") << scores.dump(2);
+    } else {
+      EXPECT_TRUE(winner == "Team A" || winner == "Team B" || winner == "draw") << winner;
+    }
+  } else if (std::string(mode.rule) == "BattleRoyale") {
+    // The last one standing: it never died, and the other did.
+    EXPECT_FALSE(winner.empty());
+    for (const auto& row : scores)
+      EXPECT_EQ(row["deaths"].get<int>() == 0, row["name"] == winner) << scores.dump(2);
+  } else {
+    EXPECT_EQ(winner, scores[0]["name"]);
+  }
 }
+
+// Short matches by time; a battle royale of the two players alone ends when one of them falls.
+INSTANTIATE_TEST_SUITE_P(Modes, NetworkBotModes,
+                         ::testing::Values(ServerMode{"Arena01", "DeathMatch", 1, 8},
+                                           ServerMode{"Team01", "TeamDeathMatch", 2, 10},
+                                           ServerMode{"BRMap01", "BattleRoyale", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(NetworkBotProcess, UnusableInputIsRefusedBeforeAnythingIsSent) {
   struct Case {
