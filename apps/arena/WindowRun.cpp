@@ -109,24 +109,23 @@ int RunWindow(const AppOptions& opt) {
   engine::Log::Info("window run: scene {}{}", first,
                     screenshot ? ", screenshot after " + std::to_string(frames) + " frames" : "");
 
+  size_t nextClick = 0;
   for (long i = 0; (frames < 0 || i < frames) && !world.quitRequested(); ++i) {
     window.PumpEvents();
     if (window.closeRequested()) {
       world.Quit();
       break;
     }
-    // Scripted clicks: one element per frame from the second frame on, at the centre of its rectangle.
-    if (i >= 1 && static_cast<size_t>(i - 1) < opt.clicks.size()) {
-      const std::string& path = opt.clicks[static_cast<size_t>(i - 1)];
-      engine::GameObject* target = world.Find(path);
-      auto* rect = target ? target->GetComponent<engine::RectTransform>() : nullptr;
-      if (!rect) {
-        engine::Log::Error("--click: no active UI element \"{}\"", path);
-      } else {
+    // Scripted clicks, in order, one per frame from the second frame on, at the centre of the element's
+    // rectangle. An element that is not there yet (a screen still waiting for the server) is waited for.
+    if (i >= 1 && nextClick < opt.clicks.size()) {
+      engine::GameObject* target = world.Find(opt.clicks[nextClick]);
+      if (auto* rect = target ? target->GetComponent<engine::RectTransform>() : nullptr) {
         const engine::Vec2 centre = rect->screenRect().center();
         auto& events = world.Service<engine::EventSystem>();
         events.Push(engine::PointerInput::Down(-1, centre));
         events.Push(engine::PointerInput::Up(-1, centre));
+        ++nextClick;
       }
     }
     world.Step(SCREENSHOT_FRAME_DELTA);  // ignored by the real clock
@@ -142,6 +141,8 @@ int RunWindow(const AppOptions& opt) {
     }
     window.Present();
   }
+  if (nextClick < opt.clicks.size())
+    engine::Log::Error("--click: no active UI element \"{}\" before the run ended", opt.clicks[nextClick]);
   if (!world.quitRequested()) world.Quit();
   return 0;
 }

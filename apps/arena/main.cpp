@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
       });
   app.add_option(
       "--click", opt.clicks,
-      "Click this UI element (a scene path such as Canvas/Side/Tabs/ShopTab) after the first frame; "
-      "repeatable");
+      "Click this UI element (a scene path such as Canvas/Side/Tabs/ShopTab) after the first frame, "
+      "once it is shown; repeatable, in order");
   CLI::Option* offline = app.add_flag("--offline", opt.match.offline,
                                       "Start straight in a match against bots, with no connection");
   // The match options belong to --offline or to a bot that creates its room (checked after parsing).
