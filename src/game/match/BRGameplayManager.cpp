@@ -245,7 +245,9 @@ engine::Quat BRGameplayManager::GetSpawnerRotation() const {
 }
 
 bool BRGameplayManager::IsSpawnerInsideSpawnableArea() const {
-  if (!spawnableArea) return false;
+  // Before the flight the route's ends are still unset, so the aircraft would seem to hover at the
+  // origin, which may well lie in the drop area.
+  if (!spawnableArea || currentState() == BRState::WaitingForPlayers) return false;
   const float d = engine::Distance(GetSpawnerPosition(), spawnableArea->transform().position());
   return d <= spawnableArea->size.x * 0.5f && d <= spawnableArea->size.z * 0.5f;
 }

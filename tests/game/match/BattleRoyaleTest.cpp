@@ -82,6 +82,24 @@ TEST_F(RoyaleMatch, ZeroDurationsMoveTheZoneAndTheAircraftAtOnceWithAWarning) {
   EXPECT_TRUE(Extra(Me())->isSpawned()) << "a flight that never crossed the drop area drops its riders";
 }
 
+TEST_F(RoyaleMatch, BeforeTheFlightTheAircraftIsNotOverTheDropArea) {
+  Play(1);
+  ASSERT_EQ(Zone()->currentState(), BRState::WaitingForPlayers);
+  // The route's ends are unset until the flight: the aircraft reads as at the origin, 20 units below
+  // the middle of a drop area 40 wide, which the distance test alone would count as inside.
+  ASSERT_EQ(Zone()->spawnerMoveFrom(), engine::Vec3(0, 0, 0));
+  Steps(5);
+  EXPECT_FALSE(Zone()->IsSpawnerInsideSpawnableArea());
+  EXPECT_FALSE(Zone()->ZoneStatus().spawnerInsideSpawnableArea) << "the jump control would light up";
+  EXPECT_FALSE(Zone()->CanSpawnCharacter(*Me()));
+  Extra(Me())->CmdCharacterSpawn();
+  Steps(2);
+  EXPECT_FALSE(Extra(Me())->isSpawned());
+  ASSERT_TRUE(StepUntilState(BRState::WaitingForFirstCircle, 200));
+  EXPECT_TRUE(StepUntil([&] { return Zone()->IsSpawnerInsideSpawnableArea(); }, 600))
+      << "inside once it flies over";
+}
+
 TEST_F(RoyaleMatch, APlayerWhoNeverJumpsIsDroppedAsTheAircraftLeavesTheArea) {
   Play(1);  // the bot keeps the match going while the player lands
   auto* me = Extra(Me());
