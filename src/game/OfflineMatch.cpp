@@ -19,7 +19,6 @@ namespace game {
 namespace {
 
 constexpr const char* NETWORK_MANAGER_TEMPLATE = "NetworkManager";
-constexpr const char* DEFAULT_PLAYER_NAME = "Player";
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -139,7 +138,6 @@ GameNetworkManager* StartOfflineMatch(engine::World& world, const OfflineMatchCh
   // The player's saved name, as the menu hands it over when it starts a match.
   engine::NetworkService& net = engine::NetworkService::Get(world);
   if (const std::string saved = PlayerSave::GetPlayerName(); !saved.empty()) net.SetNickname(saved);
-  if (net.Nickname().empty()) net.SetNickname(DEFAULT_PLAYER_NAME);
   if (seed) world.random().Seed(*seed);
   manager->onlineScene.sceneName = choice.map->scene.sceneName;
   manager->SetGameRule(&rule);

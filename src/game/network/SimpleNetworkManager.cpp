@@ -6,6 +6,7 @@
 #include "engine/core/Singleton.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/Preferences.h"
+#include "game/data/PlayerSave.h"
 #include "game/network/NetworkViewExt.h"
 #include "game/network/SimpleStartPoint.h"
 
@@ -118,6 +119,10 @@ void SimpleNetworkManager::ConnectToMaster() {
 }
 
 void SimpleNetworkManager::PlayOffline() {
+  // The ranking, the kill feed and the name over the character would otherwise read blank.
+  engine::NetworkService& service = net();
+  if (service.Nickname().empty()) service.SetNickname(PlayerSave::GetPlayerName());
+  if (service.Nickname().empty()) service.SetNickname(OFFLINE_PLAYER_NAME);
   connection_.PlayOffline();
 }
 

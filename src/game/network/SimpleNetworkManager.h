@@ -94,6 +94,8 @@ struct SimpleNetworkManagerShared {
 class SimpleNetworkManager : public engine::NetworkCallbacks {
  public:
   static constexpr const char* OFFLINE_USER_ID = "OFFLINE_USER";
+  // The name an offline player without a profile name plays under.
+  static constexpr const char* OFFLINE_PLAYER_NAME = "Player";
   static constexpr int32_t UNIQUE_VIEW_ID = 999;
   static constexpr const char* CUSTOM_ROOM_ROOM_NAME = "R";
   static constexpr const char* CUSTOM_ROOM_ROOM_PASSWORD = "RP";
@@ -177,6 +179,7 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
   virtual void ConnectToBestCloudServer();
   virtual void ConnectToRegion();
   virtual void ConnectToSavedCloudServer();
+  // Offline play under the nickname already set, else the profile's name, else OFFLINE_PLAYER_NAME.
   virtual void PlayOffline();
   virtual void Disconnect();
 

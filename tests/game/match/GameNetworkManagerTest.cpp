@@ -74,3 +74,38 @@ TEST_F(OfflineMatch, TheFrameTheRuleEndsSendsOneLastTableAndStatusAndNothingFoll
 }
 
 }  // namespace
+
+namespace {
+
+struct OfflineNameCase {
+  const char* nickname;  // already set before the match ("" for none)
+  const char* profile;   // the profile's stored name
+  const char* shown;
+};
+
+class OfflinePlayerName : public OfflineMatch, public ::testing::WithParamInterface<OfflineNameCase> {};
+
+}  // namespace
+
+TEST_P(OfflinePlayerName, TheRankingNamesTheOfflinePlayer) {
+  net().SetNickname(GetParam().nickname);
+  game::PlayerSave::SetPlayerName(GetParam().profile);
+  Play(rules.dm);
+  EXPECT_EQ(LocalCharacter()->playerName(), GetParam().shown);
+  manager->tables.clear();
+  StepSeconds(1.5);
+  ASSERT_FALSE(manager->tables.empty());
+  bool found = false;
+  for (const auto& row : manager->tables.back().rows)
+    if (row.viewId == LocalCharacter()->ViewId()) {
+      found = true;
+      EXPECT_EQ(row.playerName, GetParam().shown);
+    }
+  EXPECT_TRUE(found) << "the player's row is in the table";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OfflinePlayerName,
+                         ::testing::Values(OfflineNameCase{"", "", "Player"},
+                                           OfflineNameCase{"", "Ann", "Ann"},
+                                           OfflineNameCase{"Zoe", "", "Zoe"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
