@@ -1,5 +1,7 @@
 #include "game/match/IONetworkGameRule.h"
 
+#include <string>
+
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -14,6 +16,23 @@
 #include "game/match/IGameplayScreen.h"
 
 namespace game {
+
+namespace {
+
+// Bot records are drawn at random, so two bots may come from one record; the second reads "Rex 2"
+// so that the ranking and a line like "Rex was killed by Rex" name two different fighters.
+std::string UniqueName(const BaseNetworkGameManager& m, const std::string& name) {
+  const auto taken = [&m](const std::string& candidate) {
+    for (const auto& c : m.Characters())
+      if (c && c->playerName() == candidate) return true;
+    return false;
+  };
+  if (name.empty() || !taken(name)) return name;
+  for (int n = 2;; ++n)
+    if (std::string candidate = name + " " + std::to_string(n); !taken(candidate)) return candidate;
+}
+
+}  // namespace
 
 void IONetworkGameRule::VisitFields(engine::FieldVisitor& v) {
   BaseNetworkGameRule::VisitFields(v);
@@ -53,7 +72,7 @@ BotEntity* IONetworkGameRule::NewBot() {
     }
     return nullptr;
   }
-  bot->SetPlayerName(record.name);
+  bot->SetPlayerName(UniqueName(*m, record.name));
   bot->SetSelectHead(record.GetSelectHead());
   bot->SetSelectCharacter(record.GetSelectCharacter());
   bot->SetSelectWeapons(startWeapons.empty() ? record.GetSelectWeapons() : GetStartWeapons());

@@ -2,7 +2,12 @@
 // their teams, team assignment, and what each rule's respawn keeps or resets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "OfflineMatchFixture.h"
+#include "game/data/GameInstance.h"
 
 namespace {
 
@@ -60,6 +65,17 @@ TEST_F(OfflineMatch, BotsFillTheRoomUpToItsCapacity) {
     EXPECT_FALSE(bot->selectWeapons().empty());
     EXPECT_TRUE(bot->networkView()->IsRoomObject());
   }
+}
+
+TEST_F(OfflineMatch, BotsDrawnFromOneRecordGetNamesThatTellThemApart) {
+  game::GameInstance::Singleton()->bots.resize(1);  // every bot is drawn from "Rex"
+  manager->maxConnections = 5;
+  rules.ffa->botCount = 4;
+  Play(rules.ffa);
+  std::vector<std::string> names;
+  for (auto* bot : matchtest::Bots(world)) names.push_back(bot->playerName());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Rex", "Rex 2", "Rex 3", "Rex 4"}));
 }
 
 TEST_F(OfflineMatch, TeamBotsJoinWhicheverTeamIsSmaller) {
