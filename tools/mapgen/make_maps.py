@@ -368,7 +368,14 @@ def spawn_tables(pickups, power_ups, times=1):
             "powerUps": [{"powerUpTemplate": t, "amount": n * times} for t, n in power_ups]}
 
 
+# The stat offers a level-up draws from (content/assets/attributes/): without them a level's points
+# could not be spent.
+ATTRIBUTE_OFFERS = ["AttributeVitality", "AttributePlating", "AttributePower", "AttributeSwiftness",
+                    "AttributeRegeneration", "AttributeVampirism"]
+
+
 def gameplay(scene, fields, type_="GameplayManager"):
+    fields = dict({"availableAttributes": ATTRIBUTE_OFFERS}, **fields)
     if not WORLD_OBJECTS:
         fields = {k: v for k, v in fields.items() if k not in ("pickupSpawnAreas", "powerUpSpawnAreas")}
     scene.objects.append(node("Gameplay", (0, 0, 0), comps=[{"type": type_, "fields": fields}]))
