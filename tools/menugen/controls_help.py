@@ -32,7 +32,9 @@ def add_controls_help(root, portrait):
     height = 50 + AREA + 60
     card = Node("ControlsHelp", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(340, height), pos=(-16, -100)),
                 image("panel.dialog"))
-    portrait(card, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(440, height), pos=(0, -200)))
+    # An upright phone has the ranking, the kill feed and the minimap across its top: the card waits
+    # below them, above the touch controls it explains.
+    portrait(card, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(440, height), pos=(0, -470)))
     card.add(label("Title", "CONTROLS", "text.heading", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 36), pos=(0, -8))))
     keys = card.add(page("Keys", KEYS))
     touch = card.add(page("Touch", TOUCH))

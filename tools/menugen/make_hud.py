@@ -25,6 +25,7 @@ WEAPON_SLOTS = 4
 PICKUP_ENTRIES = 3
 OFFER_ENTRIES = 3
 LIVE_ROWS = 3
+LIVE_HEADER = 16
 TABLE_ROWS = 8
 
 
@@ -84,12 +85,19 @@ def score_row(name, rect, compact):
 
 def score_table(name, rect, rows, compact, row_height):
     table = Node(name, rect, image("chip", raycast=False) if compact else [])
+    top = 0
+    if compact:
+        # The live ranking names its two numbers; the final table has a header of its own.
+        top = LIVE_HEADER
+        header = table.add(Node("Header", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, LIVE_HEADER), pos=(0, -2))))
+        for text, a, b in (("KILLS", 0.66, 0.83), ("SCORE", 0.83, 1.0)):
+            header.add(label(text.title(), text, "text.small", R((a, 0), (b, 1), size=(-8, 0)), align="MiddleCenter"))
     entries = []
     for i in range(rows):
         entries.append(table.add(score_row("Row%d" % (i + 1), R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, row_height),
-                                                                 pos=(0, -i * (row_height + 4))), compact)))
+                                                                 pos=(0, -top - i * (row_height + 4))), compact)))
     local = table.add(score_row("You", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, row_height),
-                                         pos=(0, -rows * (row_height + 4) - 6)), compact))
+                                         pos=(0, -top - rows * (row_height + 4) - 6)), compact))
     table.comps.append(("UINetworkGameScores", {"userRankings": [Ref(e) for e in entries], "localRanking": Ref(local)}))
     return table
 
@@ -172,19 +180,25 @@ def gameplay_hud():
     texts["Hp"].parent.comps[0:2] = image("badge.lock", raycast=False)  # hit points read red
     texts["Armor"].parent.comps[0:2] = image("button.secondary", raycast=False)
 
-    # ---- match clock and status (top centre)
+    # ---- match clock and status (top centre); a rule without a clock or limits (the battle royale) hides them
     clock = root.add(Node("Clock", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(140, 44), pos=(0, -16)), image("chip", raycast=False)))
     clock_text = clock.add(label("Time", "", "text.timer", fill()))
-    clock.comps.append(("UIGameMatch", {"textMatchCountDown": Ref(clock_text)}))
-    limits = root.add(Node("Limits", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(220, 24), pos=(0, -64)),
-                           image("chip", raycast=False)))
-    limits.add(label("KillCaption", "KILLS", "text.small", R((0, 0), (0.25, 1)), align="MiddleRight"))
-    kill_limit = limits.add(label("KillLimit", "", "text.caption", R((0.25, 0), (0.5, 1), size=(-8, 0)), align="MiddleCenter"))
-    limits.add(label("ScoreCaption", "SCORE", "text.small", R((0.5, 0), (0.75, 1)), align="MiddleRight"))
-    score_limit = limits.add(label("ScoreLimit", "", "text.caption", R((0.75, 0), (1, 1), size=(-8, 0)), align="MiddleCenter"))
+    # The status lives on the screen itself: it hides the clock, which therefore cannot carry it.
+    match_fields = {"textMatchCountDown": Ref(clock_text)}
+    # The limits the match is played to, each its own chip, side by side and centred whichever show.
+    limits = root.add(Node("Limits", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(0, 24), pos=(0, -64)),
+                           [("LayoutGroup", {"direction": "Horizontal", "spacing": 6, "fitContent": True})]))
+    limit_chips = {}
+    for key, caption in (("Kill", "KILL LIMIT"), ("Score", "SCORE LIMIT")):
+        chip = limits.add(Node(key + "Limit", R((0, 1), (0, 1), pivot=(0, 1), size=(132, 24)), image("chip", raycast=False)))
+        chip.add(label("Caption", caption, "text.small", R((0, 0), (0.66, 1), size=(-4, 0), pos=(2, 0)), align="MiddleRight"))
+        limit_chips[key] = (chip, chip.add(label("Value", "", "text.caption", R((0.66, 0), (1, 1), size=(-8, 0)),
+                                                  align="MiddleLeft")))
+    kill_limit = limit_chips["Kill"][1]
+    score_limit = limit_chips["Score"][1]
     # Upright phones keep the clock under the player panel, clear of the ranking.
     portrait(clock, R((0, 1), (0, 1), pivot=(0, 1), size=(140, 44), pos=(12, -124)))
-    portrait(limits, R((0, 1), (0, 1), pivot=(0, 1), size=(220, 24), pos=(12, -172)))
+    portrait(limits, R((0, 1), (0, 1), pivot=(0, 1), size=(0, 24), pos=(12, -172)))
     # Team scores either side of the clock, shown only in team matches.
     team_fields = {}
     team_chips = []
@@ -195,20 +209,23 @@ def gameplay_hud():
         team_fields["textTeamScore" + team] = Ref(chip.add(label("Score", "", "text.value", R((0, 0), (1, 0.6)))))
         portrait(chip, R((0, 1), (0, 1), pivot=(0, 1), size=(96, 44), pos=(164 + (side + 1) * 52, -124)))
         team_chips.append(Ref(chip))
-    match_fields = next(c for c in clock.comps if c[0] == "UIGameMatch")[1]
-    match_fields.update({"textMatchKill": Ref(kill_limit), "textMatchScore": Ref(score_limit), "teamObjects": team_chips})
+    match_fields.update({"textMatchKill": Ref(kill_limit), "textMatchScore": Ref(score_limit), "teamObjects": team_chips,
+                         "clockObjects": [Ref(clock)], "killLimitObjects": [Ref(limit_chips["Kill"][0])],
+                         "scoreLimitObjects": [Ref(limit_chips["Score"][0])], "limitObjects": [Ref(limits)]})
     match_fields.update(team_fields)
+    root.comps.append(("UIGameMatch", match_fields))
 
     # ---- live ranking and kill feed (top right)
-    live = root.add(score_table("Ranking", R((1, 1), (1, 1), pivot=(1, 1), size=(260, 4 * 30), pos=(-16, -16)),
+    live_height = 4 * 30 + LIVE_HEADER
+    live = root.add(score_table("Ranking", R((1, 1), (1, 1), pivot=(1, 1), size=(260, live_height), pos=(-16, -16)),
                                 LIVE_ROWS, True, 24))
-    portrait(live, R((1, 1), (1, 1), pivot=(1, 1), size=(240, 4 * 30), pos=(-12, -128)))
-    feed = root.add(Node("KillFeed", R((1, 1), (1, 1), pivot=(1, 1), size=(340, 140), pos=(-16, -156))))
+    portrait(live, R((1, 1), (1, 1), pivot=(1, 1), size=(240, live_height), pos=(-12, -128)))
+    feed = root.add(Node("KillFeed", R((1, 1), (1, 1), pivot=(1, 1), size=(340, 140), pos=(-16, -24 - live_height))))
     lines = feed.add(Node("Lines", R((0, 1), (1, 1), pivot=(0.5, 1)),
                           [("LayoutGroup", {"spacing": 4, "fitContent": True})]))
     feed.comps.append(("UIKillNotifies", {"entryTemplate": "KillNotifyEntry", "container": Ref(lines),
                                           "entryVisibleDuration": 4}))
-    portrait(feed, R((1, 1), (1, 1), pivot=(1, 1), size=(420, 140), pos=(-12, -262)))
+    portrait(feed, R((1, 1), (1, 1), pivot=(1, 1), size=(420, 140), pos=(-12, -136 - live_height)))
 
     # ---- pickups at the player's feet (right middle)
     pickups = root.add(Node("Pickups", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(250, 30 + PICKUP_ENTRIES * 58),
@@ -230,14 +247,16 @@ def gameplay_hud():
     reload_text = reload.add(label("Percent", "", "text.caption", R((1, 0), (1, 1), pivot=(1, 0.5), size=(54, 0), pos=(-6, 0))))
     portrait(reload, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 30), pos=(0, 640)))
 
-    # ---- attribute offers (above the weapon bar)
-    offers = root.add(Node("Offers", R((0, 0.5), (0, 0.5), pivot=(0, 0.5), size=(240, 30 + OFFER_ENTRIES * 80),
-                                       pos=(16, -30)), active=False))
+    # ---- attribute offers
+    # Bottom left on a wide screen, under the battle royale's minimap; on an upright phone a row right of
+    # the weapon bar, above the touch controls.
+    offers = root.add(Node("Offers", R((0, 0), (0, 0), pivot=(0, 0), size=(240, 30 + OFFER_ENTRIES * 80),
+                                       pos=(16, 16)), active=False))
     caption = offers.add(Node("Caption", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(240, 24)), image("chip", raycast=False)))
     caption.add(label("Text", "LEVEL UP! PICK A BOOST", "text.divider", fill()))
     offer_cards = [offers.add(offer_entry(i, offers)) for i in range(OFFER_ENTRIES)]
     offers.comps.append(("UIRandomAttributes", {"randomAttributes": [Ref(c) for c in offer_cards]}))
-    portrait(offers, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(OFFER_ENTRIES * 176, 128), pos=(0, 500)))
+    portrait(offers, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(OFFER_ENTRIES * 176, 128), pos=(70, 500)))
 
     # ---- leave the match (top right corner, beside the ranking)
     leave = root.add(button("Leave", R((1, 1), (1, 1), pivot=(1, 1), size=(40, 40), pos=(-284, -16)), "button.round",
@@ -250,7 +269,7 @@ def gameplay_hud():
     # ---- respawn panel (over everything while dead)
     respawn = root.add(Node("Respawn", fill(), image("backdrop"), active=False))
     rp = respawn.add(Node("Panel", R((0.5, 0.5), (0.5, 0.5), size=(420, 260)), image("panel.dialog")))
-    portrait(rp, R((0.5, 0.5), (0.5, 0.5), size=(600, 340)))
+    portrait(rp, R((0.5, 0.5), (0.5, 0.5), size=(560, 270)))
     rp.add(label("Title", "YOU WERE TAKEN DOWN", "text.title", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-24, 44), pos=(0, -14))))
     count = rp.add(label("Countdown", "", "text.logo", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(120, 60), pos=(0, -60))))
     rp.add(label("Hint", "Back in the fight in a moment", "text.body", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 20), pos=(0, -122))))
@@ -265,7 +284,7 @@ def gameplay_hud():
     # ---- match end (over everything once the match is over)
     end = root.add(Node("MatchEnd", fill(), image("backdrop"), active=False))
     ep = end.add(Node("Panel", R((0.5, 0.5), (0.5, 0.5), size=(720, 500)), image("panel.dialog")))
-    portrait(ep, R((0.5, 0.5), (0.5, 0.5), size=(1000, 760)))
+    portrait(ep, R((0.5, 0.5), (0.5, 0.5), size=(700, 540)))  # an upright phone is about 720 units wide
     ep.add(label("Title", "MATCH OVER", "text.logo", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 50), pos=(0, -14))))
     header = ep.add(Node("Header", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 22), pos=(0, -70))))
     for text, a, b in (("#", 0, 0.08), ("PLAYER", 0.08, 0.42), ("TEAM", 0.42, 0.56), ("K", 0.56, 0.68),
@@ -292,22 +311,30 @@ def gameplay_hud():
 
 def battle_royale_hud():
     root = canvas("BattleRoyaleHud")
-    status = root.add(Node("Status", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(360, 120), pos=(0, -100))))
-    timer = status.add(Node("Timer", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(200, 34)), image("chip", raycast=False)))
-    time = timer.add(label("Time", "", "text.timer", R((0, 0.25), (1, 1))))
-    track, gauge_fill = gauge("Gauge", R((0, 0), (1, 0), pivot=(0.5, 0), size=(-20, 6), pos=(0, 4)))
+    # The phase's countdown takes the top centre that the match clock leaves free (a battle royale has
+    # no match time); an upright phone puts it beside the alive count, under the player panel.
+    timer = root.add(Node("Timer", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(200, 44), pos=(0, -16)),
+                          image("chip", raycast=False)))
+    time = timer.add(label("Time", "", "text.timer", R((0, 0.3), (1, 1))))
+    track, gauge_fill = gauge("Gauge", R((0, 0), (1, 0), pivot=(0.5, 0), size=(-28, 6), pos=(0, 7)))
     timer.add(track)
-    state = status.add(label("State", "", "text.heading", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 52), pos=(0, -40)),
-                             wrap=True))
+    portrait(timer, R((0, 1), (0, 1), pivot=(0, 1), size=(200, 44), pos=(160, -124)))
+    # The zone's line, two lines high, on a backing of its own so it reads over sand and grass alike;
+    # under the countdown, and on an upright phone a banner above the fight.
+    state_box = root.add(Node("State", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(340, 58), pos=(0, -68)),
+                              image("chip", raycast=False)))
+    state = state_box.add(label("Text", "", "text.value", fill(6), wrap=True))
+    portrait(state_box, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(340, 58), pos=(0, -410)))
     alive = root.add(Node("Alive", R((0, 1), (0, 1), pivot=(0, 1), size=(140, 34), pos=(16, -124)), image("chip", raycast=False)))
     alive.add(label("Caption", "ALIVE", "text.badge", R((0, 0), (0.45, 1))))
     alive_text = alive.add(label("Count", "", "text.value", R((0.45, 0), (1, 1)), align="MiddleLeft"))
+    portrait(alive, R((0, 1), (0, 1), pivot=(0, 1), size=(140, 44), pos=(12, -124)))
 
     # The minimap: a masked frame with the captured picture, the zone circles and the player's marker.
     # The minimap centres its frame on the frame's parent, so the place is the parent's.
     place = root.add(Node("Minimap", R((0, 1), (0, 1), pivot=(0, 1), size=(200, 200), pos=(16, -168)),
                           image("panel", raycast=False)))
-    portrait(place, R((0, 1), (0, 1), pivot=(0, 1), size=(220, 220), pos=(12, -216)))
+    portrait(place, R((0, 1), (0, 1), pivot=(0, 1), size=(220, 220), pos=(12, -176)))
     frame = place.add(Node("Frame", fill(4), [("Image", {"raycastTarget": False, "color": "#00000000"}),
                                               ("RectMask", {})]))
     picture = frame.add(Node("Map", fill(), [("Image", {"raycastTarget": False})]))
@@ -320,10 +347,18 @@ def battle_royale_hud():
     root.comps.append(("UIBRMinimap", {"container": Ref(frame), "uiMap": Ref(picture, "Image"), "uiPlayer": Ref(marker),
                                        "uiCurrentCircle": Ref(current), "uiNextCircle": Ref(next_)}))
 
+    # The drop control while aboard: the button lights up over the drop area; before that a dimmed
+    # stand-in says it is coming. "DROP", not "JUMP": the touch controls have a jump button of their own.
     drop = root.add(Node("Drop", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(320, 120), pos=(0, 110)), active=False))
+    # On an upright phone right under the zone's banner, over the top of the controls card of a first
+    # match (whose close button stays free): the drop is the one thing to do while aboard.
+    portrait(drop, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(320, 120), pos=(0, -470)))
     hint = drop.add(Node("Hint", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(280, 30)), image("chip", raycast=False)))
     hint.add(label("Text", "PICK YOUR LANDING SPOT", "text.caption", fill()))
-    jump = drop.add(button("Jump", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 64)), "button.primary", "JUMP",
+    wait = drop.add(Node("Wait", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 64)), image("button.ghost", raycast=False)))
+    wait.add(label("Label", "DROP SOON", "text.button", R((0, 0.4), (1, 1))))
+    wait.add(label("Hint", "once over the drop area", "text.small", R((0, 0.08), (1, 0.45))))
+    jump = drop.add(button("Jump", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 64)), "button.primary", "DROP",
                            "text.play", extra=[("UIGameplayButton", {"action": "Spawn"})]))
 
     rank = root.add(Node("RankResult", fill(), image("backdrop")))
@@ -333,7 +368,7 @@ def battle_royale_hud():
     rpanel.add(button("Leave", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(200, 44), pos=(0, 16)), "button.primary",
                       "BACK TO MENU", "text.button.dark", extra=[("UIGameplayButton", {"action": "ExitGame"})]))
     root.comps.append(("UIBRGameplay", {"uiSpawn": Ref(drop), "uiCanSpawn": Ref(jump), "uiRankResult": Ref(rank),
-                                        "textRank": Ref(rank_text), "textGameState": Ref(state),
+                                        "textRank": Ref(rank_text), "textGameState": Ref(state), "uiGameState": Ref(state_box),
                                         "textAlivePlayers": Ref(alive_text), "textCurrentTimeCount": Ref(time),
                                         "currentTimeCountGage": Ref(gauge_fill, "Image")}))
     return root

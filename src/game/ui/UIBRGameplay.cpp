@@ -37,6 +37,7 @@ void UIBRGameplay::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, uiRankResult);
   ARENA_FIELD(v, textRank);
   ARENA_FIELD(v, textGameState);
+  ARENA_FIELD(v, uiGameState);
   ARENA_FIELD(v, textAlivePlayers);
   ARENA_FIELD(v, textCurrentTimeCount);
   ARENA_FIELD(v, currentTimeCountGage);
@@ -104,8 +105,9 @@ void UIBRGameplay::Update() {
   }
   if (engine::Text* t = textGameState.Get()) {
     t->text = stateText;
-    t->gameObject().SetActive(stateShown);
+    if (!uiGameState) t->gameObject().SetActive(stateShown);
   }
+  SetActive(uiGameState, stateShown);
 
   const IBattleRoyaleCharacter* extension = LocalExtension();
   const bool aboard = !extension || !extension->IsSpawned();

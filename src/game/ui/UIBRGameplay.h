@@ -27,6 +27,9 @@ class UIBRGameplay : public engine::Component, public IBattleRoyaleScreen {
   engine::Ref<engine::GameObject> uiRankResult;
   engine::Ref<engine::Text> textRank;
   engine::Ref<engine::Text> textGameState;
+  // Shown and hidden with the zone line, e.g. the backing that keeps it readable over bright ground;
+  // when empty, the line's own object is.
+  engine::Ref<engine::GameObject> uiGameState;
   engine::Ref<engine::Text> textAlivePlayers;
   engine::Ref<engine::Text> textCurrentTimeCount;
   engine::Ref<engine::Image> currentTimeCountGage;

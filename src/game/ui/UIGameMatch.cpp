@@ -23,7 +23,21 @@ void UIGameMatch::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, textTeamScoreB);
   ARENA_FIELD(v, textTeamKillB);
   ARENA_FIELD(v, teamObjects);
+  ARENA_FIELD(v, clockObjects);
+  ARENA_FIELD(v, killLimitObjects);
+  ARENA_FIELD(v, scoreLimitObjects);
+  ARENA_FIELD(v, limitObjects);
 }
+
+namespace {
+
+void ShowAll(std::vector<engine::Ref<engine::GameObject>>& objects, bool shown) {
+  for (auto& o : objects)
+    if (engine::GameObject* object = o.Get(); object && object->activeSelf() != shown)
+      object->SetActive(shown);
+}
+
+}  // namespace
 
 void UIGameMatch::Update() {
   BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
@@ -41,8 +55,12 @@ void UIGameMatch::Update() {
   put(textTeamKillB, HudText::Grouped(rule->TeamKillB()));
   const GameRuleData* data = manager->GetGameRule();
   const bool teams = data && data->IsTeamGameplay();
-  for (auto& o : teamObjects)
-    if (engine::GameObject* object = o.Get()) object->SetActive(teams);
+  ShowAll(teamObjects, teams);
+  ShowAll(clockObjects, rule->MatchTime() > 0);
+  const bool kills = rule->MatchKill() > 0, score = rule->MatchScore() > 0;
+  ShowAll(killLimitObjects, kills);
+  ShowAll(scoreLimitObjects, score);
+  ShowAll(limitObjects, kills || score);
 }
 
 }  // namespace game

@@ -121,6 +121,27 @@ TEST_F(BattleRoyaleHud, TheStatusShowsEachPhasesCountdownAndItsLine) {
   EXPECT_FLOAT_EQ(gauge->fillAmount, 1.f) << "a phase without a duration reads full";
 }
 
+TEST_F(BattleRoyaleHud, TheZoneLinesBackingComesAndGoesWithTheLine) {
+  engine::GameObject* backing;
+  {
+    engine::World::ConstructionScope construction(world);
+    backing = world.CreateObject("StateBacking", &status->gameObject());
+  }
+  state->gameObject().transform().SetParent(&backing->transform());
+  status->uiGameState = backing;
+  Phase(BRState::ShrinkDelaying, 20, 18);
+  Step();
+  EXPECT_TRUE(backing->activeSelf());
+  EXPECT_TRUE(state->gameObject().activeSelf()) << "the line itself stays on inside its backing";
+  EXPECT_EQ(state->text, "Safe zone shrinking in\n00:18");
+  Phase(BRState::ShrinkDelaying, 20, 10);
+  Step();
+  EXPECT_FALSE(backing->activeSelf()) << "past the warning's seconds";
+  Phase(BRState::LastCircle, 0, 0);
+  Step();
+  EXPECT_FALSE(backing->activeSelf());
+}
+
 TEST_F(BattleRoyaleHud, TheDropControlShowsWhileThePlayerIsAboard) {
   Phase(BRState::WaitingForPlayers, 10, 5);
   Step();

@@ -349,7 +349,8 @@ namespace {
 struct MatchStatus {
   game::UIGameMatch* status = nullptr;
   engine::Text *clock = nullptr, *kills = nullptr, *teamA = nullptr;
-  engine::GameObject* teamPanel = nullptr;
+  engine::GameObject *teamPanel = nullptr, *clockPart = nullptr, *killPart = nullptr, *scorePart = nullptr,
+                     *limitsPart = nullptr;
   explicit MatchStatus(engine::World& world) {
     engine::World::ConstructionScope construction(world);
     engine::GameObject* o = world.CreateObject("Status");
@@ -362,6 +363,14 @@ struct MatchStatus {
     status->textMatchKill = kills;
     status->textTeamScoreA = teamA;
     status->teamObjects = {teamPanel};
+    clockPart = world.CreateObject("ClockChip", o);
+    limitsPart = world.CreateObject("Limits", o);
+    killPart = world.CreateObject("KillLimit", limitsPart);
+    scorePart = world.CreateObject("ScoreLimit", limitsPart);
+    status->clockObjects = {clockPart};
+    status->killLimitObjects = {killPart};
+    status->scoreLimitObjects = {scorePart};
+    status->limitObjects = {limitsPart};
   }
 };
 
@@ -385,4 +394,30 @@ TEST_F(GameplayHudTeams, TheMatchStatusShowsTheTeamsInATeamMatch) {
   Step();
   EXPECT_TRUE(s.teamPanel->activeSelf());
   EXPECT_EQ(s.teamA->text, "1,234");
+}
+
+TEST_F(GameplayHud, TheClockAndEachLimitShowOnlyWhenTheRuleHasThem) {
+  MatchStatus s(world);
+  game::BaseNetworkGameRule* rule = manager->gameRule();
+  struct Case {
+    int32_t time, kills, score;
+    bool clock, killPart, scorePart, limits;
+  } cases[] = {
+      {300, 20, 0, true, true, false, true},   // a deathmatch: time and kills, no score limit
+      {300, 0, 500, true, false, true, true},  // a score race
+      {0, 0, 0, false, false, false, false},   // a battle royale: no clock, no limits
+      {420, 40, 900, true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    rule->SetMatchTime(c.time);
+    rule->SetMatchKill(c.kills);
+    rule->SetMatchScore(c.score);
+    Step();
+    const std::string at =
+        std::to_string(c.time) + "/" + std::to_string(c.kills) + "/" + std::to_string(c.score);
+    EXPECT_EQ(s.clockPart->activeSelf(), c.clock) << at;
+    EXPECT_EQ(s.killPart->activeSelf(), c.killPart) << at;
+    EXPECT_EQ(s.scorePart->activeSelf(), c.scorePart) << at;
+    EXPECT_EQ(s.limitsPart->activeSelf(), c.limits) << at;
+  }
 }

@@ -26,6 +26,7 @@
 #include "game/character/CharacterEntity.h"
 #include "game/match/BaseNetworkGameManager.h"
 #include "game/match/BaseNetworkGameRule.h"
+#include "game/ui/UIControlsHelp.h"
 #include "game/ui/UIGameplay.h"
 
 namespace fs = std::filesystem;
@@ -202,7 +203,7 @@ TEST_F(MatchScreenshot, ADesktopWindowShowsTheArenaUnderTheThemedScreen) {
   EXPECT_GT(p.Share(580, 20, 700, 56, Panel), 0.4) << "no clock";
   EXPECT_FALSE(shot.Text("GameplayHud/Clock/Time").empty()) << "the deathmatch clock runs";
   EXPECT_GT(p.Share(390, 640, 890, 700, Panel), 0.3) << "no weapon bar";
-  EXPECT_GT(p.Share(20, 250, 256, 290, Amber), 0.02) << "no offer caption";
+  EXPECT_GT(p.Share(20, 436, 256, 456, Amber), 0.02) << "no offer caption";
   EXPECT_FALSE(shot.Text("GameplayHud/Offers/Offer1/Title").empty()) << "no offers shown";
   EXPECT_EQ(shot.Text("GameplayHud/Player/Stats/StatPoint/Value"), "2");
   EXPECT_EQ(shot.Text("GameplayHud/KillFeed/Lines/KillNotifyEntry/Killer"), "Rex");
@@ -210,7 +211,10 @@ TEST_F(MatchScreenshot, ADesktopWindowShowsTheArenaUnderTheThemedScreen) {
 
 TEST_F(MatchScreenshot, APhoneHeldUprightKeepsTheScreenReadable) {
   if (!TakeHere()) return;
-  OfflineMatchShot shot(1080, 1920, 60);
+  // With the first match's controls card closed: it stands over the middle until then.
+  OfflineMatchShot shot(1080, 1920, 60, [](game::CharacterEntity& me) {
+    if (auto* help = me.world().FindObjectOfType<game::UIControlsHelp>()) help->Hide();
+  });
   if (!shot.ok && shot.error.find("window") != std::string::npos) GTEST_SKIP() << shot.error;
   ASSERT_TRUE(shot.ok) << shot.error;
   shot.Save("match-hud-phone");

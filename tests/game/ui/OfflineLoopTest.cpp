@@ -137,7 +137,18 @@ TEST_P(OfflineLoop, MenuToMatchToMenuShowsTheMatchResult) {
   const std::vector<game::NetworkGameScore> table = manager->GetSortedScores();
   for (const auto& row : table) kills += row.killCount;
   EXPECT_GT(kills, 0) << "nobody was killed";
-  const int32_t rank = game::BaseNetworkGameCharacter::LocalRank();
+  // A deathmatch ranks the player by the final table; a battle royale by the order in which the
+  // fighters fell, handed over as the player fell (or won).
+  int32_t rank = game::BaseNetworkGameCharacter::LocalRank();
+  if (auto* royale = dynamic_cast<game::BattleRoyaleNetworkGameRule*>(rule)) {
+    rank = game::MatchRewardHandler::lastMatchRank();
+    const auto* local = game::BaseNetworkGameCharacter::Local();
+    if (local && !local->IsDead())
+      EXPECT_EQ(rank, 1) << "the survivor wins";
+    else
+      EXPECT_GT(rank, 1) << "a fallen player does not win";
+    EXPECT_LE(rank, royale->fillBots + 1);
+  }
   ASSERT_GE(rank, 1);
 
   // The match-over panel offers the way back.
@@ -236,10 +247,16 @@ TEST_F(MenuTest, OnATouchScreenTheControlsHelpNamesTheSticksAndButtons) {
   EXPECT_TRUE(Shown(help->touchPage.Get()));
   EXPECT_FALSE(Shown(help->keysPage.Get()));
   EXPECT_EQ(c.TextAt("GameplayHud/ControlsHelp/Touch/Row2/Key/Text"), "RIGHT STICK");
-  // Upright, the card stays on the canvas, clear of the touch controls' lower half.
-  const engine::Rect r = help->gameObject().GetComponent<engine::RectTransform>()->screenRect();
+  // Upright, the card stays on the canvas, under the kill feed and above the touch buttons it explains.
+  const auto at = [&](const char* path) {
+    return c.Find(path)->GetComponent<engine::RectTransform>()->screenRect();
+  };
+  const engine::Rect r = at("GameplayHud/ControlsHelp");
   EXPECT_GE(r.x, 0);
   EXPECT_LE(r.x + r.width, 1080);
   EXPECT_GT(r.height, 0);
-  EXPECT_GE(r.y, 1920 / 2);
+  EXPECT_LE(r.y + r.height, at("GameplayHud/KillFeed").y) << "clear of the kill feed";
+  for (const char* button :
+       {"MobileControls/JumpButton", "MobileControls/DashButton", "MobileControls/ReloadButton"})
+    EXPECT_GE(r.y, at(button).y + at(button).height) << "clear of " << button;
 }

@@ -1,0 +1,259 @@
+// The match screens on the shipped maps, laid out for a desktop window and for a phone held upright
+// with its touch controls, through a match as a new player meets it: the start with the controls card
+// open, the middle with boosts on offer and kills in the feed (in a battle royale the flight first),
+// death and the end. At every step no two parts a player reads or presses cover each other, and each
+// lies on the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "MenuFixture.h"
+#include "engine/platform/Platform.h"
+#include "engine/ui/RectTransform.h"
+#include "game/OfflineMatch.h"
+#include "game/character/BotEntity.h"
+#include "game/character/CharacterEntity.h"
+#include "game/match/BaseNetworkGameRule.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/match/IBattleRoyaleCharacter.h"
+#include "game/network/BaseNetworkGameCharacter.h"
+#include "game/network/RoomState.h"
+#include "game/ui/HudText.h"
+#include "game/ui/UIBRGameplay.h"
+#include "game/ui/UIControlsHelp.h"
+#include "game/ui/UIGameplay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double FRAME = 1.0 / 60;
+
+// Everything a player reads or presses during a match, when it is shown.
+const char* const PARTS[] = {
+    "GameplayHud/Player",
+    "GameplayHud/Clock",
+    "GameplayHud/Limits",
+    "GameplayHud/TeamA",
+    "GameplayHud/TeamB",
+    "GameplayHud/Ranking",
+    "GameplayHud/KillFeed/Lines",
+    "GameplayHud/Pickups",
+    "GameplayHud/WeaponBar",
+    "GameplayHud/Reload",
+    "GameplayHud/Offers",
+    "GameplayHud/Leave",
+    "GameplayHud/Help",
+    "GameplayHud/ControlsHelp",
+    "BattleRoyaleHud/Timer",
+    "BattleRoyaleHud/State",
+    "BattleRoyaleHud/Alive",
+    "BattleRoyaleHud/Minimap",
+    "BattleRoyaleHud/Drop",
+    "MobileControls/MoveStick/Ring",
+    "MobileControls/AimStick/Ring",
+    "MobileControls/JumpButton",
+    "MobileControls/DashButton",
+    "MobileControls/ReloadButton",
+};
+
+// Laid over one another on purpose: on an upright phone the drop control stands over the top of the
+// first match's controls card, whose close button stays free.
+const std::set<std::pair<std::string, std::string>> MEANT_TO_OVERLAP = {
+    {"GameplayHud/ControlsHelp", "BattleRoyaleHud/Drop"},
+};
+
+struct Screen {
+  const char* name;
+  int width, height;
+  bool touch;
+};
+
+struct Mode {
+  const char* map;
+  const char* rule;
+};
+
+struct Case {
+  Mode mode;
+  Screen screen;
+};
+
+class MatchHudLayout : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("arena-hud-layout-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    client_ =
+        std::make_unique<menu_test::MenuClient>(dir_, GetParam().screen.width, GetParam().screen.height);
+    ASSERT_TRUE(client_->ok);
+    client_->world.Service<engine::Platform>().mobile = GetParam().screen.touch;
+    const game::OfflineMatchChoice choice =
+        game::ChooseOfflineMatch(GetParam().mode.map, GetParam().mode.rule);
+    ASSERT_TRUE(choice.ok()) << choice.error;
+    ASSERT_NE(game::StartOfflineMatch(client_->world, choice, 5, 11u), nullptr);
+    ASSERT_TRUE(StepUntil([] { return Local() != nullptr; }, 600)) << "the player's character never came";
+    Seconds(2);
+  }
+  void TearDown() override {
+    client_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static game::CharacterEntity* Local() {
+    return dynamic_cast<game::CharacterEntity*>(game::BaseNetworkGameCharacter::Local());
+  }
+  engine::World& world() { return client_->world; }
+  void Seconds(double s) {
+    for (int i = 0; i < static_cast<int>(s / FRAME + 0.5); ++i) world().Step(FRAME);
+  }
+  template <typename F>
+  bool StepUntil(F until, int maxFrames) {
+    for (int i = 0; i < maxFrames && !until(); ++i) world().Step(FRAME);
+    return until();
+  }
+  bool Shown(const std::string& path) {
+    engine::GameObject* o = world().Find(path);
+    return o && o->activeInHierarchy();
+  }
+
+  // Every shown part lies on the screen and covers no other (`moment` names the step in a failure).
+  void ExpectClearLayout(const std::string& moment) {
+    const float w = static_cast<float>(GetParam().screen.width),
+                h = static_cast<float>(GetParam().screen.height);
+    std::vector<std::pair<std::string, engine::Rect>> shown;
+    for (const char* path : PARTS) {
+      engine::GameObject* o = world().Find(path);
+      auto* rect = o && o->activeInHierarchy() ? o->GetComponent<engine::RectTransform>() : nullptr;
+      if (!rect) continue;
+      const engine::Rect r = rect->screenRect();
+      if (r.width < 1 || r.height < 1) continue;  // an empty kill feed takes no room
+      EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= w + 0.5f && r.y + r.height <= h + 0.5f)
+          << moment << ": " << path << " reaches off the screen (" << r.x << ", " << r.y << ", " << r.width
+          << " x " << r.height << ")";
+      shown.emplace_back(path, r);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const engine::Rect both = shown[i].second.Intersect(shown[j].second);
+        if (both.width <= 1 || both.height <= 1) continue;
+        if (MEANT_TO_OVERLAP.count({shown[i].first, shown[j].first}) ||
+            MEANT_TO_OVERLAP.count({shown[j].first, shown[i].first}))
+          continue;
+        ADD_FAILURE() << moment << ": " << shown[i].first << " and " << shown[j].first << " overlap by "
+                      << both.width << " x " << both.height << " pixels";
+      }
+  }
+  // A full-screen panel's dialog fits the screen.
+  void ExpectOnScreen(const std::string& moment, const std::string& path) {
+    engine::GameObject* o = world().Find(path);
+    ASSERT_TRUE(o && o->activeInHierarchy()) << moment << ": " << path << " is not shown";
+    const engine::Rect r = o->GetComponent<engine::RectTransform>()->screenRect();
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= GetParam().screen.width &&
+                r.y + r.height <= GetParam().screen.height)
+        << moment << ": " << path << " reaches off the screen (" << r.x << ", " << r.y << ", " << r.width
+        << " x " << r.height << ")";
+  }
+
+  fs::path dir_;
+  std::unique_ptr<menu_test::MenuClient> client_;
+};
+
+TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
+  const bool royale = std::string(GetParam().mode.rule) == "BattleRoyale";
+  ASSERT_TRUE(Shown("GameplayHud/ControlsHelp")) << "a first match opens the controls card";
+  ExpectClearLayout("start");
+
+  auto* br = world().FindObjectOfType<game::UIBRGameplay>();
+  if (royale) {
+    ASSERT_NE(br, nullptr);
+    // Aboard the aircraft, over the drop area, with the card still open.
+    ASSERT_TRUE(
+        StepUntil([&] { return br->uiCanSpawn.Get() && br->uiCanSpawn->activeInHierarchy(); }, 60 * 60))
+        << "the drop control never lit up";
+    ExpectClearLayout("over the drop area");
+  }
+  world().FindObjectOfType<game::UIControlsHelp>(true)->Hide();
+  if (royale) {
+    ASSERT_TRUE(StepUntil(
+        [&] {
+          auto* extension = game::UIBRGameplay::LocalExtension();
+          return extension && extension->IsSpawned();
+        },
+        60 * 60))
+        << "the player was never dropped";
+    Seconds(3);
+  }
+
+  // The middle: a level's points to spend, three kills in the feed.
+  game::CharacterEntity* me = Local();
+  ASSERT_NE(me, nullptr);
+  me->SetStatPoint(2);
+  auto* hud = world().FindObjectOfType<game::UIGameplay>();
+  ASSERT_NE(hud, nullptr);
+  for (const char* victim : {"Nova", "Bolt", "Mira"}) hud->KillNotify("Rex", victim, "Rifle");
+  Seconds(1.5);  // the offers wait out their cooldown
+  ASSERT_TRUE(Shown("GameplayHud/Offers")) << "points to spend bring the offers";
+  ExpectClearLayout("mid-match");
+
+  if (royale) {
+    me->SetHp(0);
+    Seconds(3.5);  // the rank comes three seconds after the fall
+    ExpectOnScreen("fallen", "BattleRoyaleHud/RankResult/Panel");
+    ExpectOnScreen("fallen", "BattleRoyaleHud/RankResult/Panel/Leave");
+    return;
+  }
+  me->SetHp(0);
+  Seconds(6);
+  ExpectOnScreen("dead", "GameplayHud/Respawn/Panel");
+  ExpectOnScreen("dead", "GameplayHud/Respawn/Panel/Buttons");
+  hud->Respawn();
+  ASSERT_TRUE(StepUntil([] { return Local() && !Local()->IsDead(); }, 300));
+  Seconds(1);
+  ExpectClearLayout("respawned");
+
+  // A kill of the player's shows in the live ranking with what it scored, as the match counts it.
+  game::BotEntity* victim = nullptr;
+  for (auto* bot : world().FindObjectsOfType<game::BotEntity>())
+    if (!bot->IsDead() &&
+        (bot->playerTeam() == game::TEAM_NONE || bot->playerTeam() != Local()->playerTeam()))
+      victim = bot;
+  ASSERT_NE(victim, nullptr);
+  const int32_t before = Local()->score();
+  ASSERT_TRUE(victim->ReceiveDamage(Local(), 1000000));
+  Seconds(1.2);  // the next score table
+  EXPECT_EQ(Local()->killCount(), 1);
+  EXPECT_GT(Local()->score(), before) << "a kill scores";
+  EXPECT_EQ(client_->TextAt("GameplayHud/Ranking/You/Kills"), "1");
+  EXPECT_EQ(client_->TextAt("GameplayHud/Ranking/You/Score"), game::HudText::Grouped(Local()->score()));
+
+  auto* manager = game::GameNetworkManager::Singleton();
+  Local()->SetKillCount(manager->gameRule()->MatchKill());
+  ASSERT_TRUE(StepUntil([&] { return manager->IsMatchEnded(); }, 300));
+  Seconds(0.5);
+  ExpectOnScreen("over", "GameplayHud/MatchEnd/Panel");
+  ExpectOnScreen("over", "GameplayHud/MatchEnd/Panel/Leave");
+}
+
+const Mode MODES[] = {{"Arena01", "DeathMatch"}, {"Team01", "TeamDeathMatch"}, {"BRMap01", "BattleRoyale"}};
+const Screen SCREENS[] = {{"Desktop", 1280, 720, false}, {"Phone", 1080, 1920, true}};
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (const Mode& m : MODES)
+    for (const Screen& s : SCREENS) cases.push_back({m, s});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndScreens, MatchHudLayout, ::testing::ValuesIn(AllCases()),
+                         [](const auto& info) {
+                           return std::string(info.param.mode.rule) + info.param.screen.name;
+                         });
+
+}  // namespace
