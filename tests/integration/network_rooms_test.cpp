@@ -69,6 +69,28 @@ TEST(NetworkRooms, ACreatedRoomStartsAtOnceAndOthersJoinItByName) {
   EXPECT_EQ(PlayersByOwner(b), PlayersByOwner(a));
 }
 
+TEST(NetworkRooms, AMemberWhoseGameQuitsLeavesTheRoomAtOnce) {
+  GameCluster cluster;
+  engine::World& a = cluster.InLobby("A");
+  engine::World& b = cluster.InLobby("B");
+  GameCluster::Manager(a).CreateRoom();
+  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(a); }));
+  GameCluster::Manager(b).JoinRoom(GameCluster::Client(a).CurrentRoom()->name);
+  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(b) && PlayersByOwner(a)[Actor(b)] == 1; }));
+  const int32_t actorB = Actor(b);
+  int left = 0;
+  auto leaving = SimpleNetworkManager::Shared(a).onPlayerDisconnected.Subscribe(
+      [&](const engine::NetworkPlayer& p) { left += p.actorNumber == actorB; });
+
+  b.Quit();
+  // Not a drop, whose slot the room would keep for the rejoin grace: gone within moments, character and all.
+  ASSERT_TRUE(cluster.StepUntil([&] { return left == 1 && PlayersByOwner(a).count(actorB) == 0; }, 200, 2));
+  EXPECT_EQ(GameCluster::Client(a).CurrentRoom()->PlayerCount(), 1);
+  EXPECT_FALSE(GameCluster::Net(b).IsConnected());
+  for (const std::string& line : cluster.serverLog)
+    EXPECT_EQ(line.find("dropped"), std::string::npos) << line;
+}
+
 TEST(NetworkRooms, ARandomJoinNeverLandsInAMatchmakingRoomWhichTheListNeverShows) {
   GameCluster cluster;
   engine::World& seeker = cluster.InLobby("Seeker");

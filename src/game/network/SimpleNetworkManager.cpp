@@ -71,6 +71,10 @@ void SimpleNetworkManager::OnDestroy() {
 
 void SimpleNetworkManager::OnApplicationQuit() {
   isQuitting = true;
+  // A game that just ends reads to its room as a dropped link: the others would keep its slot and its
+  // character for the rejoin grace, waiting for somebody who is not coming back. Say goodbye instead.
+  engine::NetworkService& c = net();
+  if (c.IsConnected() && !c.OfflineMode()) c.Disconnect();
 }
 
 double SimpleNetworkManager::Now() const {
