@@ -101,6 +101,7 @@ void NetworkService::EndFrame(World& world) {
   const double now = world.time().unscaledTime();
   if (now < nextStreamTime_) return;
   nextStreamTime_ = now + 1.0 / std::max(1, settings_.client.sendRate);
+  bool wrote = false;
   for (auto& [viewId, ref] : views_) {
     NetworkView* view = ref.Get();
     if (!view || !view->IsMine() || view->gameObject().destroying()) continue;
@@ -110,8 +111,12 @@ void NetworkService::EndFrame(World& world) {
       observed->OnWriteStream(section);
       data.emplace_back(std::move(section));
     }
-    if (!data.empty()) client_->SendStream(viewId, data);
+    if (!data.empty()) wrote = client_->SendStream(viewId, data) || wrote;
   }
+  // The updates leave at the end of the frame that wrote them: left for the next frame's service,
+  // they waited a frame and then the client's own send-rate tick, which runs on a clock of its own
+  // and so held them up to one more send period (tens of milliseconds on every stream).
+  if (wrote) client_->SendOutgoingCommands();
 }
 
 // ------------------------------------------------------------------------------------ connection
