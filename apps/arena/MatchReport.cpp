@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/network/NetworkService.h"
 #include "game/character/BotEntity.h"
 #include "game/character/CharacterEntity.h"
 #include "game/data/GameInstance.h"
@@ -135,8 +136,15 @@ void LocalBotPilot::Drive(engine::World& world) {
     local->EnableBotControl();
   }
   if (tunedLikeBots_) return;
+  // Looking through every component of the scene each frame cost a room without bots a tenth of its
+  // frame; a bot arrives as a networked object, so the search waits for a new view (or a second).
+  const size_t views = engine::NetworkService::Get(world).ViewIds().size();
+  if (views == viewsAtMiss_ && ++framesSinceMiss_ < RETRY_FRAMES) return;
   if (const game::BotEntity* bot = world.FindObjectOfType<game::BotEntity>()) {
     local->EnableBotControl(static_cast<const game::BotSettings&>(*bot));
     tunedLikeBots_ = true;
+    return;
   }
+  viewsAtMiss_ = views;
+  framesSinceMiss_ = 0;
 }

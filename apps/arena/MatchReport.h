@@ -2,6 +2,7 @@
 // What a headless match run prints, whether the match is played offline on the virtual clock or
 // through a server in real time: a progress line per game minute (clock, characters alive, kills so
 // far) and the final score table in ranking order, as text or as JSON for scripts.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -79,6 +80,9 @@ class LocalBotPilot {
   void Drive(engine::World& world);
 
  private:
+  static constexpr int RETRY_FRAMES = 50;
   int32_t drivenView_ = 0;
   bool tunedLikeBots_ = false;
+  size_t viewsAtMiss_ = SIZE_MAX;  // views in the room when no bot was found
+  int framesSinceMiss_ = 0;
 };
