@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "AppOptions.h"
+#include "LoadClients.h"
 #include "NetworkBotSession.h"
 #include "ServerProcessStat.h"
 #include "common/ConsoleLog.h"
@@ -26,13 +28,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Phase = NetworkBotSession::Phase;
+using Phase = LoadClients::Phase;
 
-constexpr double FRAME = 0.02;         // every client steps at the game's own rate
-constexpr double PROGRESS_EVERY = 10;  // wall seconds between progress lines
-constexpr double SAMPLE_EVERY = 1;     // wall seconds between round-trip samples
-constexpr double START_GRACE = 60;     // for every client to reach its match
-constexpr double END_GRACE = 20;       // past the match time for every match to end
+constexpr double PROGRESS_EVERY = 10;     // wall seconds between progress lines
+constexpr int WATCH_EVERY_MS = 50;        // how often the run looks at its clients' counters
+constexpr double START_GRACE = 60;        // for every client to reach its match...
+constexpr double SETUP_PER_CLIENT = 0.1;  // ...and this much more per client
+constexpr double END_GRACE = 20;          // past the match time for every match to end
+constexpr double MIN_PACE = 0.05;         // slower than this, waiting longer is no use
 constexpr int BAD_INPUT_EXIT = 2;
 
 struct LoadOptions {
@@ -45,15 +48,8 @@ struct LoadOptions {
   std::string map = "Arena01", rule = "DeathMatch";
   int bots = 0;
   int serverPid = 0;
+  int threads = 0;  // 0: DefaultThreads
   bool json = false;
-};
-
-struct LoadClient {
-  std::unique_ptr<engine::World> world;
-  NetworkBotSession session;
-  int room = 0;
-  bool master = false;
-  bool begun = false;
 };
 
 double Since(Clock::time_point t) {
@@ -68,27 +64,17 @@ double Percentile(std::vector<double> values, double p) {
   return values[i];
 }
 
-struct Totals {
-  uint64_t bytesSent = 0, bytesReceived = 0, messagesReceived = 0, packetsSent = 0, packetsReceived = 0;
-};
-
-Totals Sum(std::vector<LoadClient>& clients) {
-  Totals t;
-  for (auto& c : clients) {
-    const engine::NetworkTraffic traffic = engine::NetworkService::Get(*c.world).Traffic();
-    t.bytesSent += traffic.bytesSent;
-    t.bytesReceived += traffic.bytesReceived;
-    t.messagesReceived += traffic.messagesReceived;
-    t.packetsSent += traffic.packetsSent;
-    t.packetsReceived += traffic.packetsReceived;
-  }
-  return t;
+// CPU seconds of this whole process (every client thread) so far.
+double OwnCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-int Count(const std::vector<LoadClient>& clients, Phase phase) {
-  return static_cast<int>(std::count_if(clients.begin(), clients.end(), [&](const LoadClient& c) {
-    return c.begun && c.session.phase() == phase;
-  }));
+// One thread per room, up to the cores this machine has beside one for the server (which may run here).
+int DefaultThreads(int rooms) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, std::max(1, rooms));
 }
 
 }  // namespace
@@ -113,6 +99,10 @@ int main(int argc, char** argv) {
   app.add_option("--rule", opt.rule, "The matches' rule (a rule asset's name)");
   app.add_option("--bots", opt.bots, "Bots in every room beside its clients")
       ->check(CLI::Range(0, game::MAX_OFFLINE_BOTS));
+  app.add_option("--threads", opt.threads,
+                 "Threads stepping the clients, each with whole rooms (default: one per room, up to the "
+                 "cores but one)")
+      ->check(CLI::Range(1, 256));
   app.add_option("--server-pid", opt.serverPid,
                  "The server's process id, for its CPU time (default: found by its port when it runs here)");
   app.add_flag("--json", opt.json,
@@ -143,33 +133,12 @@ int main(int argc, char** argv) {
   else if (ServerProcessStat::IsLocalHost(opt.host))
     if (auto pid = ServerProcessStat::FindByPort(static_cast<uint16_t>(opt.port))) serverStat.emplace(*pid);
 
-  // Every client is a complete game runtime of its own.
-  std::vector<LoadClient> clients(static_cast<size_t>(opt.clients));
-  const auto setUp = Clock::now();
-  for (int i = 0; i < opt.clients; ++i) {
-    LoadClient& c = clients[static_cast<size_t>(i)];
-    c.world = std::make_unique<engine::World>();
-    engine::WorldScope scope{*c.world};
-    game::ClientOptions client;
-    client.headless = true;
-    client.inMemoryPreferences = true;
-    client.seed = static_cast<unsigned>(i + 1);
-    if (!game::SetUpClient(*c.world, client) || !c.world->LoadScene(c.world->FirstScene())) {
-      std::fprintf(stderr, "arena-load: client %d could not start (see the log above)\n", i + 1);
-      return 1;
-    }
-    c.world->Step(FRAME);
-    c.room = i % opt.rooms;
-    c.master = i < opt.rooms;
-  }
-  std::fprintf(stderr,
-               "arena-load: %d clients ready in %.1f s; %d rooms of %s on %s, %.0f s matches, server %s%s\n",
-               opt.clients, Since(setUp), opt.rooms, opt.rule.c_str(), opt.map.c_str(), opt.seconds,
-               opt.server.c_str(),
-               serverStat ? (" (pid " + std::to_string(serverStat->pid()) + ")").c_str()
-                          : " (CPU unknown: not local)");
-
-  auto begin = [&](LoadClient& c, int index) -> bool {
+  // Every client is a complete game runtime of its own, stepped on one of a few threads.
+  LoadClients::Settings fleetSettings;
+  fleetSettings.clients = opt.clients;
+  fleetSettings.rooms = opt.rooms;
+  fleetSettings.threads = opt.threads > 0 ? opt.threads : DefaultThreads(opt.rooms);
+  fleetSettings.session = [&opt](const LoadClients::Client& c) {
     NetworkBotSession::Settings s;
     s.host = opt.host;
     s.port = opt.port;
@@ -178,117 +147,106 @@ int main(int argc, char** argv) {
     s.rule = opt.rule;
     s.bots = opt.bots;
     s.matchSeconds = opt.seconds;
-    s.nickname = "load-" + std::to_string(index + 1);
+    s.nickname = "load-" + std::to_string(c.index + 1);
     s.capacity = (opt.clients + opt.rooms - 1) / opt.rooms + opt.bots;
-    std::string badInput;
-    if (!c.session.Begin(*c.world, s, badInput)) {
-      std::fprintf(stderr, "arena-load: %s\n",
-                   badInput.empty() ? "a client has no manager to play with" : badInput.c_str());
-      return false;
-    }
-    c.begun = true;
-    return true;
+    return s;
   };
-  // Masters first: each room exists before its other members look for it.
-  for (int i = 0; i < opt.rooms; ++i)
-    if (!begin(clients[static_cast<size_t>(i)], i)) return BAD_INPUT_EXIT;
+  LoadClients fleet(fleetSettings);
+  const auto setUp = Clock::now();
+  {
+    std::string error;
+    bool badInput = false;
+    if (!fleet.SetUp(error, badInput)) {
+      std::fprintf(stderr, "arena-load: %s\n", error.c_str());
+      return badInput ? BAD_INPUT_EXIT : 1;
+    }
+  }
+  std::fprintf(stderr,
+               "arena-load: %d clients ready in %.1f s on %d threads; %d rooms of %s on %s, %.0f s matches, "
+               "server %s%s\n",
+               opt.clients, Since(setUp), fleet.Threads(), opt.rooms, opt.rule.c_str(), opt.map.c_str(),
+               opt.seconds, opt.server.c_str(),
+               serverStat ? (" (pid " + std::to_string(serverStat->pid()) + ")").c_str()
+                          : " (CPU unknown: not local)");
 
   const auto start = Clock::now();
-  long frames = 0, lateFrames = 0;
-  bool joinersBegun = opt.rooms == opt.clients;
+  fleet.Start();
   std::optional<Clock::time_point> measureFrom;
-  Totals atMeasure;
+  engine::NetworkTraffic atMeasure{};
+  long framesAtMeasure = 0, lateAtMeasure = 0;
+  size_t tripsAtMeasure = 0;
   std::optional<double> serverCpuAtMeasure;
-  std::vector<double> roundTrips;
-  double nextSample = SAMPLE_EVERY, nextProgress = PROGRESS_EVERY;
-  double deadline = START_GRACE;
+  double ownCpuAtMeasure = 0;
+  double nextProgress = PROGRESS_EVERY;
+  double measureAt = 0;
   while (true) {
-    for (auto& c : clients) {
-      engine::WorldScope scope{*c.world};
-      c.world->Step(FRAME);
-      if (c.begun) c.session.Update();
-    }
-    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(WATCH_EVERY_MS));
     const double now = Since(start);
-    if (!joinersBegun) {
-      int mastersReady = 0, mastersFailed = 0;
-      for (int i = 0; i < opt.rooms; ++i) {
-        const Phase p = clients[static_cast<size_t>(i)].session.phase();
-        mastersReady += p == Phase::Playing || p == Phase::Ended;
-        mastersFailed += p == Phase::Failed;
-      }
-      if (mastersFailed > 0) {
-        for (auto& c : clients)
-          if (c.begun && c.session.phase() == Phase::Failed) {
-            std::fprintf(stderr, "arena-load: a room could not be made: %s\n", c.session.failure().c_str());
-            break;
-          }
-        return 1;
-      }
-      if (mastersReady == opt.rooms) {
-        for (int i = opt.rooms; i < opt.clients; ++i) begin(clients[static_cast<size_t>(i)], i);
-        joinersBegun = true;
-      }
+    if (const std::string why = fleet.MasterFailure(); !why.empty()) {
+      fleet.Stop();
+      std::fprintf(stderr, "arena-load: a room could not be made: %s\n", why.c_str());
+      return 1;
     }
     // A battle-royale player that fell and was let go has finished its match as well.
-    const int playing = Count(clients, Phase::Playing),
-              ended = Count(clients, Phase::Ended) + Count(clients, Phase::Eliminated),
-              failed = Count(clients, Phase::Failed);
-    if (!measureFrom && joinersBegun && playing + ended + failed == opt.clients) {
+    const int playing = fleet.Count(Phase::Playing),
+              ended = fleet.Count(Phase::Ended) + fleet.Count(Phase::Eliminated),
+              failed = fleet.Count(Phase::Failed);
+    if (!measureFrom && playing + ended + failed == opt.clients) {
       // Everyone is in: the measured part of the run starts, and the matches have their time.
       measureFrom = Clock::now();
-      atMeasure = Sum(clients);
+      atMeasure = fleet.Traffic();
+      framesAtMeasure = fleet.Frames();
+      lateAtMeasure = fleet.LateFrames();
+      tripsAtMeasure = fleet.RoundTrips().size();
       if (serverStat) serverCpuAtMeasure = serverStat->CpuSeconds();
-      deadline = now + opt.seconds + END_GRACE;
+      ownCpuAtMeasure = OwnCpuSeconds();
+      measureAt = now;
       std::fprintf(stderr, "arena-load: %d clients in their matches after %.1f s\n", playing + ended, now);
     }
-    if (measureFrom && now >= nextSample) {
-      for (auto& c : clients)
-        if (c.session.phase() == Phase::Playing)
-          if (const int32_t rtt = engine::NetworkService::Get(*c.world).RoundTripMs(); rtt >= 0)
-            roundTrips.push_back(rtt);
-      nextSample = now + SAMPLE_EVERY;
-    }
     if (now >= nextProgress) {
-      const double pace = now > 0 ? static_cast<double>(frames) * FRAME / now : 0;
+      const std::vector<double> trips = fleet.RoundTrips();
       std::fprintf(
           stderr,
           "arena-load %.0f s: %d playing, %d ended, %d failed of %d; round trip p50 %.0f ms p99 %.0f ms; "
           "game pace %.2fx real time\n",
-          now, playing, ended, failed, opt.clients, Percentile(roundTrips, 0.5), Percentile(roundTrips, 0.99),
-          pace);
+          now, playing, ended, failed, opt.clients, Percentile(trips, 0.5), Percentile(trips, 0.99),
+          fleet.Pace());
       nextProgress = now + PROGRESS_EVERY;
     }
+    // The matches run on the master clients' game clocks: when this process cannot keep the game's pace,
+    // they take longer in wall time, and the run waits for them rather than calling them unfinished.
+    const double pace = std::clamp(fleet.Pace(), MIN_PACE, 1.0);
+    const double deadline = measureFrom ? measureAt + (opt.seconds + END_GRACE) / pace
+                                        : (START_GRACE + SETUP_PER_CLIENT * opt.clients) / pace;
     if ((measureFrom && playing == 0) || now > deadline) break;
-    // Keep to the game's pace: all clients step once per frame of wall time, or as fast as they can.
-    const auto due =
-        start + std::chrono::microseconds(static_cast<long>(static_cast<double>(frames) * FRAME * 1e6));
-    if (due > Clock::now())
-      std::this_thread::sleep_until(due);
-    else
-      ++lateFrames;
   }
   const double wall = Since(start);
   const double measured = measureFrom ? Since(*measureFrom) : 0;
-  const Totals total = Sum(clients);
+  const engine::NetworkTraffic total = fleet.Traffic();
+  const long frames = fleet.Frames() - framesAtMeasure, lateFrames = fleet.LateFrames() - lateAtMeasure;
+  std::vector<double> roundTrips = fleet.RoundTrips();
+  roundTrips.erase(roundTrips.begin(),
+                   roundTrips.begin() + static_cast<long>(std::min(tripsAtMeasure, roundTrips.size())));
+  const double ownCpu = measureFrom ? OwnCpuSeconds() - ownCpuAtMeasure : 0;
   std::optional<double> serverCpu;
   if (serverStat && serverCpuAtMeasure)
     if (auto cpu = serverStat->CpuSeconds()) serverCpu = *cpu - *serverCpuAtMeasure;
-  for (auto& c : clients)
-    if (c.begun) c.session.Leave();
+  fleet.Stop();
 
   // Per room: finished when its master client saw the rule end it.
   int roomsFinished = 0;
   std::vector<std::string> failures;
-  for (int i = 0; i < opt.rooms; ++i)
-    roomsFinished += clients[static_cast<size_t>(i)].session.phase() == Phase::Ended;
-  for (auto& c : clients)
-    if (c.session.phase() == Phase::Failed)
-      failures.push_back(c.session.failure());
-    else if (c.begun && c.session.phase() != Phase::Ended && c.session.phase() != Phase::Eliminated)
+  for (const LoadClients::Client* c : fleet.All()) {
+    if (c->master) roomsFinished += c->session.phase() == Phase::Ended;
+    if (c->session.phase() == Phase::Failed)
+      failures.push_back(c->session.failure());
+    else if (!c->begun)
+      failures.push_back("never began: its room's master client did not reach its match");
+    else if (c->session.phase() != Phase::Ended && c->session.phase() != Phase::Eliminated)
       failures.push_back("still " +
-                         std::string(c.session.phase() == Phase::Playing ? "playing" : "starting") +
+                         std::string(c->session.phase() == Phase::Playing ? "playing" : "starting") +
                          " at the deadline");
+  }
   const bool allFinished = roomsFinished == opt.rooms && failures.empty();
 
   const double seconds = std::max(measured, 1e-9);
@@ -324,6 +282,8 @@ int main(int argc, char** argv) {
       out["serverCpuCores"] = nullptr;
       out["serverCpuPerPlayer"] = nullptr;
     }
+    out["clientThreads"] = fleet.Threads();
+    out["clientCpuCores"] = ownCpu / seconds;
     out["lateFrames"] = late;
     out["roomsFinished"] = roomsFinished;
     out["allFinished"] = allFinished;
@@ -347,8 +307,9 @@ int main(int argc, char** argv) {
       std::printf(
           "  server CPU        unknown (the server is not a process on this machine; try --server-pid)\n");
     std::printf(
-        "  client frames     %.1f %% late (this process could not keep every client at the game's pace)\n",
-        100 * late);
+        "  client process    %.2f cores on %d threads, %.1f %% of its frames late%s\n", ownCpu / seconds,
+        fleet.Threads(), 100 * late,
+        late > 0.05 ? " (it could not keep every client at the game's pace, so the matches ran slower)" : "");
     std::printf("  matches           %d of %d rooms finished%s\n", roomsFinished, opt.rooms,
                 allFinished ? "" : "; NOT every match finished");
     for (size_t i = 0; i < failures.size() && i < 10; ++i) std::printf("    %s\n", failures[i].c_str());
