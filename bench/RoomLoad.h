@@ -577,35 +577,61 @@ inline ServerConfig LoadServerConfig(int players) {
   return config;
 }
 
+// The service of a load run on a thread of its own, which samples itself (its CPU time, the datagrams
+// it sent) when `window` opens and closes.
+class ServiceThread {
+ public:
+  ServiceThread(int players, const Window& window)
+      : server_(LoadServerConfig(players)), sampler_{window, {}} {}
+  ~ServiceThread() { Stop(); }
+  ServiceThread(const ServiceThread&) = delete;
+  ServiceThread& operator=(const ServiceThread&) = delete;
+
+  bool Start() {
+    std::string error;
+    if (!server_.Start(&error)) {
+      std::fprintf(stderr, "cannot start the server: %s\n", error.c_str());
+      return false;
+    }
+    thread_ = std::thread([this] {
+      pthread_setname_np(pthread_self(), "roomnet-server");  // for profilers
+      while (!stop_.load(std::memory_order_relaxed)) {
+        server_.Service(5);
+        sampler_.Check([&] { return server_.Stats().datagramsSent; },
+                       [&] { return server_.Stats().flushIntervalMs; });
+      }
+      const ServerStats st = server_.Stats();
+      std::fprintf(stderr, "service: load %.0f%% of a core, interval %u ms, %llu refused for capacity\n",
+                   st.serviceLoad * 100, st.flushIntervalMs,
+                   static_cast<unsigned long long>(st.capacityRefusals));
+      server_.Stop();
+    });
+    return true;
+  }
+  uint16_t Port() const { return server_.Port(); }
+  // Ends the thread and the server; the samples are final from then on.
+  void Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  const Samples& samples() const { return sampler_.samples; }
+
+ private:
+  Server server_;
+  Sampler sampler_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 inline Measured RunService(int players, double seconds) {
   RaiseFileLimit(2 * static_cast<size_t>(players) + 256);
-  Server server(LoadServerConfig(players));
-  std::string error;
-  if (!server.Start(&error)) {
-    std::fprintf(stderr, "cannot start the server: %s\n", error.c_str());
-    return {};
-  }
   Window window;
   Start start;
-  Sampler sampler{window, {}};
-  std::atomic<bool> stopServer{false};
-  std::thread serverThread([&] {
-    pthread_setname_np(pthread_self(), "roomnet-server");  // for profilers
-    while (!stopServer.load(std::memory_order_relaxed)) {
-      server.Service(5);
-      sampler.Check([&] { return server.Stats().datagramsSent; },
-                    [&] { return server.Stats().flushIntervalMs; });
-    }
-    const ServerStats st = server.Stats();
-    std::fprintf(stderr, "service: load %.0f%% of a core, interval %u ms, %llu refused for capacity\n",
-                 st.serviceLoad * 100, st.flushIntervalMs,
-                 static_cast<unsigned long long>(st.capacityRefusals));
-    server.Stop();
-  });
-  Measured m = RunBots(players, false, server.Port(), window, start, seconds);
-  stopServer.store(true);
-  serverThread.join();
-  Finish(m, sampler.samples, seconds);
+  ServiceThread service(players, window);
+  if (!service.Start()) return {};
+  Measured m = RunBots(players, false, service.Port(), window, start, seconds);
+  service.Stop();
+  Finish(m, service.samples(), seconds);
   return m;
 }
 
