@@ -54,14 +54,13 @@ bool LoadClients::SetUp(std::string& error, bool& badInput) {
       }
       c->world->Step(FRAME);
     }
-  // Masters first: each room exists before its other members look for it.
-  for (auto& group : groups_)
-    for (auto& c : group->clients)
-      if (c->master && !Begin(*c, error)) {
-        badInput = !error.empty();
-        if (error.empty()) error = "a client has no manager to play with";
-        return false;
-      }
+  // The first master checks the map and the rule for all; the others begin on their threads.
+  Client& first = *groups_.front()->clients.front();
+  if (!Begin(first, error)) {
+    badInput = !error.empty();
+    if (error.empty()) error = "a client has no manager to play with";
+    return false;
+  }
   return true;
 }
 
@@ -115,8 +114,9 @@ void LoadClients::Run(Group& group, int thread) {
     const double now = Since(start_);
     for (size_t i = 0; i < group.clients.size(); ++i) {
       Client& c = *group.clients[i];
-      if (!c.begun && begins < BEGINS_PER_FRAME && masterOf[i] &&
-          masterOf[i]->session.phase() == Phase::Playing) {
+      // Masters first: each room exists before its other members look for it.
+      if (!c.begun && begins < BEGINS_PER_FRAME && Count(Phase::Connecting) < settings_.maxConnecting &&
+          (c.master || (masterOf[i] && masterOf[i]->session.phase() == Phase::Playing))) {
         std::string ignored;  // the masters' Begin already checked the map and the rule
         if (Begin(c, ignored)) ++begins;
       }

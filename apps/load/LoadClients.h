@@ -2,11 +2,12 @@
 // Many bot-driven game clients in one process (arena-load, and the match-load benchmark), each a
 // complete World with its NetworkBotSession, stepped at the game's pace on a few threads. Rooms are
 // whole on one thread: client i plays in room i % rooms, the first client of each room is its master
-// client, and a room's other members begin only once their master plays (a few connections a frame
-// per thread, so hundreds of clients do not all knock at once).
+// client, and a room's other members begin only once their master plays. Hundreds of clients must not
+// all knock at once: at most `maxConnecting` of them are connecting at any time over all threads (a
+// server takes only a few unanswered handshakes from one address), a few more each frame.
 //
-// SetUp makes the Worlds and begins the masters on the calling thread (so a bad map or rule is found
-// before anything runs); Start runs the threads; Stop ends them and leaves the server. Between Start
+// SetUp makes the Worlds and begins the first master on the calling thread (so a bad map or rule is
+// found before anything runs); Start runs the threads; Stop ends them and leaves the server. Between Start
 // and Stop the clients belong to their threads: what other threads may read is the counters here
 // (phases, frames, traffic, round-trip samples), each kept with atomics or a lock. The hook runs on a
 // client's thread after each of its frames.
@@ -42,6 +43,7 @@ class LoadClients {
     int clients = 1;
     int rooms = 1;
     int threads = 1;
+    int maxConnecting = 8;  // arena-server's own limit of handshakes pending from one address
     // The session of a client (host, port, room name, map, rule...).
     std::function<NetworkBotSession::Settings(const Client&)> session;
     // On the client's thread after each frame of a begun client.

@@ -248,6 +248,15 @@ int main(int argc, char** argv) {
                          " at the deadline");
   }
   const bool allFinished = roomsFinished == opt.rooms && failures.empty();
+  const auto unreached = std::count_if(failures.begin(), failures.end(), [](const std::string& f) {
+    return f.rfind("could not reach arena-server", 0) == 0;
+  });
+  if (unreached > 0 && unreached < opt.clients)
+    std::fprintf(stderr,
+                 "arena-load: %ld of %d clients could not connect while others did: an arena-server admits "
+                 "only --max-connections-per-address (32 by default) from one address; for a load run from "
+                 "one machine start it with --max-connections-per-address 0 --max-pending-per-address 0\n",
+                 static_cast<long>(unreached), opt.clients);
 
   const double seconds = std::max(measured, 1e-9);
   const double messagesPerSecond =

@@ -60,8 +60,10 @@ void Walk(GameObject& o, const WalkState& above, Fn& fn) {
 // rectangles handed down are the ones each element would look up for itself.
 void LayOut(GameObject& o, const Canvas* root, const Rect& parent, const Rect& screen) {
   if (!o.activeInHierarchy() || o.destroying()) return;
-  for (auto* g : o.GetComponents<LayoutGroup>())
-    if (g->enabled()) g->Arrange();
+  // Few objects have a group: look before collecting them.
+  if (o.GetComponent<LayoutGroup>())
+    for (auto* g : o.GetComponents<LayoutGroup>())
+      if (g->enabled()) g->Arrange();
   const RectTransform* rt = o.GetComponent<RectTransform>();
   const Rect own = rt ? rt->SyncInLayout(root, parent) : screen;
   for (GameObject* child : o.transform().children()) LayOut(*child, nullptr, own, screen);
