@@ -1,7 +1,18 @@
 // Physics cost of a match-like scene: 50 characters (capsule bodies walking on a floor between
-// walls) and about 300 short-lived projectiles (trigger spheres). Each case runs the same scene once
+// walls) and up to 300 short-lived projectiles (trigger spheres). Each case runs the same scene once
 // through the engine (components, callbacks, deferred destroys, the whole World frame) and once
 // through plain Bullet doing the same work by hand, and the run ends with the wrapped/raw ratios.
+//
+// What the raw loop does for each piece of the engine's work, so the two sides do the same:
+//   FixedUpdate of walkers and shots   sets walking velocities, ages shots, makes new shot bodies
+//   bodies entering at the step        the new bodies are added to the world just before the step
+//   the physics step                   one stepSimulation of the fixed delta, same bodies and flags
+//   write-back to transforms           every moving body's pose is copied out of Bullet into the
+//                                      scene's own pose list, as a game drawing them must
+//   contact callbacks                  one walk over the manifolds: ground impulses, shot hits
+//   deferred destroys                  what the step hit or aged out leaves before the next one
+// The engine does more than this list (enter/stay/exit tracking, contact points for every
+// collision callback, per-component calls); that is the overhead the ratios show.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -78,6 +89,7 @@ class Shot : public engine::Component {
  public:
   float age = 0;
   bool dead = false;
+  int* hits = nullptr;
   void FixedUpdate() override {
     age += DT;
     if (age >= SHOT_LIFE) world().Destroy(&gameObject());
@@ -85,6 +97,7 @@ class Shot : public engine::Component {
   void OnTriggerEnter(engine::Collider& other) override {
     if (dead || other.gameObject().layer() == SHOT_LAYER) return;
     dead = true;
+    ++*hits;
     world().Destroy(&gameObject());
   }
 };
@@ -93,6 +106,7 @@ class Spawner : public engine::Component {
  public:
   Lcg random;
   int shots = 0;
+  int hits = 0;
   void FixedUpdate() override {
     for (int k = 0; k < SHOTS_PER_STEP; ++k) {
       const int from = static_cast<int>(random.Next() * CHARACTERS) % CHARACTERS;
@@ -108,7 +122,7 @@ class Spawner : public engine::Component {
         sphere->radius = SHOT_RADIUS;
         sphere->isTrigger = true;
         o->AddComponent<engine::Rigidbody>()->useGravity = false;
-        o->AddComponent<Shot>();
+        o->AddComponent<Shot>()->hits = &hits;
       }
       o->GetComponent<engine::Rigidbody>()->SetVelocity(Vec3(std::cos(a), 0, std::sin(a)) * SHOT_SPEED);
       ++shots;
@@ -123,17 +137,19 @@ struct StepTimer {
   using Clock = std::chrono::steady_clock;
   Clock::time_point started;
   double seconds = 0;
+  size_t bodiesStepped = 0;
   struct Mark : engine::WorldSystem {
     StepTimer* timer;
     int order;
     bool start;
     Mark(StepTimer* t, int o, bool s) : timer(t), order(o), start(s) {}
     int Order() const override { return order; }
-    void FixedStep(engine::World&) override {
+    void FixedStep(engine::World& world) override {
       if (start)
         timer->started = Clock::now();
       else
         timer->seconds += std::chrono::duration<double>(Clock::now() - timer->started).count();
+      if (!start) timer->bodiesStepped = world.Service<engine::PhysicsWorld>().bodyCount();
     }
   };
   Mark before{this, -1, true}, after{this, 1, false};
@@ -142,6 +158,7 @@ struct StepTimer {
 struct EngineScene {
   engine::World world;
   StepTimer timer;
+  Spawner* spawner = nullptr;
   EngineScene() {
     engine::WorldScope scope(world);
     world.AddSystem(&timer.before);
@@ -166,14 +183,16 @@ struct EngineScene {
       wall->transform().SetPosition(WallCentre(i));
       wall->AddComponent<engine::BoxCollider>()->size = Vec3(1.5f, 2, 1.5f);
     }
-    world.CreateObject("Spawner")->AddComponent<Spawner>();
+    spawner = world.CreateObject("Spawner")->AddComponent<Spawner>();
   }
   ~EngineScene() {
     world.RemoveSystem(&timer.before);
     world.RemoveSystem(&timer.after);
   }
   void Step() { world.Step(DT); }
-  size_t liveShots() { return world.Service<engine::PhysicsWorld>().bodyCount() - CHARACTERS; }
+  // Shots that took part in the last physics step, and shots that have hit something so far.
+  size_t shotsStepped() const { return timer.bodiesStepped - CHARACTERS; }
+  int hits() const { return spawner->hits; }
 };
 
 // --------------------------------------------------------------------------------------- raw side
@@ -200,8 +219,11 @@ struct RawScene {
   std::vector<std::unique_ptr<btRigidBody>> characters;
   std::vector<bool> grounded = std::vector<bool>(CHARACTERS);
   std::vector<std::unique_ptr<RawShot>> shots;
+  std::vector<btTransform> poses;  // the scene's own copy of every moving body's pose
   Lcg random;
   int step = 0;
+  int hitCount = 0;
+  double stepSeconds = 0;  // the last physics step's share of Step()
 
   RawScene() {
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -240,16 +262,9 @@ struct RawScene {
   }
 
   void Step() {
-    for (int i = 0; i < CHARACTERS; ++i) {
-      const Vec3 v = WalkVelocity(i, step);
-      btRigidBody& b = *characters[static_cast<size_t>(i)];
-      b.setLinearVelocity(btVector3(v.x, b.getLinearVelocity().y(), v.z));
-    }
-    ++step;
-    // What the last step killed or aged out leaves now, as the engine's deferred destroys do.
+    // What the last step hit or aged out leaves now, as the engine's deferred destroys do.
     for (size_t i = 0; i < shots.size();) {
       RawShot& s = *shots[i];
-      s.age += DT;
       if (s.dead || s.age >= SHOT_LIFE) {
         world.removeRigidBody(s.body.get());
         shots[i] = std::move(shots.back());
@@ -258,6 +273,15 @@ struct RawScene {
         ++i;
       }
     }
+    // FixedUpdate: walking, ageing (a shot ages from the step after the one that fired it), firing.
+    for (int i = 0; i < CHARACTERS; ++i) {
+      const Vec3 v = WalkVelocity(i, step);
+      btRigidBody& b = *characters[static_cast<size_t>(i)];
+      b.setLinearVelocity(btVector3(v.x, b.getLinearVelocity().y(), v.z));
+    }
+    ++step;
+    for (auto& s : shots) s->age += DT;
+    const size_t firstNew = shots.size();
     for (int k = 0; k < SHOTS_PER_STEP; ++k) {
       const int from = static_cast<int>(random.Next() * CHARACTERS) % CHARACTERS;
       const float a = random.Next() * 6.2831853f;
@@ -271,16 +295,24 @@ struct RawScene {
           btTransform(btQuaternion::getIdentity(), origin + btVector3(std::cos(a), 0, std::sin(a)) * 0.8f));
       s->body->setCollisionFlags(s->body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
       s->body->setActivationState(DISABLE_DEACTIVATION);
-      s->body->setFlags(BT_DISABLE_WORLD_GRAVITY);
+      // Bullet's other default flags (the gyroscopic term) stay on, as they do for the engine's bodies.
+      s->body->setFlags(s->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      s->body->setGravity(btVector3(0, 0, 0));
       s->body->setUserIndex(SHOT);
       s->body->setUserPointer(s.get());
-      world.addRigidBody(s->body.get(), G_SHOT, G_STATIC | G_CHARACTER);
-      s->body->setGravity(btVector3(0, 0, 0));
       s->body->setLinearVelocity(btVector3(std::cos(a), 0, std::sin(a)) * SHOT_SPEED);
       shots.push_back(std::move(s));
     }
+
+    // The physics step: new bodies enter, one step, poses out, contacts walked.
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t i = firstNew; i < shots.size(); ++i)
+      world.addRigidBody(shots[i]->body.get(), G_SHOT, G_STATIC | G_CHARACTER);
     world.stepSimulation(DT, 0, DT);
-    // The callbacks' work: ground contacts by impulse, shots ending on their first overlap.
+    poses.resize(characters.size() + shots.size());
+    for (size_t i = 0; i < characters.size(); ++i) poses[i] = characters[i]->getWorldTransform();
+    for (size_t i = 0; i < shots.size(); ++i)
+      poses[characters.size() + i] = shots[i]->body->getWorldTransform();
     for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
       btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
       if (m->getNumContacts() == 0) continue;
@@ -292,7 +324,11 @@ struct RawScene {
           closest = std::min(closest, m->getContactPoint(j).getDistance());
         if (closest > 0) continue;
         for (const btCollisionObject* o : {a, b})
-          if (o->getUserIndex() == SHOT) static_cast<RawShot*>(o->getUserPointer())->dead = true;
+          if (o->getUserIndex() == SHOT) {
+            RawShot* s = static_cast<RawShot*>(o->getUserPointer());
+            if (!s->dead) ++hitCount;
+            s->dead = true;
+          }
         continue;
       }
       btVector3 impulse(0, 0, 0);
@@ -305,20 +341,33 @@ struct RawScene {
       if (b->getUserIndex() == CHARACTER && impulse.y() < 0)
         grounded[static_cast<size_t>(b->getUserIndex2())] = true;
     }
+    stepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
+  size_t shotsStepped() const { return shots.size(); }
+  int hits() const { return hitCount; }
 };
 
 // ------------------------------------------------------------------------------------ benchmarks
 
+// Per frame: the shots that took part in the physics step and those that hit something, so a run
+// shows that both sides simulated the same scene.
+template <typename Scene>
+void CountShots(benchmark::State& state, const Scene& scene, double stepped, int hitsBefore) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["shots"] = stepped / n;
+  state.counters["hits"] = static_cast<double>(scene.hits() - hitsBefore) / n;
+}
+
 void BM_StepWrapped(benchmark::State& state) {
   EngineScene scene;
   for (int i = 0; i < WARM_UP_STEPS; ++i) scene.Step();
-  double live = 0;
+  const int hits = scene.hits();
+  double stepped = 0;
   for (auto _ : state) {
     scene.Step();
-    live += static_cast<double>(scene.liveShots());
+    stepped += static_cast<double>(scene.shotsStepped());
   }
-  state.counters["projectiles"] = live / static_cast<double>(state.iterations());
+  CountShots(state, scene, stepped, hits);
 }
 BENCHMARK(BM_StepWrapped)->Unit(benchmark::kMicrosecond);
 
@@ -337,18 +386,30 @@ BENCHMARK(BM_PhysicsStepWrapped)->UseManualTime()->Unit(benchmark::kMicrosecond)
 void BM_StepRaw(benchmark::State& state) {
   RawScene scene;
   for (int i = 0; i < WARM_UP_STEPS; ++i) scene.Step();
-  double live = 0;
+  const int hits = scene.hits();
+  double stepped = 0;
   for (auto _ : state) {
     scene.Step();
-    live += static_cast<double>(scene.shots.size());
+    stepped += static_cast<double>(scene.shotsStepped());
   }
-  state.counters["projectiles"] = live / static_cast<double>(state.iterations());
+  CountShots(state, scene, stepped, hits);
 }
 BENCHMARK(BM_StepRaw)->Unit(benchmark::kMicrosecond);
 
+// The raw frames' physics step part (bodies entering, the step, poses out, contacts walked).
+void BM_PhysicsStepRaw(benchmark::State& state) {
+  RawScene scene;
+  for (int i = 0; i < WARM_UP_STEPS; ++i) scene.Step();
+  for (auto _ : state) {
+    scene.Step();
+    state.SetIterationTime(scene.stepSeconds);
+  }
+}
+BENCHMARK(BM_PhysicsStepRaw)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // Both scenes stepped in turn, each frame timed on its own: a loaded machine slows both alike, so the
-// ratio holds where two separate runs minutes apart would not. Reported as the two means and their
-// ratio (counters), and printed with the others.
+// ratio holds where two separate runs minutes apart would not. Reported as the means of the whole
+// frames and of their physics steps with the ratios (counters), and printed with the others.
 void BM_StepAlternated(benchmark::State& state) {
   EngineScene engineScene;
   RawScene rawScene;
@@ -357,8 +418,10 @@ void BM_StepAlternated(benchmark::State& state) {
     rawScene.Step();
   }
   using Clock = std::chrono::steady_clock;
-  double wrapped = 0, raw = 0;
+  const int hitsWrapped = engineScene.hits(), hitsRaw = rawScene.hits();
+  double wrapped = 0, raw = 0, stepWrapped = 0, stepRaw = 0, shotsWrapped = 0, shotsRaw = 0;
   for (auto _ : state) {
+    engineScene.timer.seconds = 0;
     const auto t0 = Clock::now();
     engineScene.Step();
     const auto t1 = Clock::now();
@@ -366,11 +429,22 @@ void BM_StepAlternated(benchmark::State& state) {
     const auto t2 = Clock::now();
     wrapped += std::chrono::duration<double, std::micro>(t1 - t0).count();
     raw += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    stepWrapped += engineScene.timer.seconds * 1e6;
+    stepRaw += rawScene.stepSeconds * 1e6;
+    shotsWrapped += static_cast<double>(engineScene.shotsStepped());
+    shotsRaw += static_cast<double>(rawScene.shotsStepped());
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["wrapped_us"] = wrapped / n;
   state.counters["raw_us"] = raw / n;
   state.counters["ratio"] = raw > 0 ? wrapped / raw : 0;
+  state.counters["step_wrapped_us"] = stepWrapped / n;
+  state.counters["step_raw_us"] = stepRaw / n;
+  state.counters["step_ratio"] = stepRaw > 0 ? stepWrapped / stepRaw : 0;
+  state.counters["shots_wrapped"] = shotsWrapped / n;
+  state.counters["shots_raw"] = shotsRaw / n;
+  state.counters["hits_wrapped"] = static_cast<double>(engineScene.hits() - hitsWrapped) / n;
+  state.counters["hits_raw"] = static_cast<double>(rawScene.hits() - hitsRaw) / n;
 }
 BENCHMARK(BM_StepAlternated)->Unit(benchmark::kMicrosecond);
 
@@ -509,12 +583,19 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio("physics step, callbacks incl.", "BM_Step", 1.15, "BM_PhysicsStepWrapped");
+  reporter.PrintRatio("physics step, callbacks incl.", "BM_PhysicsStep", 1.15);
   reporter.PrintRatio("whole engine frame", "BM_Step", 1.15);
-  if (!reporter.alternated.empty())
+  if (!reporter.alternated.empty()) {
+    auto& a = reporter.alternated;
     std::printf("%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f)\n",
-                "whole frame, alternated", reporter.alternated["wrapped_us"], reporter.alternated["raw_us"],
-                reporter.alternated["ratio"], 1.15);
+                "physics step, alternated", a["step_wrapped_us"], a["step_raw_us"], a["step_ratio"], 1.15);
+    std::printf("%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f)\n",
+                "whole frame, alternated", a["wrapped_us"], a["raw_us"], a["ratio"], 1.15);
+    std::printf("%-28s wrapped %9.1f     raw %9.1f     (shots stepped per frame)\n", "same scene",
+                a["shots_wrapped"], a["shots_raw"]);
+    std::printf("%-28s wrapped %9.2f     raw %9.2f     (shots hitting per frame)\n", "", a["hits_wrapped"],
+                a["hits_raw"]);
+  }
   reporter.PrintRatio("50 sphere overlaps", "BM_Overlaps50", 1.15);
   reporter.PrintRatio("50 rays", "BM_Rays50", 1.15);
   benchmark::Shutdown();
