@@ -42,7 +42,8 @@ struct ColliderProxy {
   BodyState* body = nullptr;  // the body it moves with, if any
   bool isBodyShape = false;   // it is that body's collision shape (else it has its own object)
   bool alive = true;
-  bool settled = false;  // has entered the Bullet world (registration is settled lazily)
+  bool settled = false;    // has entered the Bullet world (registration is settled lazily)
+  uint32_t pairStamp = 0;  // the step stamp of the last pair record made for it
   // What the physics currently uses (compared with the component every step).
   ColliderShape shape;
   Vec3 scale{1, 1, 1};
@@ -60,12 +61,14 @@ struct ColliderProxy {
 // One registered Rigidbody.
 struct BodyState {
   Rigidbody* rb = nullptr;
+  Transform* transform = nullptr;  // its object's, for the body's whole life
   PhysicsWorld::Impl* owner = nullptr;
   size_t index = 0;
   uint32_t id = 0;  // registration order
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btEmptyShape> empty;
   ColliderProxy* shapeProxy = nullptr;
+  Vec3 shapeOffset{0, 0, 0};  // the shape's centre from the object's origin, scaled (kept with the shape)
   std::vector<ColliderProxy*> attached;  // every collider moving with it
   bool inWorld = false;
   bool settled = false;
@@ -113,6 +116,7 @@ struct ContactEvent {
   bool trigger = false;
   Vec3 impulseOnA{0, 0, 0};
   uint32_t firstContact = 0, contactCount = 0;  // in the step's contact buffer, seen from A
+  uint32_t pairIndex = 0;                       // of its record in the pairs, as the step left them
   bool toA = true, toB = true;                  // exits: the sides that heard the enter
 };
 
@@ -140,6 +144,7 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const GameObject*, std::vector<detail::ColliderProxy*>> collidersOf;
   std::unordered_map<const GameObject*, detail::BodyState*> bodyOf;
   std::vector<detail::PairRecord> pairs;  // touching after the last step, by key
+  uint32_t pairsStamp = 0;                // counts the steps that rebuilt `pairs`
   uint32_t ignore[LAYER_COUNT] = {};
   uint32_t nextId = 1;
   uint32_t nextBodyId = 1;
@@ -158,15 +163,20 @@ struct PhysicsWorld::Impl {
   std::vector<detail::ContactEvent> events;
   std::vector<ContactPoint> contacts;
   std::vector<std::unique_ptr<Collision>> collisionPool;
+  std::vector<detail::BodyState*> flushBodies, flushTouched;
+  std::vector<detail::ColliderProxy*> flushColliders;
   size_t sideDepth = 0;
 
   Impl();
   ~Impl();
 
-  // Flags packed into a Bullet object's user index for the broadphase filter (-1: not ours).
+  // Flags packed into a Bullet object's user index and its broadphase proxy's group for the
+  // broadphase filter (-1: pairs with nothing).
   static constexpr int PACK_LAYER = 31, PACK_TRIGGER = 1 << 5, PACK_ATTACHED = 1 << 6,
                        PACK_DYNAMIC_SHAPE = 1 << 7;
   static int Pack(const detail::ColliderProxy& p);
+  // Sets an object's packed flags and body id (0: none), in its broadphase proxy too.
+  static void SetFilter(btCollisionObject& o, int flags, int bodyId);
 
   bool Ignored(int a, int b) const { return (ignore[a & 31] >> (b & 31)) & 1u; }
   bool ShouldPair(const detail::ColliderProxy& a, const detail::ColliderProxy& b) const;

@@ -102,19 +102,29 @@ Transform* RaycastHit::transform() const {
 // ------------------------------------------------------------------------------------ the World
 
 // The broadphase asks for every overlapping pair of boxes each step, so the answer comes from flags
-// packed into the Bullet objects (see Pack) rather than from our proxies; it matches ShouldPair.
+// kept in the broadphase proxies themselves (see Pack and SetFilter) rather than from our proxies or
+// the Bullet objects behind them, which would cost a cache miss per pair; it matches ShouldPair.
 bool PhysicsWorld::Impl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
                                                                 btBroadphaseProxy* p1) const {
-  const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
-  const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-  const int fa = a->getUserIndex(), fb = b->getUserIndex();
+  const int fa = p0->m_collisionFilterGroup, fb = p1->m_collisionFilterGroup;
   if (fa < 0 || fb < 0) return false;
-  const int bodyA = a->getUserIndex2();
-  if (bodyA > 0 && bodyA == b->getUserIndex2()) return false;
+  const int bodyA = p0->m_collisionFilterMask;
+  if (bodyA > 0 && bodyA == p1->m_collisionFilterMask) return false;
   if (impl->Ignored(fa & PACK_LAYER, fb & PACK_LAYER)) return false;
   if (!((fa | fb) & PACK_ATTACHED)) return false;
   if ((fa | fb) & PACK_TRIGGER) return true;
   return ((fa | fb) & PACK_DYNAMIC_SHAPE) != 0;
+}
+
+// Our filter replaces Bullet's group/mask test, so the proxy's group carries the packed flags and its
+// mask the body id; queries filter with their own callbacks and never read them.
+void PhysicsWorld::Impl::SetFilter(btCollisionObject& o, int flags, int bodyId) {
+  o.setUserIndex(flags);
+  o.setUserIndex2(bodyId);
+  if (btBroadphaseProxy* h = o.getBroadphaseHandle()) {
+    h->m_collisionFilterGroup = flags;
+    h->m_collisionFilterMask = bodyId;
+  }
 }
 
 int PhysicsWorld::Impl::Pack(const ColliderProxy& p) {
@@ -238,14 +248,13 @@ void PhysicsWorld::Impl::CreateOwnObject(ColliderProxy& p) {
   p.own = std::make_unique<btCollisionObject>();
   p.own->setCollisionShape(p.btShape.get());
   p.own->setUserPointer(&p);
-  p.own->setUserIndex(Pack(p));
-  p.own->setUserIndex2(p.body ? static_cast<int>(p.body->id) : 0);
+  SetFilter(*p.own, Pack(p), p.body ? static_cast<int>(p.body->id) : 0);
   p.own->setCollisionFlags(OwnFlags(p));
   if (p.body) p.own->setActivationState(DISABLE_DEACTIVATION);
   p.own->setWorldTransform(ToBt(pose.position, pose.rotation));
   p.position = pose.position;
   p.rotation = pose.rotation;
-  dynamics.addCollisionObject(p.own.get(), 1, -1);
+  dynamics.addCollisionObject(p.own.get(), p.own->getUserIndex(), p.own->getUserIndex2());
 }
 
 void PhysicsWorld::Impl::DestroyOwnObject(ColliderProxy& p) {
@@ -256,7 +265,7 @@ void PhysicsWorld::Impl::DestroyOwnObject(ColliderProxy& p) {
 
 void PhysicsWorld::Impl::AddBodyToWorld(BodyState& b) {
   if (b.inWorld) return;
-  dynamics.addRigidBody(b.body.get(), 1, -1);
+  dynamics.addRigidBody(b.body.get(), b.body->getUserIndex(), b.body->getUserIndex2());
   b.inWorld = true;
 }
 
@@ -267,11 +276,10 @@ void PhysicsWorld::Impl::RemoveBodyFromWorld(BodyState& b) {
 }
 
 void PhysicsWorld::Impl::PlaceBodyAtObject(BodyState& b, bool keepVelocity) {
-  const Transform& t = b.rb->transform();
+  const Transform& t = *b.transform;
   const Vec3 pos = t.position();
   const Quat rot = t.rotation();
-  const Vec3 offset = b.shapeProxy ? b.shapeProxy->shape.center * b.shapeProxy->scale : Vec3(0);
-  b.body->setCenterOfMassTransform(ToBt(pos + rot * offset, rot));
+  b.body->setCenterOfMassTransform(ToBt(pos + rot * b.shapeOffset, rot));
   b.objectPosition = pos;
   b.objectRotation = rot;
   if (!keepVelocity || b.kinematic) {
@@ -339,7 +347,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyState& b, bool force) {
     body.setGravity(btVector3(0, 0, 0));
   }
   body.setDamping(damping.For(b.drag, fixedDelta), damping.For(b.angularDrag, fixedDelta));
-  body.setUserIndex(b.shapeProxy ? Pack(*b.shapeProxy) : -1);
+  SetFilter(body, b.shapeProxy ? Pack(*b.shapeProxy) : -1, static_cast<int>(b.id));
   if (structural && wasIn) AddBodyToWorld(b);
 }
 
@@ -369,9 +377,9 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyState& b, bool force) {
     desired->isBodyShape = true;
   }
   b.shapeProxy = desired;
+  b.shapeOffset = desired ? desired->shape.center * desired->scale : Vec3(0);
   b.body->setCollisionShape(desired ? desired->btShape.get() : b.empty.get());
   b.body->setUserPointer(desired);
-  b.body->setUserIndex2(static_cast<int>(b.id));
   ApplyBodySettings(b, true);
   PlaceBodyAtObject(b, true);
   AddBodyToWorld(b);
@@ -385,9 +393,10 @@ void PhysicsWorld::Impl::DetachShape(BodyState& b) {
   RemoveBodyFromWorld(b);
   if (b.shapeProxy) b.shapeProxy->isBodyShape = false;
   b.shapeProxy = nullptr;
+  b.shapeOffset = Vec3(0);
   b.body->setCollisionShape(b.empty.get());
   b.body->setUserPointer(nullptr);
-  b.body->setUserIndex(-1);
+  SetFilter(*b.body, -1, static_cast<int>(b.id));
 }
 
 // ---------------------------------------------------------------------------- registration
@@ -417,6 +426,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   auto owned = std::make_unique<BodyState>();
   BodyState& b = *owned;
   b.rb = &rb;
+  b.transform = &rb.transform();
   b.owner = this;
   b.empty = std::make_unique<btEmptyShape>();
   btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.empty.get());
@@ -440,9 +450,13 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
 
 void PhysicsWorld::Impl::Flush() {
   if (pendingBodies.empty() && pendingColliders.empty()) return;
-  const std::vector<BodyState*> newBodies = std::exchange(pendingBodies, {});
-  const std::vector<ColliderProxy*> newColliders = std::exchange(pendingColliders, {});
-  std::vector<BodyState*> touched;
+  // Nothing here registers more, so the lists can be taken and handed back with their capacity.
+  std::vector<BodyState*>& newBodies = flushBodies;
+  std::vector<ColliderProxy*>& newColliders = flushColliders;
+  std::vector<BodyState*>& touched = flushTouched;
+  newBodies.swap(pendingBodies);
+  newColliders.swap(pendingColliders);
+  touched.clear();
   // A new body takes over the settled colliders under it from whatever they moved with before.
   for (BodyState* b : newBodies) {
     b->settled = true;
@@ -473,6 +487,8 @@ void PhysicsWorld::Impl::Flush() {
     ForEachColliderUnder(b->rb->gameObject(), [&](ColliderProxy& p) {
       if (p.settled && !p.isBodyShape && !p.own) CreateOwnObject(p);
     });
+  newBodies.clear();
+  newColliders.clear();
 }
 
 void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
@@ -592,15 +608,14 @@ void PhysicsWorld::Impl::Sync() {
   }
   for (auto& owned : bodies) {
     BodyState& b = *owned;
-    const Transform& t = b.rb->transform();
+    const Transform& t = *b.transform;
     if (t.position() != b.objectPosition || t.rotation() != b.objectRotation) PlaceBodyAtObject(b, true);
     if (!b.movePosition && !b.moveRotation) continue;
     const Vec3 pos = b.movePosition.value_or(b.objectPosition);
     const Quat rot = b.moveRotation.value_or(b.objectRotation);
     b.movePosition.reset();
     b.moveRotation.reset();
-    const Vec3 offset = b.shapeProxy ? b.shapeProxy->shape.center * b.shapeProxy->scale : Vec3(0);
-    const btTransform target = ToBt(pos + rot * offset, rot);
+    const btTransform target = ToBt(pos + rot * b.shapeOffset, rot);
     if (b.kinematic) {
       // Bullet derives the kinematic velocity from the last pose to this one over the step.
       b.body->setWorldTransform(target);
@@ -609,10 +624,10 @@ void PhysicsWorld::Impl::Sync() {
     }
     b.objectPosition = pos;
     b.objectRotation = rot;
-    b.rb->transform().SetPosition(pos);
-    b.rb->transform().SetRotation(rot);
-    b.objectPosition = b.rb->transform().position();
-    b.objectRotation = b.rb->transform().rotation();
+    b.transform->SetPosition(pos);
+    b.transform->SetRotation(rot);
+    b.objectPosition = b.transform->position();
+    b.objectRotation = b.transform->rotation();
     if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
   }
 }
@@ -622,13 +637,12 @@ void PhysicsWorld::Impl::WriteBack() {
     BodyState& b = *owned;
     if (!b.inWorld || b.kinematic) continue;
     const btTransform& tr = b.body->getWorldTransform();
-    Transform& t = b.rb->transform();
+    Transform& t = *b.transform;
     // A body that does not turn (frozen, or simply still) keeps its exact rotation; reading it back
     // from Bullet's matrix every step would cost time and add rounding noise.
     const bool turning = !b.body->getAngularVelocity().isZero();
     const Quat rot = turning ? glm::normalize(FromBt(tr.getRotation())) : b.objectRotation;
-    const Vec3 offset = b.shapeProxy ? b.shapeProxy->shape.center * b.shapeProxy->scale : Vec3(0);
-    const Vec3 pos = FromBt(tr.getOrigin()) - rot * offset;
+    const Vec3 pos = FromBt(tr.getOrigin()) - rot * b.shapeOffset;
     if (!t.parent()) {
       t.SetLocalPosition(pos);
       if (turning) t.SetLocalRotation(rot);
@@ -717,6 +731,7 @@ void PhysicsWorld::Impl::Dispatch() {
     e.trigger = r.trigger;
     return e;
   };
+  ++pairsStamp;
   size_t i = 0, j = 0;
   while (i < pairs.size() || j < touches.size()) {
     if (j == touches.size() || (i < pairs.size() && pairs[i].key < touches[j].key)) {
@@ -749,8 +764,10 @@ void PhysicsWorld::Impl::Dispatch() {
     e.impulseOnA = t.impulseOnA;
     e.firstContact = t.first;
     e.contactCount = t.count;
+    e.pairIndex = static_cast<uint32_t>(nextPairs.size());
     events.push_back(e);
     nextPairs.push_back(next);
+    t.a->pairStamp = t.b->pairStamp = pairsStamp;
   }
   pairs.swap(nextPairs);
 
@@ -768,8 +785,10 @@ void PhysicsWorld::Impl::Deliver(const ContactEvent& e) {
     return;
   }
   // Earlier callbacks may have removed either collider, and with it the pair: then nothing is said.
+  // The record is where the step put it unless such a removal moved it.
   auto live = [&]() -> PairRecord* {
-    PairRecord* r = FindPair(pairs, e.key);
+    PairRecord* r = e.pairIndex < pairs.size() && pairs[e.pairIndex].key == e.key ? &pairs[e.pairIndex]
+                                                                                  : FindPair(pairs, e.key);
     return r && r->a == e.a && r->b == e.b ? r : nullptr;
   };
   PairRecord* r = live();
@@ -851,6 +870,7 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
 }
 
 void PhysicsWorld::Impl::ExitPairsOf(ColliderProxy* p) {
+  if (p->pairStamp != pairsStamp) return;  // in no pair of the last step
   std::vector<PairRecord> gone;
   std::erase_if(pairs, [&](const PairRecord& r) {
     if (r.a != p && r.b != p) return false;
