@@ -37,10 +37,11 @@ struct BodyState;
 // One registered collider.
 struct ColliderProxy {
   Collider* collider = nullptr;
-  uint32_t id = 0;            // registration order within the World; orders pairs and query results
-  size_t index = 0;           // slot in the registry
-  BodyState* body = nullptr;  // the body it moves with, if any
-  bool isBodyShape = false;   // it is that body's collision shape (else it has its own object)
+  GameObject* gameObject = nullptr;  // the collider's, for its whole life
+  uint32_t id = 0;                   // registration order within the World; orders pairs and query results
+  size_t index = 0;                  // slot in the registry
+  BodyState* body = nullptr;         // the body it moves with, if any
+  bool isBodyShape = false;          // it is that body's collision shape (else it has its own object)
   bool alive = true;
   bool settled = false;    // has entered the Bullet world (registration is settled lazily)
   uint32_t pairStamp = 0;  // the step stamp of the last pair record made for it

@@ -67,6 +67,14 @@ float DampingFor(float drag, float dt) {
   return 1.f - std::pow(1.f / (1.f + dt * drag), 1.f / dt);
 }
 
+// The per-step loops walk one small object graph per body or collider and are bound by memory
+// latency, so each asks for the objects a few iterations ahead before it needs them.
+constexpr size_t AHEAD = 4;
+inline void Fetch(const void* p) {
+  __builtin_prefetch(p);
+  __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+
 // Bodies enter Bullet in registration order whatever their addresses, so runs repeat exactly.
 void SortById(std::vector<BodyState*>& list) {
   std::sort(list.begin(), list.end(), [](const BodyState* x, const BodyState* y) { return x->id < y->id; });
@@ -408,6 +416,7 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
   auto owned = std::make_unique<ColliderProxy>();
   ColliderProxy& p = *owned;
   p.collider = &c;
+  p.gameObject = &c.gameObject();
   p.id = nextId++;
   p.shape = c.shape();
   p.scale = c.transform().lossyScale();
@@ -561,14 +570,23 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 
 void PhysicsWorld::Impl::Sync() {
   Flush();
-  for (auto& b : bodies) {
-    if (!b->inWorld) RebuildBodyShape(*b, true);
-    ApplyBodySettings(*b, false);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (i + 2 * AHEAD < bodies.size()) Fetch(bodies[i + 2 * AHEAD].get());
+    if (i + AHEAD < bodies.size()) Fetch(bodies[i + AHEAD]->rb);
+    BodyState& b = *bodies[i];
+    if (!b.inWorld) RebuildBodyShape(b, true);
+    ApplyBodySettings(b, false);
   }
   for (size_t i = 0; i < colliders.size(); ++i) {
+    if (i + 2 * AHEAD < colliders.size()) Fetch(colliders[i + 2 * AHEAD].get());
+    if (i + AHEAD < colliders.size()) {
+      const ColliderProxy& next = *colliders[i + AHEAD];
+      Fetch(next.collider);
+      Fetch(&next.gameObject->transform());
+    }
     ColliderProxy& p = *colliders[i];
     const Collider& c = *p.collider;
-    const GameObject& object = c.gameObject();
+    const GameObject& object = *p.gameObject;
     const ColliderShape shape = c.shape();
     ColliderPose pose;
     // A body's shape moves with the body: only its scale matters here.
@@ -606,8 +624,9 @@ void PhysicsWorld::Impl::Sync() {
       dynamics.updateSingleAabb(p.own.get());
     }
   }
-  for (auto& owned : bodies) {
-    BodyState& b = *owned;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (i + AHEAD < bodies.size()) Fetch(bodies[i + AHEAD]->transform);
+    BodyState& b = *bodies[i];
     const Transform& t = *b.transform;
     if (t.position() != b.objectPosition || t.rotation() != b.objectRotation) PlaceBodyAtObject(b, true);
     if (!b.movePosition && !b.moveRotation) continue;
@@ -633,8 +652,15 @@ void PhysicsWorld::Impl::Sync() {
 }
 
 void PhysicsWorld::Impl::WriteBack() {
-  for (auto& owned : bodies) {
-    BodyState& b = *owned;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    if (i + 2 * AHEAD < bodies.size()) Fetch(bodies[i + 2 * AHEAD].get());
+    if (i + AHEAD < bodies.size()) {
+      const BodyState& next = *bodies[i + AHEAD];
+      Fetch(next.transform);
+      Fetch(&next.body->getWorldTransform());
+      __builtin_prefetch(&next.body->getAngularVelocity());
+    }
+    BodyState& b = *bodies[i];
     if (!b.inWorld || b.kinematic) continue;
     const btTransform& tr = b.body->getWorldTransform();
     Transform& t = *b.transform;
