@@ -34,53 +34,55 @@ inline btTransform ToBt(const Vec3& p, const Quat& q) {
 
 struct BodyState;
 
-// One registered collider.
+// One registered collider. What every physics step reads comes first, so it spans few cache lines.
 struct ColliderProxy {
   Collider* collider = nullptr;
   GameObject* gameObject = nullptr;  // the collider's, for its whole life
-  uint32_t id = 0;                   // registration order within the World; orders pairs and query results
-  size_t index = 0;                  // slot in the registry
-  BodyState* body = nullptr;         // the body it moves with, if any
   bool isBodyShape = false;          // it is that body's collision shape (else it has its own object)
-  bool alive = true;
-  bool settled = false;    // has entered the Bullet world (registration is settled lazily)
-  uint32_t pairStamp = 0;  // the step stamp of the last pair record made for it
   // What the physics currently uses (compared with the component every step).
-  ColliderShape shape;
-  Vec3 scale{1, 1, 1};
-  int layer = 0;
   bool trigger = false;
-  Vec3 position{0, 0, 0};
-  Quat rotation{1, 0, 0, 0};
-  std::unique_ptr<btCollisionShape> btShape;
+  int layer = 0;
+  Vec3 scale{1, 1, 1};
+  ColliderShape shape;
+  std::unique_ptr<btCollisionShape> btShape;  // declared before the objects using it, so it outlives them
   std::unique_ptr<btTriangleMesh> btMesh;
   std::unique_ptr<btCollisionObject> own;  // present when not a body's shape
+  Vec3 position{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
+
+  uint32_t id = 0;            // registration order within the World; orders pairs and query results
+  uint32_t pairStamp = 0;     // the step stamp of the last pair record made for it
+  size_t index = 0;           // slot in the registry
+  BodyState* body = nullptr;  // the body it moves with, if any
+  bool alive = true;
+  bool settled = false;  // has entered the Bullet world (registration is settled lazily)
 
   btCollisionObject* object() const;
 };
 
-// One registered Rigidbody.
+// One registered Rigidbody. What every physics step reads comes first, so it spans few cache lines.
 struct BodyState {
   Rigidbody* rb = nullptr;
-  Transform* transform = nullptr;  // its object's, for the body's whole life
-  PhysicsWorld::Impl* owner = nullptr;
-  size_t index = 0;
-  uint32_t id = 0;  // registration order
+  Transform* transform = nullptr;       // its object's, for the body's whole life
+  std::unique_ptr<btEmptyShape> empty;  // its shape while it has no collider; outlives the body
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btEmptyShape> empty;
-  ColliderProxy* shapeProxy = nullptr;
   Vec3 shapeOffset{0, 0, 0};  // the shape's centre from the object's origin, scaled (kept with the shape)
-  std::vector<ColliderProxy*> attached;  // every collider moving with it
   bool inWorld = false;
-  bool settled = false;
   // Settings in force.
-  float mass = 1, drag = 0, angularDrag = 0, dampingStep = 0;
   bool kinematic = false, gravity = true, freezeX = false, freezeY = false, freezeZ = false;
+  float mass = 1, drag = 0, angularDrag = 0, dampingStep = 0;
   // The object's pose as last written or read, so code that moves the transform is noticed.
   Vec3 objectPosition{0, 0, 0};
   Quat objectRotation{1, 0, 0, 0};
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
+
+  PhysicsWorld::Impl* owner = nullptr;
+  size_t index = 0;
+  uint32_t id = 0;  // registration order
+  bool settled = false;
+  ColliderProxy* shapeProxy = nullptr;
+  std::vector<ColliderProxy*> attached;  // every collider moving with it
 
   bool dynamic() const { return !kinematic; }
 };
@@ -180,7 +182,8 @@ struct PhysicsWorld::Impl {
   static void SetFilter(btCollisionObject& o, int flags, int bodyId);
 
   bool Ignored(int a, int b) const { return (ignore[a & 31] >> (b & 31)) & 1u; }
-  bool ShouldPair(const detail::ColliderProxy& a, const detail::ColliderProxy& b) const;
+  // Whether objects with these flags and body ids (see SetFilter) may touch.
+  bool Pairs(int flagsA, int bodyA, int flagsB, int bodyB) const;
 
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);

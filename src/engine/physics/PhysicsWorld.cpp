@@ -111,17 +111,22 @@ Transform* RaycastHit::transform() const {
 
 // The broadphase asks for every overlapping pair of boxes each step, so the answer comes from flags
 // kept in the broadphase proxies themselves (see Pack and SetFilter) rather than from our proxies or
-// the Bullet objects behind them, which would cost a cache miss per pair; it matches ShouldPair.
+// the Bullet objects behind them, which would cost a cache miss per pair.
 bool PhysicsWorld::Impl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0,
                                                                 btBroadphaseProxy* p1) const {
-  const int fa = p0->m_collisionFilterGroup, fb = p1->m_collisionFilterGroup;
-  if (fa < 0 || fb < 0) return false;
-  const int bodyA = p0->m_collisionFilterMask;
-  if (bodyA > 0 && bodyA == p1->m_collisionFilterMask) return false;
-  if (impl->Ignored(fa & PACK_LAYER, fb & PACK_LAYER)) return false;
-  if (!((fa | fb) & PACK_ATTACHED)) return false;
-  if ((fa | fb) & PACK_TRIGGER) return true;
-  return ((fa | fb) & PACK_DYNAMIC_SHAPE) != 0;
+  return impl->Pairs(p0->m_collisionFilterGroup, p0->m_collisionFilterMask, p1->m_collisionFilterGroup,
+                     p1->m_collisionFilterMask);
+}
+
+// Two colliders meet unless they move with the same body, their layers ignore each other, both are
+// static, or neither is a trigger nor a dynamic body's shape; told from their packed flags.
+bool PhysicsWorld::Impl::Pairs(int flagsA, int bodyA, int flagsB, int bodyB) const {
+  if (flagsA < 0 || flagsB < 0) return false;
+  if (bodyA > 0 && bodyA == bodyB) return false;
+  if (Ignored(flagsA & PACK_LAYER, flagsB & PACK_LAYER)) return false;
+  if (!((flagsA | flagsB) & PACK_ATTACHED)) return false;
+  if ((flagsA | flagsB) & PACK_TRIGGER) return true;
+  return ((flagsA | flagsB) & PACK_DYNAMIC_SHAPE) != 0;
 }
 
 // Our filter replaces Bullet's group/mask test, so the proxy's group carries the packed flags and its
@@ -159,16 +164,6 @@ PhysicsWorld::Impl::~Impl() {
       if (p->own) dynamics.removeCollisionObject(p->own.get());
       if (p->alive) p->collider->proxy_ = nullptr;
     }
-}
-
-bool PhysicsWorld::Impl::ShouldPair(const ColliderProxy& a, const ColliderProxy& b) const {
-  if (!a.alive || !b.alive) return false;
-  if (a.body && a.body == b.body) return false;
-  if (Ignored(a.layer, b.layer)) return false;
-  if (!a.body && !b.body) return false;  // two static colliders never meet
-  if (a.trigger || b.trigger) return true;
-  auto dynamicShape = [](const ColliderProxy& p) { return p.isBodyShape && p.body->dynamic(); };
-  return dynamicShape(a) || dynamicShape(b);
 }
 
 BodyState* PhysicsWorld::Impl::FindBody(const Collider& c) const {
@@ -299,13 +294,13 @@ void PhysicsWorld::Impl::PlaceBodyAtObject(BodyState& b, bool keepVelocity) {
 
 void PhysicsWorld::Impl::ApplyBodySettings(BodyState& b, bool force) {
   const Rigidbody& rb = *b.rb;
-  const bool trigger = b.shapeProxy && b.shapeProxy->trigger;
   const bool structural = force || rb.mass != b.mass || rb.isKinematic != b.kinematic ||
                           rb.freezeRotationX != b.freezeX || rb.freezeRotationY != b.freezeY ||
                           rb.freezeRotationZ != b.freezeZ;
   const bool other = rb.useGravity != b.gravity || rb.drag != b.drag || rb.angularDrag != b.angularDrag ||
                      b.dampingStep != fixedDelta;
   if (!structural && !other) return;
+  const bool trigger = b.shapeProxy && b.shapeProxy->trigger;
   btRigidBody& body = *b.body;
   const bool wasIn = b.inWorld;
   if (structural) {
@@ -701,9 +696,13 @@ void PhysicsWorld::Impl::Dispatch() {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int n = m->getNumContacts();
     if (n == 0) continue;
-    ColliderProxy* p0 = ProxyOf(m->getBody0());
-    ColliderProxy* p1 = ProxyOf(m->getBody1());
-    if (!p0 || !p1 || !ShouldPair(*p0, *p1)) continue;
+    // The Bullet objects are fresh from the step; their flags answer before our proxies are read.
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    if (!Pairs(o0->getUserIndex(), o0->getUserIndex2(), o1->getUserIndex(), o1->getUserIndex2())) continue;
+    ColliderProxy* p0 = ProxyOf(o0);
+    ColliderProxy* p1 = ProxyOf(o1);
+    if (!p0 || !p1 || !p0->alive || !p1->alive) continue;
     const bool flip = p0->id > p1->id;
     ColliderProxy* a = flip ? p1 : p0;
     ColliderProxy* b = flip ? p0 : p1;
@@ -837,7 +836,8 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
   using Kind = ContactEvent::Kind;
   GameObject* targets[2] = {&self->gameObject(), nullptr};
   BodyState* selfBody = selfProxy->alive ? selfProxy->body : nullptr;
-  if (selfBody && &selfBody->rb->gameObject() != targets[0]) targets[1] = &selfBody->rb->gameObject();
+  if (selfBody && &selfBody->transform->gameObject() != targets[0])
+    targets[1] = &selfBody->transform->gameObject();
 
   // One reusable Collision per nesting level (a callback may end other pairs while it runs).
   if (collisionPool.size() <= sideDepth) collisionPool.push_back(std::make_unique<Collision>());

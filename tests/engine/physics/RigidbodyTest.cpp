@@ -266,3 +266,89 @@ TEST_F(PhysicsTest, InstantiateClonesColliderAndBodyFields) {
 }
 
 }  // namespace physics_test
+
+namespace physics_test {
+
+// The body's pose is its shape's pose less the shape's centre (scaled): when the centre, the scale
+// or the collider that is the shape changes, the object must settle where the new shape rests.
+TEST_F(PhysicsTest, BodyPoseFollowsItsShapesCentreScaleAndReplacement) {
+  struct Case {
+    const char* what;
+    void (*change)(engine::GameObject*);
+    float restingY;  // of the object, the floor top being y = 0
+  };
+  const Case cases[] = {
+      {"centre raised",
+       [](engine::GameObject* o) { o->GetComponent<engine::SphereCollider>()->center.y = 2; }, 0.5f - 2.f},
+      {"scaled twice", [](engine::GameObject* o) { o->transform().SetLocalScale(Vec3(2)); }, 1.f - 2.f},
+      {"shape disabled, the next collider takes over",
+       [](engine::GameObject* o) { o->GetComponent<engine::SphereCollider>()->SetEnabled(false); },
+       0.25f - 0.5f},
+      {"nothing", [](engine::GameObject*) {}, 0.5f - 1.f},
+  };
+  Floor();
+  std::vector<engine::GameObject*> balls;
+  float x = -15;
+  for (const Case& c : cases) {
+    engine::World::ConstructionScope build(world);
+    auto* o = Object(c.what, Vec3(x, 0, 0));
+    x += 6;
+    auto* shape = o->AddComponent<engine::SphereCollider>();
+    shape->center = Vec3(0, 1, 0);
+    auto* second = o->AddComponent<engine::SphereCollider>();  // moves with the body, not its shape
+    second->radius = 0.25f;
+    second->center = Vec3(0, 0.5f, 0);
+    o->AddComponent<engine::Rigidbody>()->SetFreezeRotation(true);
+    balls.push_back(o);
+  }
+  Steps(60);
+  for (auto* o : balls) ASSERT_NEAR(o->transform().position().y, -0.5f, 0.05) << o->name();
+  for (size_t i = 0; i < balls.size(); ++i) cases[i].change(balls[i]);
+  Steps(100);
+  for (size_t i = 0; i < balls.size(); ++i) {
+    EXPECT_NEAR(balls[i]->transform().position().y, cases[i].restingY, 0.05) << cases[i].what;
+    EXPECT_NEAR(Body(balls[i])->velocity().y, 0, 0.05) << cases[i].what;
+  }
+}
+
+// New contacts after a body's settings change, whether the change re-enters it into the world or
+// not: each ball is moved over a pad it has never touched and must land on it.
+TEST_F(PhysicsTest, BodyMeetsNewCollidersAfterItsSettingsChange) {
+  struct Case {
+    const char* what;
+    void (*change)(engine::Rigidbody*);
+  };
+  const Case cases[] = {
+      {"drag", [](engine::Rigidbody* rb) { rb->drag = 0.5f; }},
+      {"gravity off and on", [](engine::Rigidbody* rb) { rb->useGravity = false; }},
+      {"mass", [](engine::Rigidbody* rb) { rb->mass = 3; }},
+      {"rotation frozen", [](engine::Rigidbody* rb) { rb->SetFreezeRotation(true); }},
+      {"kinematic and back", [](engine::Rigidbody* rb) { rb->isKinematic = true; }},
+  };
+  Floor();
+  std::vector<engine::GameObject*> balls, pads;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const float x = -15.f + 6.f * static_cast<float>(i);
+    balls.push_back(Sphere(cases[i].what, Vec3(x, 0.5f, 0), 0.5f, true));
+    pads.push_back(StaticBox(std::string("Pad ") + cases[i].what, Vec3(x, -0.5f, 30), Vec3(2, 1, 2)));
+  }
+  Steps(10);
+  for (size_t i = 0; i < balls.size(); ++i) cases[i].change(Body(balls[i]));
+  Steps(2);
+  for (auto* ball : balls) {
+    Body(ball)->useGravity = true;
+    Body(ball)->isKinematic = false;
+  }
+  Steps(2);
+  for (auto* ball : balls) {
+    Log(ball);
+    Body(ball)->SetPosition(ball->transform().position() + Vec3(0, 0.2f, 30));
+  }
+  Steps(50);
+  for (size_t i = 0; i < balls.size(); ++i) {
+    EXPECT_NEAR(balls[i]->transform().position().y, 0.5f, 0.05) << cases[i].what;
+    EXPECT_EQ(Log(balls[i])->Count("CollisionEnter " + pads[i]->name()), 1u) << cases[i].what;
+  }
+}
+
+}  // namespace physics_test

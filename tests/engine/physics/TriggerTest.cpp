@@ -223,3 +223,67 @@ TEST_F(PhysicsTest, CallbacksThatDeactivateOthersMidStepKeepEveryPairConsistent)
 }
 
 }  // namespace physics_test
+
+namespace physics_test {
+
+// A callback that ends pairs already heard this step (earlier in the step's order, or the very pair
+// being delivered) must not cost any later pair its enter, nor give any pair a second one.
+TEST_F(PhysicsTest, CallbacksThatEndEarlierPairsMidStepLeaveLaterPairsWhole) {
+  struct Case {
+    int on;                 // the ball whose enter the volume hears when it acts
+    std::vector<int> gone;  // the balls it then switches off
+  };
+  const Case cases[] = {{1, {0}}, {2, {0, 1}}, {3, {3}}, {4, {0, 2}}};
+  for (const Case& c : cases) {
+    engine::World w;
+    engine::WorldScope s(w);
+    engine::GameObject* volume;
+    std::vector<engine::GameObject*> balls;
+    {
+      engine::World::ConstructionScope build(w);
+      volume = w.CreateObject("Volume");
+      auto* box = volume->AddComponent<engine::BoxCollider>();
+      box->size = Vec3(8, 8, 8);
+      box->isTrigger = true;
+      for (int i = 0; i < 5; ++i) {
+        auto* b = w.CreateObject("Ball" + std::to_string(i));
+        b->transform().SetPosition(Vec3(static_cast<float>(i) - 2, 0, 0));
+        b->AddComponent<engine::SphereCollider>()->radius = 0.4f;
+        b->AddComponent<engine::Rigidbody>()->useGravity = false;
+        balls.push_back(b);
+      }
+    }
+    struct Switcher : engine::Component {
+      const Case* c;
+      std::vector<engine::GameObject*>* balls;
+      bool done = false;
+      void OnTriggerEnter(engine::Collider& other) override {
+        if (done || &other.gameObject() != (*balls)[static_cast<size_t>(c->on)]) return;
+        done = true;
+        for (int g : c->gone) (*balls)[static_cast<size_t>(g)]->SetActive(false);
+      }
+    };
+    auto* switcher = volume->AddComponent<Switcher>();
+    switcher->c = &c;
+    switcher->balls = &balls;
+    ContactLog* log = volume->AddComponent<ContactLog>();
+    std::vector<ContactLog*> ballLogs;
+    for (auto* b : balls) ballLogs.push_back(b->AddComponent<ContactLog>());
+    for (int i = 0; i < 3; ++i) w.Step(0.02);
+    for (int i = 0; i < 5; ++i) {
+      const std::string name = "Ball" + std::to_string(i);
+      const bool gone = std::find(c.gone.begin(), c.gone.end(), i) != c.gone.end();
+      EXPECT_EQ(log->Count("TriggerEnter " + name), 1u) << "case " << c.on << ", " << name;
+      EXPECT_EQ(log->Count("TriggerExit " + name), gone ? 1u : 0u) << "case " << c.on << ", " << name;
+      EXPECT_EQ(log->Count("TriggerStay " + name), gone ? 0u : 2u) << "case " << c.on << ", " << name;
+      // The ball's own side hears its enter unless it was switched off before its turn came.
+      const size_t ballEnters = ballLogs[static_cast<size_t>(i)]->Count("TriggerEnter Volume");
+      if (gone)
+        EXPECT_LE(ballEnters, 1u) << "case " << c.on << ", " << name;
+      else
+        EXPECT_EQ(ballEnters, 1u) << "case " << c.on << ", " << name;
+    }
+  }
+}
+
+}  // namespace physics_test
