@@ -8,7 +8,8 @@
 //
 // AllRPC runs it on every member, the sender included; OthersRPC on every member but the sender;
 // MasterRPC on the current master client (possibly the sender); TargetRPC on exactly one member. No
-// call is kept for members who join later. A missing view or handler is logged and nothing is sent.
+// call is kept for members who join later. A missing view or handler is logged and nothing is sent;
+// outside a room nothing is sent either (there is nobody to hear it).
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -17,6 +18,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/network/NetworkService.h"
+#include "engine/network/RpcRegistry.h"
 #include "game/data/CharacterStats.h"
 
 // CharacterStats travels as a remote-call parameter (custom type code 0, RegisterCharacterStatsType).
@@ -41,8 +43,16 @@ void SendRpc(engine::NetworkView* view, void (C::*handler)(P...), engine::RpcTar
     engine::Log::Error("[NetworkViewExt] remote call on view {} without a handler", view->ViewId());
     return;
   }
-  engine::NetworkService::Get(view->world())
-      .SendRpc(*view, handler, target, actor, std::forward<A>(params)...);
+  engine::NetworkService& net = engine::NetworkService::Get(view->world());
+  if (!net.InRoom()) {
+    // Out of any room (the frames between leaving one and the menu loading) there is nobody to tell:
+    // expected, not a fault.
+    const engine::RpcHandler* entry = engine::RpcRegistry::FindMethod(handler);
+    engine::Log::Debug("[NetworkViewExt] {} on view {} goes nowhere: not in a room",
+                       entry ? entry->name() : std::string("a remote call"), view->ViewId());
+    return;
+  }
+  net.SendRpc(*view, handler, target, actor, std::forward<A>(params)...);
 }
 
 }  // namespace detail

@@ -99,6 +99,18 @@ TEST(NetworkViewExt, AMissingViewOrHandlerSendsNothing) {
   EXPECT_EQ(r->nothing, 0);
 }
 
+TEST(NetworkViewExt, OutsideARoomACallGoesNowhereWithoutAnError) {
+  engine::World w;
+  ExtReceiver* r = AddReceiver(w);
+  engine::LogCapture log;
+  game::AllRPC(r->GetComponent<engine::NetworkView>(), &ExtReceiver::RpcNothing);
+  game::MasterRPC(r->GetComponent<engine::NetworkView>(), &ExtReceiver::RpcNothing);
+  w.Step(0.02);
+  EXPECT_EQ(r->nothing, 0);
+  EXPECT_FALSE(log.Contains("not sent")) << "leaving a room mid-frame is no fault";
+  for (const auto& line : log.Lines()) EXPECT_LT(line.level, engine::LogLevel::Warning) << line.text;
+}
+
 // Three clients on the real service, for the calls that cross it.
 struct Served : ::testing::Test {
   std::unique_ptr<roomnet::Server> server;
