@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace roomnet::detail {
 namespace {
@@ -97,7 +98,17 @@ SocketBatch::SocketBatch()
       receiveVectors(RECEIVE_SLOTS),
       receiveAddresses(RECEIVE_SLOTS) {}
 
+namespace {
+uint64_t SteadyNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+}  // namespace
+
 void SocketBatch::FlushSends() {
+  if (sendCount == 0) return;
+  const uint64_t start = SteadyNanos();
   size_t done = 0;
   while (done < sendCount) {
     mmsghdr headers[SEND_SLOTS];
@@ -123,6 +134,7 @@ void SocketBatch::FlushSends() {
     done += static_cast<size_t>(sent);
   }
   sendCount = 0;
+  sendNanos += SteadyNanos() - start;
 }
 
 BatchScope::BatchScope(SocketBatch& batch) : previous_(t_active) {

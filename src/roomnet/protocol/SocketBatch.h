@@ -37,6 +37,7 @@ struct SocketBatch {
 
   uint64_t sendCalls = 0, datagramsSent = 0, datagramsDropped = 0, receiveCalls = 0;
   uint64_t datagramsSkipped = 0;  // read but unusable: empty or too big
+  uint64_t sendNanos = 0;         // steady-clock time spent in the system calls that send
 
   bool HasUnread() const { return receiveNext < receiveCount; }
   void FlushSends();

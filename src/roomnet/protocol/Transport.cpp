@@ -232,6 +232,7 @@ void Transport::SendNow(PeerState& state, Channel channel, std::vector<uint8_t>&
 }
 
 void Transport::SendReliable(PeerId id, PeerState& state, std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return;
   const size_t window = options_.maxHandedBytesPerPeer;
   // One packet always goes, however big, so that a peer's traffic never stops for good.
   if (window == 0 ||
@@ -264,7 +265,33 @@ size_t Transport::PumpPaced() {
   return sent;
 }
 
+namespace {
+// Empties a bundle that has been sent, keeping its buffer for the peer's next one unless a message
+// bigger than a bundle made it grow.
+void Reuse(std::vector<uint8_t>& bundle, size_t limit) {
+  if (bundle.capacity() > 2 * limit)
+    std::vector<uint8_t>().swap(bundle);
+  else
+    bundle.clear();
+}
+}  // namespace
+
 void Transport::MovePending(PeerId id, PeerState& state, bool bypassDelay) {
+  const FaultConfig& f = options_.faults;
+  if (bypassDelay || (f.delayMs == 0 && f.jitterMs == 0)) {
+    // ENet copies what it is handed, so each bundle is sent from where it was gathered: a busy server
+    // allocates nothing per peer and flush. Full bundles queued earlier leave first.
+    for (auto& bytes : state.readyReliable) SendReliable(id, state, bytes);
+    SendReliable(id, state, state.reliable);
+    Reuse(state.reliable, RELIABLE_BUNDLE_BYTES);
+    for (auto& bytes : state.readyUnreliable) SendNow(state, Channel::Unreliable, bytes);
+    SendNow(state, Channel::Unreliable, state.unreliable);
+    Reuse(state.unreliable, UNRELIABLE_BUNDLE_BYTES);
+    state.readyReliable.clear();
+    state.readyUnreliable.clear();
+    state.dirty = false;
+    return;
+  }
   if (!state.reliable.empty()) {
     state.readyReliable.push_back(std::move(state.reliable));
     state.reliable.clear();
@@ -273,24 +300,15 @@ void Transport::MovePending(PeerId id, PeerState& state, bool bypassDelay) {
     state.readyUnreliable.push_back(std::move(state.unreliable));
     state.unreliable.clear();
   }
-  const FaultConfig& f = options_.faults;
-  const bool delay = !bypassDelay && (f.delayMs > 0 || f.jitterMs > 0);
-  const uint64_t now = delay ? NowMs() : 0;
+  // Faults delay the bundles: they wait in the delay line.
+  const uint64_t now = NowMs();
   for (auto& bytes : state.readyReliable) {
-    if (delay) {
-      delayedReliable_.push_back(Delayed{now + f.delayMs, id, Channel::Reliable, std::move(bytes)});
-    } else {
-      SendReliable(id, state, bytes);
-    }
+    delayedReliable_.push_back(Delayed{now + f.delayMs, id, Channel::Reliable, std::move(bytes)});
   }
   for (auto& bytes : state.readyUnreliable) {
-    if (delay) {
-      uint32_t jitter = f.jitterMs ? std::uniform_int_distribution<uint32_t>(0, f.jitterMs)(random_) : 0;
-      delayedUnreliable_.push_back(
-          Delayed{now + f.delayMs + jitter, id, Channel::Unreliable, std::move(bytes)});
-    } else {
-      SendNow(state, Channel::Unreliable, bytes);
-    }
+    uint32_t jitter = f.jitterMs ? std::uniform_int_distribution<uint32_t>(0, f.jitterMs)(random_) : 0;
+    delayedUnreliable_.push_back(
+        Delayed{now + f.delayMs + jitter, id, Channel::Unreliable, std::move(bytes)});
   }
   state.readyReliable.clear();
   state.readyUnreliable.clear();
@@ -614,6 +632,7 @@ TransportStats Transport::Stats() const {
   TransportStats s = stats_;
   s.sendCalls = batch_->sendCalls;
   s.datagramsSent = batch_->datagramsSent;
+  s.sendMicros = batch_->sendNanos / 1000;
   s.sendDrops = batch_->datagramsDropped;
   s.datagramsSkipped = batch_->datagramsSkipped;
   return s;

@@ -66,6 +66,7 @@ struct TransportStats {
   uint64_t cycles = 0;            // network cycles (each visits every peer twice)
   uint64_t sendCalls = 0;         // system calls that sent datagrams (each carries a batch)
   uint64_t datagramsSent = 0;
+  uint64_t sendMicros = 0;         // wall time in those system calls
   uint64_t sendDrops = 0;          // datagrams the kernel refused for a full send buffer
   uint64_t datagramsSkipped = 0;   // read but unusable (empty, too big)
   uint64_t connectsRefused = 0;    // connection requests beyond the per-address limits
