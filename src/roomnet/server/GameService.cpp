@@ -369,9 +369,14 @@ void GameService::Report(Room& room) {
 }
 
 void GameService::Tick() {
-  std::erase_if(tickets_, [this](const auto& entry) { return entry.second.expiresMs < core_.now; });
   if (core_.now >= nextTrimMs_) {
     nextTrimMs_ = core_.now + TRIM_INTERVAL_MS;
+    // Every use checks a ticket's time itself; these sweeps only free memory, so they run once a
+    // second rather than on every tick over a ticket per player.
+    std::erase_if(tickets_, [this](const auto& entry) { return entry.second.expiresMs < core_.now; });
+    std::erase_if(rejoinTickets_, [this](const auto& entry) {
+      return entry.second.dead && entry.second.forgetMs < core_.now;
+    });
     std::erase_if(passwordAttempts_, [this](const auto& e) {
       return e.second.blockedUntilMs <= core_.now && core_.now - e.second.lastWrongMs > ATTEMPTS_FORGOTTEN_MS;
     });
@@ -382,8 +387,6 @@ void GameService::Tick() {
       malloc_trim(0);
     }
   }
-  std::erase_if(rejoinTickets_,
-                [this](const auto& entry) { return entry.second.dead && entry.second.forgetMs < core_.now; });
   for (auto it = rooms_.begin(); it != rooms_.end();) {
     auto next = std::next(it);
     Room& room = *it->second;

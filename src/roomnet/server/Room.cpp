@@ -91,9 +91,20 @@ void Room::BroadcastMessage(const M& message, int32_t exceptActor) {
   Broadcast(shared_, M::CHANNEL, exceptActor);
 }
 
+const std::vector<Room::Recipient>& Room::Recipients() const {
+  if (recipientsStale_) {
+    recipients_.clear();
+    for (const auto& [actor, member] : members_) {
+      if (!member.inactive) recipients_.push_back(Recipient{actor, member.peer});
+    }
+    recipientsStale_ = false;
+  }
+  return recipients_;
+}
+
 void Room::Broadcast(std::span<const uint8_t> bytes, Channel channel, int32_t exceptActor) {
-  for (const auto& [actor, member] : members_) {
-    if (actor != exceptActor && !member.inactive) core_.transport.Queue(member.peer, channel, bytes);
+  for (const Recipient& r : Recipients()) {
+    if (r.actor != exceptActor) core_.transport.Queue(r.peer, channel, bytes);
   }
 }
 
@@ -125,6 +136,7 @@ void Room::Join(Connection& c, const Table& playerProperties, bool created) {
   // Nobody else is there to lead while every other member is away.
   if (members_.empty() || !HasActiveMembers()) masterActor_ = actor;
   members_[actor] = member;
+  MembersChanged();
   lobbyChanged_ = true;
   SendSnapshot(c, created);
   for (const auto& [otherActor, other] : members_) {
@@ -178,6 +190,7 @@ void Room::RemoveMember(int32_t actor) {
   auto it = members_.find(actor);
   if (it == members_.end()) return;
   members_.erase(it);
+  MembersChanged();
   lobbyChanged_ = true;
 
   // A member's own objects leave with it; room objects stay and follow the master client.
@@ -241,7 +254,9 @@ void Room::Deactivate(Connection& c) {
   c.actor = 0;
   it->second.inactive = true;
   it->second.peer = 0;
+  MembersChanged();
   it->second.inactiveUntilMs = core_.now + rejoinGraceMs_;
+  nextExpiryMs_ = std::min(nextExpiryMs_, it->second.inactiveUntilMs);
   MemberActivity away;
   away.actor = actor;
   away.active = false;
@@ -258,6 +273,7 @@ void Room::Reactivate(Connection& c, int32_t actor) {
   const bool wasInactive = member.inactive;
   member.inactive = false;
   member.peer = c.peer;
+  MembersChanged();
   member.inactiveUntilMs = 0;
   c.roomName = name_;
   c.room = this;
@@ -275,8 +291,13 @@ void Room::Reactivate(Connection& c, int32_t actor) {
 
 std::vector<int32_t> Room::ExpiredInactive(uint64_t now) const {
   std::vector<int32_t> out;
+  // Asked on every tick of every room: most of the time nobody's grace period can have ended.
+  if (now < nextExpiryMs_) return out;
+  nextExpiryMs_ = UINT64_MAX;
   for (const auto& [actor, member] : members_) {
-    if (member.inactive && member.inactiveUntilMs <= now) out.push_back(actor);
+    if (!member.inactive) continue;
+    nextExpiryMs_ = std::min(nextExpiryMs_, member.inactiveUntilMs);
+    if (member.inactiveUntilMs <= now) out.push_back(actor);
   }
   return out;
 }
@@ -384,11 +405,13 @@ void Room::Handle(Connection& c, const Rpc& m) {
   };
   switch (static_cast<RpcTargetCode>(m.target)) {
     case RpcTargetCode::All:
-      for (const auto& [actor, member] : members_) deliver(actor);
-      break;
     case RpcTargetCode::Others:
-      for (const auto& [actor, member] : members_) {
-        if (actor != c.actor) deliver(actor);
+      // Straight to the members who are here, without looking each up.
+      for (const Recipient& r : Recipients()) {
+        if (r.actor == c.actor && (skipSender || m.target == static_cast<uint8_t>(RpcTargetCode::Others)))
+          continue;
+        core_.transport.Queue(r.peer, Channel::Reliable, shared_);
+        ++core_.stats.rpcsRelayed;
       }
       break;
     case RpcTargetCode::MasterClient:
@@ -483,9 +506,9 @@ void Room::Handle(Connection& c, const Stream& m, std::span<const uint8_t> raw) 
     allowed = m.viewId > 0 && m.viewId < VIEW_IDS_PER_ACTOR && IsMaster(c);
   }
   if (!allowed) return;
-  for (const auto& [actor, member] : members_) {
-    if (actor == c.actor || member.inactive) continue;
-    core_.transport.Queue(member.peer, Channel::Unreliable, raw);
+  for (const Recipient& r : Recipients()) {
+    if (r.actor == c.actor) continue;
+    core_.transport.Queue(r.peer, Channel::Unreliable, raw);
     ++core_.stats.streamsRelayed;
   }
 }

@@ -76,7 +76,7 @@ class Room {
   // A member whose slot is kept takes it back over c (a new connection of the same user): c gets the
   // room as a late joiner would, under the member's own actor number.
   void Reactivate(Connection& c, int32_t actor);
-  // Members whose grace period is over, in actor order.
+  // Members whose grace period is over, in actor order. The caller removes them.
   std::vector<int32_t> ExpiredInactive(uint64_t now) const;
   // The normal leave of a member, by actor (objects destroyed, others told, master handed over).
   void RemoveMember(int32_t actor);
@@ -101,6 +101,14 @@ class Room {
   bool IsMaster(const Connection& c) const { return c.actor == masterActor_; }
   RoomMember MemberMessage(const Member& m, bool entered, int32_t forActor) const;
   void Broadcast(std::span<const uint8_t> bytes, Channel channel, int32_t exceptActor);
+  struct Recipient {
+    int32_t actor;
+    PeerId peer;
+  };
+  // The members who are here, in actor order: what every relayed message walks.
+  const std::vector<Recipient>& Recipients() const;
+  // Every change to who is a member, or who is here, calls this.
+  void MembersChanged() { recipientsStale_ = true; }
   template <class M>
   void BroadcastMessage(const M& message, int32_t exceptActor);
   void SetMaster(int32_t actor);
@@ -124,6 +132,10 @@ class Room {
   int32_t masterActor_ = 0;
   std::string level_;
   uint32_t rejoinGraceMs_ = 0;
+  // No inactive member's grace period ends before this (a bound: those back or gone may still count).
+  mutable uint64_t nextExpiryMs_ = UINT64_MAX;
+  mutable std::vector<Recipient> recipients_;
+  mutable bool recipientsStale_ = true;
   bool lobbyChanged_ = true;
   std::vector<uint8_t> shared_;
 };
