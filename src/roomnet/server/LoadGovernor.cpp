@@ -38,7 +38,7 @@ bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs, uint64_t sendUs) 
   const bool sending = sendShare_ >= MIN_SEND_SHARE;
   if (load_ > WIDEN_ABOVE && sending) {
     intervalMs_ = std::min(maxMs_, std::max(intervalMs_ + 1, intervalMs_ * 5 / 4));
-  } else if ((load_ < NARROW_BELOW || !sending) && intervalMs_ > minMs_) {
+  } else if ((load_ < NARROW_BELOW || (!sending && load_ < SATURATED)) && intervalMs_ > minMs_) {
     intervalMs_ = std::max(minMs_, std::min(intervalMs_ - 1, intervalMs_ * 9 / 10));
   }
   return intervalMs_ != before;

@@ -8,21 +8,27 @@ namespace roomnet {
 // Watches what the server's service cycle costs and steers by it. The cost is the thread CPU time
 // spent inside services over wall time, in windows of WINDOW_US, smoothed: the share of one core the
 // service uses. Two decisions follow from it:
-// - the coalescing interval widens (up to maxFlushMs) while the service is busy and at least half of
-//   its cost is sending, and narrows (down to minFlushMs) when it is quiet or its cost is mostly
-//   elsewhere, so a quiet server keeps its low latency and a busy one sends fewer, fuller datagrams;
-//   a cost that wider coalescing cannot cut (a flood of unusable datagrams to read) leaves the
-//   latency alone;
+// - the coalescing interval widens (up to maxFlushMs) while the service is busy and sending is a
+//   good part of its cost, and narrows (down to minFlushMs) when it is quiet, or when, short of
+//   saturation, its cost is mostly elsewhere: a quiet server keeps its low latency, a busy one sends
+//   fewer, fuller datagrams, and a cost that wider coalescing cannot cut (a flood of unusable
+//   datagrams to read) leaves the latency alone;
 // - new members and rooms are refused while one more player would take the cost over the budget.
 // Pure arithmetic on the samples it is given, so tests drive it with their own clock.
 class LoadGovernor {
  public:
   static constexpr uint64_t WINDOW_US = 100000;
-  // Shares of one core: above WIDEN_ABOVE the interval widens, below NARROW_BELOW it narrows.
-  static constexpr double WIDEN_ABOVE = 0.45;
-  static constexpr double NARROW_BELOW = 0.30;
+  // Shares of one core: above WIDEN_ABOVE the interval widens, below NARROW_BELOW it narrows. The
+  // interval widens only once the core is well used, so a server carrying thousands of players keeps
+  // the narrowest interval its core affords (latency is mostly the interval); the gap between the two
+  // is wider than one step's change in cost, so the interval settles instead of swinging.
+  static constexpr double WIDEN_ABOVE = 0.70;
+  static constexpr double NARROW_BELOW = 0.50;
   // The share of the cost that must be sending for a wider interval to be worth its latency.
-  static constexpr double MIN_SEND_SHARE = 0.5;
+  static constexpr double MIN_SEND_SHARE = 0.4;
+  // A service this busy has no time to spare: its interval never narrows, whatever the cost is, since
+  // more datagrams would only take it further behind.
+  static constexpr double SATURATED = 0.95;
 
   // minFlushMs 0 or maxFlushMs <= minFlushMs: the interval stays at minFlushMs. budget 0: admit always.
   LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budget);

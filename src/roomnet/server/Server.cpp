@@ -164,6 +164,9 @@ struct Server::Impl {
       bucket += t - mark;
       mark = t;
     };
+    // ENet's own sends while reading (acknowledgements, packets beyond a peer's window, resends) are
+    // sending too: a busy server's share of sending must count them.
+    const uint64_t sentBeforeUs = core.transport.Stats().sendMicros;
     TransportEvent event;
     size_t handled = 0;
     // One network cycle reads at most a few hundred datagrams; a full one means more are waiting.
@@ -194,6 +197,7 @@ struct Server::Impl {
       charge(core.stats.cpuTickUs);
     }
     core.transport.SetNow(core.now);
+    const uint64_t readSendUs = core.transport.Stats().sendMicros - sentBeforeUs;
     // What wider coalescing can cut; the steady clock is cheap enough to read around every flush.
     const uint64_t sendStartUs = SteadyUs();
     if (interval == 0) {
@@ -202,7 +206,7 @@ struct Server::Impl {
     } else if (core.transport.FlushDue(core.now) > 0) {
       ++core.stats.flushes;
     }
-    lastSendUs = SteadyUs() - sendStartUs;
+    lastSendUs = SteadyUs() - sendStartUs + readSendUs;
     charge(core.stats.cpuFlushUs);
   }
 

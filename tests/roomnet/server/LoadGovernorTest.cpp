@@ -8,6 +8,9 @@ namespace roomnet {
 namespace {
 
 constexpr uint64_t SERVICE_US = 1000;  // one sample per millisecond of wall time
+// Loads on either side of the thresholds.
+constexpr double BUSY = LoadGovernor::WIDEN_ABOVE + 0.1;
+constexpr double BUSIER = LoadGovernor::WIDEN_ABOVE + 0.2;
 
 // Feeds the governor services at the given share of a core for a wall time; returns the intervals
 // seen at the end of each window.
@@ -24,12 +27,12 @@ TEST(LoadGovernorTest, ABusyServerWidensTheIntervalStepByStepUpToItsBound) {
   LoadGovernor g(10, 40, 0.85);
   uint64_t clock = 0;
   EXPECT_EQ(g.FlushIntervalMs(), 10u);
-  const std::vector<uint32_t> steps = Feed(g, clock, 0.7, 3000000);
+  const std::vector<uint32_t> steps = Feed(g, clock, BUSY, 3000000);
   ASSERT_GE(steps.size(), 3u);
   for (size_t i = 1; i < steps.size(); ++i) EXPECT_GT(steps[i], steps[i - 1]);
   EXPECT_EQ(steps.back(), 40u);
   EXPECT_EQ(g.FlushIntervalMs(), 40u);
-  EXPECT_NEAR(g.Load(), 0.7, 0.01);
+  EXPECT_NEAR(g.Load(), BUSY, 0.01);
 }
 
 TEST(LoadGovernorTest, ABusyServerThatIsMostlyNotSendingKeepsItsIntervalOrNarrowsBack) {
@@ -43,22 +46,42 @@ TEST(LoadGovernorTest, ABusyServerThatIsMostlyNotSendingKeepsItsIntervalOrNarrow
     }
   };
   // Reading a flood: busy, little of it sending. A wider interval would only add latency.
-  feed(0.7, 0.1, 2000000);
+  feed(BUSY, 0.1, 2000000);
   EXPECT_EQ(g.FlushIntervalMs(), 10u);
   EXPECT_NEAR(g.SendShare(), 0.1, 0.01);
   // Relaying: the same cost, mostly sends.
-  feed(0.7, 0.9, 2000000);
+  feed(BUSY, 0.9, 2000000);
   EXPECT_EQ(g.FlushIntervalMs(), 40u);
   // The sends stop being the cost while the load stays: back to the quiet interval.
-  feed(0.7, 0.2, 5000000);
+  feed(BUSY, 0.2, 5000000);
   EXPECT_EQ(g.FlushIntervalMs(), 10u);
-  EXPECT_NEAR(g.Load(), 0.7, 0.01);
+  EXPECT_NEAR(g.Load(), BUSY, 0.01);
+}
+
+TEST(LoadGovernorTest, ASaturatedServerNeverNarrowsWhateverItsCostIs) {
+  LoadGovernor g(10, 40, 0.85);
+  uint64_t clock = 0;
+  auto feed = [&](double load, double sendShare, uint64_t wallUs) {
+    for (uint64_t t = 0; t < wallUs; t += SERVICE_US) {
+      clock += SERVICE_US;
+      const auto busy = static_cast<uint64_t>(load * SERVICE_US);
+      g.AddService(clock, busy, static_cast<uint64_t>(sendShare * static_cast<double>(busy)));
+    }
+  };
+  feed(BUSY, 0.9, 2000000);
+  ASSERT_EQ(g.FlushIntervalMs(), 40u);
+  // Behind on everything, reading most of all: more datagrams would only take it further behind.
+  feed(1.0, 0.2, 3000000);
+  EXPECT_EQ(g.FlushIntervalMs(), 40u);
+  // Once it has caught up, a cost that is mostly elsewhere narrows the interval again.
+  feed(BUSY, 0.2, 5000000);
+  EXPECT_EQ(g.FlushIntervalMs(), 10u);
 }
 
 TEST(LoadGovernorTest, AQuietServerNarrowsBackToItsQuietInterval) {
   LoadGovernor g(10, 40, 0.85);
   uint64_t clock = 0;
-  Feed(g, clock, 0.8, 2000000);
+  Feed(g, clock, BUSIER, 2000000);
   ASSERT_EQ(g.FlushIntervalMs(), 40u);
   const std::vector<uint32_t> steps = Feed(g, clock, 0.05, 5000000);
   ASSERT_GE(steps.size(), 3u);
@@ -69,7 +92,7 @@ TEST(LoadGovernorTest, AQuietServerNarrowsBackToItsQuietInterval) {
 TEST(LoadGovernorTest, TheIntervalHoldsBetweenTheThresholds) {
   LoadGovernor g(10, 40, 0.85);
   uint64_t clock = 0;
-  Feed(g, clock, 0.6, 300000);
+  Feed(g, clock, BUSY, 300000);
   const uint32_t widened = g.FlushIntervalMs();
   ASSERT_GT(widened, 10u);
   // Between narrowing and widening the interval keeps what it has.
