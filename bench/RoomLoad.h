@@ -5,7 +5,8 @@
 // server-thread CPU sampling of the measured window.
 //
 // RunService(players, seconds) and RunRelay(players, tickMs, seconds) each run one measured window and
-// answer its figures; LoadServerConfig(players) is the service's configuration for such a run.
+// answer its figures (RunService(players, latePlayers, seconds) also has latePlayers join while the
+// others stream); LoadServerConfig(players) is the service's configuration for such a run.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <pthread.h>
@@ -53,6 +54,28 @@ inline int64_t NowUs() {
 inline double EnvNumber(const char* name, double fallback) {
   const char* s = std::getenv(name);
   return s && *s ? std::atof(s) : fallback;
+}
+
+// The core named by ARENA_BENCH_SERVER_CPU, or -1.
+inline int ServerCpu() {
+  const char* s = std::getenv("ARENA_BENCH_SERVER_CPU");
+  return s && *s ? std::atoi(s) : -1;
+}
+
+// Pins the calling thread to the server's core, or (bots) to every core but it.
+inline void PinThread(bool server) {
+  const int cpu = ServerCpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (server) {
+    CPU_SET(cpu, &set);
+  } else {
+    for (int i = 0; i < static_cast<int>(std::thread::hardware_concurrency()); ++i)
+      if (i != cpu) CPU_SET(i, &set);
+  }
+  if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0)
+    std::fprintf(stderr, "cannot pin a thread to core %d\n", cpu);
 }
 
 inline bool Verbose() {
@@ -106,7 +129,8 @@ struct Tally {
   Histogram streamLatency, rpcLatency;
   uint64_t streamsSent = 0, streamsExpected = 0, streamsReceived = 0, rpcsSent = 0, rpcsReceived = 0;
   uint64_t refusedJoins = 0;
-  int players = 0;  // bots of the thread that stream
+  int players = 0;  // bots of the thread that stream (late joiners: that stream at the end)
+  int dropped = 0;  // bots that streamed and are no longer in their room at the end
   void Received(int64_t sentUs, bool rpc) {
     if (!window->Contains(sentUs)) return;
     const int64_t latency = NowUs() - sentUs;
@@ -138,6 +162,7 @@ class BotBase {
   virtual int Listeners() const = 0;   // how many receive what it sends
   virtual void SendStream(int32_t nowUs) = 0;
   virtual void SendCall(int32_t nowUs) = 0;
+  bool streamed = false;  // has sent at least once
 };
 
 class RoomBot final : public BotBase, public ClientListener {
@@ -180,9 +205,11 @@ class RoomBot final : public BotBase, public ClientListener {
   std::unique_ptr<Client> client;
   int32_t viewId = 0;
   bool refused = false;  // refused for capacity: ask again a little later
+  bool asking = false;   // a late joiner's create or join is unanswered
 
  private:
   void Failed(uint16_t code) {
+    asking = false;
     if (code != static_cast<uint16_t>(RoomError::ServerFull)) return;
     refused = true;
     ++tally_.refusedJoins;
@@ -329,23 +356,64 @@ inline void SetUpRelayBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t 
   });
 }
 
+// Late joiners arrive while everyone else already streams, as players do on a live server: each asks
+// for its room (the first of each ten creates it), asks again half a second after a refusal, and
+// streams as soon as it is in.
+inline void StepLateBots(std::vector<std::unique_ptr<BotBase>>& all) {
+  constexpr int64_t RETRY_US = 500000;
+  std::vector<RoomBot*> bots;
+  for (auto& b : all) bots.push_back(static_cast<RoomBot*>(b.get()));
+  static thread_local int64_t nextAsk = 0;
+  const bool ask = NowUs() >= nextAsk;
+  if (ask) nextAsk = NowUs() + RETRY_US;
+  for (size_t i = 0; i < bots.size(); ++i) {
+    RoomBot* b = bots[i];
+    if (b->client->InRoom()) {
+      b->asking = false;
+      if (b->viewId == 0) b->viewId = b->client->Instantiate("Bot", {}, {}).value_or(0);
+      continue;
+    }
+    if (!ask || b->asking || b->client->State() != ClientState::ConnectedToMaster) continue;
+    if (i % ROOM_SIZE == 0) {
+      RoomOptions options;
+      options.maxPlayers = ROOM_SIZE;
+      b->asking = b->client->CreateRoom("late-" + b->client->UserId(), options);
+    } else if (const JoinedRoom* room = bots[i - i % ROOM_SIZE]->client->CurrentRoom()) {
+      b->asking = b->client->JoinRoom(room->name);
+    }
+  }
+}
+
+inline void ConnectLateBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t port) {
+  for (auto& b : all) static_cast<RoomBot*>(b.get())->client->ConnectToMaster("127.0.0.1", port);
+}
+
 // The bots of one thread: set up, wait for every other thread's, then send on schedule, each bot
-// serviced as soon as its socket has something to read.
+// serviced as soon as its socket has something to read. Late joiners (setUp null) wait for the others
+// to stream for a second, then connect and join while the schedule runs.
 inline void BotThread(std::vector<std::unique_ptr<BotBase>>& bots, size_t firstIndex,
                       void (*setUp)(std::vector<std::unique_ptr<BotBase>>&, uint16_t, const Start&),
                       uint16_t port, Start& start, Tally& tally) {
   // The bots stand for clients on other machines: they must not take the server's core from it.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()),
               static_cast<int>(EnvNumber("ARENA_BENCH_BOT_NICE", 10)));
-  setUp(bots, port, start);
-  start.ready.fetch_add(
-      static_cast<int>(std::count_if(bots.begin(), bots.end(), [](auto& b) { return b->Streaming(); })));
-  start.setUpThreads.fetch_add(1);
+  PinThread(false);
+  const bool late = setUp == nullptr;
+  if (!late) {
+    setUp(bots, port, start);
+    start.ready.fetch_add(
+        static_cast<int>(std::count_if(bots.begin(), bots.end(), [](auto& b) { return b->Streaming(); })));
+    start.setUpThreads.fetch_add(1);
+  }
   while (!start.stop.load() && start.goUs.load() == 0) {
     for (auto& b : bots) b->Service();
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  const int64_t go = start.goUs.load();
+  const int64_t go = start.goUs.load() + (late ? 1000000 : 0);
+  if (late) {
+    while (!start.stop.load() && NowUs() < go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ConnectLateBots(bots, port);
+  }
 
   const int poller = epoll_create1(0);
   using Due = std::pair<int64_t, uint32_t>;  // when, bot index * 2 + (1 for a call)
@@ -355,8 +423,8 @@ inline void BotThread(std::vector<std::unique_ptr<BotBase>>& bots, size_t firstI
     ev.events = EPOLLIN;
     ev.data.u32 = static_cast<uint32_t>(i);
     if (bots[i]->Socket() >= 0) epoll_ctl(poller, EPOLL_CTL_ADD, bots[i]->Socket(), &ev);
-    if (!bots[i]->Streaming()) continue;
-    ++tally.players;
+    if (!late && !bots[i]->Streaming()) continue;
+    if (!late) ++tally.players;
     // Spread the senders over the period, as real clients are.
     const auto global = static_cast<int64_t>(firstIndex + i);
     schedule.emplace(go + global * 7919 % STREAM_PERIOD_US, static_cast<uint32_t>(i * 2));
@@ -377,6 +445,11 @@ inline void BotThread(std::vector<std::unique_ptr<BotBase>>& bots, size_t firstI
       schedule.pop();
       BotBase& bot = *bots[slot / 2];
       const bool call = slot % 2 == 1;
+      if (!bot.Streaming()) {  // a late joiner not yet in, or a bot that lost its room
+        schedule.emplace(when + (call ? RPC_PERIOD_US : STREAM_PERIOD_US), slot);
+        continue;
+      }
+      bot.streamed = true;
       const auto sentAt = static_cast<int32_t>(NowUs());
       if (call) {
         bot.SendCall(sentAt);
@@ -395,10 +468,15 @@ inline void BotThread(std::vector<std::unique_ptr<BotBase>>& bots, size_t firstI
     }
     if (now >= nextSweep) {
       for (auto& b : bots) b->Service();
+      if (late) StepLateBots(bots);
       nextSweep = now + SWEEP_US;
     }
   }
   close(poller);
+  for (auto& b : bots) {
+    if (late && b->Streaming()) ++tally.players;
+    if (b->streamed && !b->Streaming()) ++tally.dropped;
+  }
 }
 
 // What the kernel dropped at one UDP socket for a full receive buffer.
@@ -437,10 +515,13 @@ struct Measured {
   double p50 = 0, p99 = 0, maxMs = 0, callP99 = 0;
   double lostShare = 0;
   double datagramsPerPlayerSecond = 0;
-  uint64_t socketDrops = 0;  // at the server's socket
-  uint32_t intervalMs = 0;   // the service's coalescing interval at the window's end (the relay's tick)
-  uint64_t refusedJoins = 0;
-  double PlayersPerCore() const { return serverCpu > 0 ? players / serverCpu : 0; }
+  uint64_t socketDrops = 0;   // at the server's socket
+  uint32_t intervalMs = 0;    // the service's coalescing interval at the window's end (the relay's tick)
+  uint64_t refusedJoins = 0;  // while everyone was held back
+  int latePlayers = 0, lateIn = 0;  // late joiners, and those of them streaming at the end
+  uint64_t lateRefused = 0;         // their refusals (each asks again after half a second)
+  int dropped = 0;                  // bots that streamed and lost their room or connection
+  double PlayersPerCore() const { return serverCpu > 0 ? (players + lateIn) / serverCpu : 0; }
 };
 
 // What a server thread samples when the window opens and closes.
@@ -452,35 +533,39 @@ struct Samples {
 
 // Runs the bots against a server on port: set-up, the hold, warm-up, the window; fills in what the
 // bots measured. The server's own thread samples itself by `window`.
-inline Measured RunBots(int players, bool relay, uint16_t port, Window& window, Start& start,
+// latePlayers (the service only) more try to join once the others stream.
+inline Measured RunBots(int players, int latePlayers, bool relay, uint16_t port, Window& window, Start& start,
                         double seconds) {
   const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 2, 1, 12);
   const int rooms = players / ROOM_SIZE;
-  std::vector<Tally> tallies(threads);
-  std::vector<std::vector<std::unique_ptr<BotBase>>> groups(threads);
-  std::vector<size_t> firstIndex(threads, 0);
-  for (int t = 0; t < threads; ++t) tallies[t].window = &window;
-  for (int r = 0; r < rooms; ++r) {
-    const int t = r % threads;
+  const int lateRooms = relay ? 0 : latePlayers / ROOM_SIZE;
+  const int lateThreads = lateRooms > 0 ? std::clamp(lateRooms / 40, 1, 4) : 0;
+  const int allThreads = threads + lateThreads;
+  std::vector<Tally> tallies(allThreads);
+  std::vector<std::vector<std::unique_ptr<BotBase>>> groups(allThreads);
+  std::vector<size_t> firstIndex(allThreads, 0);
+  for (int t = 0; t < allThreads; ++t) tallies[t].window = &window;
+  for (int r = 0; r < rooms + lateRooms; ++r) {
+    const int t = r < rooms ? r % threads : threads + (r - rooms) % lateThreads;
     for (int m = 0; m < ROOM_SIZE; ++m) {
       if (relay) {
         groups[t].push_back(std::make_unique<RelayBot>(tallies[t], static_cast<uint32_t>(r)));
       } else {
-        groups[t].push_back(
-            std::make_unique<RoomBot>(tallies[t], "bot-" + std::to_string(r) + "-" + std::to_string(m)));
+        groups[t].push_back(std::make_unique<RoomBot>(
+            tallies[t], (r < rooms ? "bot-" : "late-") + std::to_string(r) + "-" + std::to_string(m)));
       }
     }
   }
   size_t index = 0;
-  for (int t = 0; t < threads; ++t) {
+  for (int t = 0; t < allThreads; ++t) {
     firstIndex[t] = index;
     index += groups[t].size();
   }
   std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      BotThread(groups[t], firstIndex[t], relay ? SetUpRelayBots : SetUpRoomBots, port, start, tallies[t]);
-    });
+  for (int t = 0; t < allThreads; ++t) {
+    auto setUp = t >= threads ? nullptr : relay ? SetUpRelayBots : SetUpRoomBots;
+    workers.emplace_back(
+        [&, t, setUp] { BotThread(groups[t], firstIndex[t], setUp, port, start, tallies[t]); });
   }
   const auto setUpStart = Clock::now();
   while (start.setUpThreads.load() < threads && Clock::now() < setUpStart + SETUP_LIMIT) {
@@ -508,14 +593,22 @@ inline Measured RunBots(int players, bool relay, uint16_t port, Window& window, 
 
   Histogram streams, calls;
   uint64_t expected = 0, received = 0;
-  for (const Tally& t : tallies) {
+  for (size_t i = 0; i < tallies.size(); ++i) {
+    const Tally& t = tallies[i];
     streams.Merge(t.streamLatency);
     calls.Merge(t.rpcLatency);
     expected += t.streamsExpected;
     received += t.streamsReceived;
-    m.refusedJoins += t.refusedJoins;
-    m.players += t.players;
+    m.dropped += t.dropped;
+    if (static_cast<int>(i) < threads) {
+      m.refusedJoins += t.refusedJoins;
+      m.players += t.players;
+    } else {
+      m.lateRefused += t.refusedJoins;
+      m.lateIn += t.players;
+    }
   }
+  m.latePlayers = lateRooms * ROOM_SIZE;
   m.ok = m.players > 0;
   m.lostShare = expected ? 1.0 - static_cast<double>(received) / static_cast<double>(expected) : 0;
   m.p50 = streams.PercentileMs(0.50);
@@ -549,14 +642,16 @@ struct Sampler {
 
 inline void Finish(Measured& m, const Samples& s, double seconds) {
   m.serverCpu = (s.cpuEnd - s.cpuStart) / seconds;
+  const int served = m.players + m.lateIn;
   m.datagramsPerPlayerSecond =
-      m.players ? static_cast<double>(s.datagramsEnd - s.datagramsStart) / seconds / m.players : 0;
+      served ? static_cast<double>(s.datagramsEnd - s.datagramsStart) / seconds / served : 0;
   m.intervalMs = s.intervalEnd;
 }
 
-// The service as a load run starts it: on a free port, room for every bot, the environment's interval
-// and budget knobs, no per-address limits (every bot comes from the loopback address).
-inline ServerConfig LoadServerConfig(int players) {
+// The service as a load run starts it: on a free port, room for every bot (late joiners included), the
+// environment's interval and budget knobs, no per-address limits (every bot comes from the loopback
+// address).
+inline ServerConfig LoadServerConfig(int players, int latePlayers = 0) {
   ServerConfig config;
   config.port = 0;
   config.flushIntervalMs = static_cast<uint32_t>(EnvNumber("ARENA_BENCH_FLUSH_MS", config.flushIntervalMs));
@@ -564,7 +659,7 @@ inline ServerConfig LoadServerConfig(int players) {
       static_cast<uint32_t>(EnvNumber("ARENA_BENCH_MAX_FLUSH_MS", config.maxFlushIntervalMs));
   config.receiveBatchUs = static_cast<uint32_t>(EnvNumber("ARENA_BENCH_BATCH_US", config.receiveBatchUs));
   config.cycleBudget = EnvNumber("ARENA_BENCH_BUDGET", config.cycleBudget);
-  config.maxClients = static_cast<uint32_t>(players) + 16;
+  config.maxClients = static_cast<uint32_t>(players + latePlayers) + 16;
   // Every bot connects from the loopback address.
   config.maxConnectionsPerAddress = 0;
   config.maxPendingPerAddress = 0;
@@ -581,8 +676,8 @@ inline ServerConfig LoadServerConfig(int players) {
 // it sent) when `window` opens and closes.
 class ServiceThread {
  public:
-  ServiceThread(int players, const Window& window)
-      : server_(LoadServerConfig(players)), sampler_{window, {}} {}
+  ServiceThread(int players, const Window& window, int latePlayers = 0)
+      : server_(LoadServerConfig(players, latePlayers)), sampler_{window, {}} {}
   ~ServiceThread() { Stop(); }
   ServiceThread(const ServiceThread&) = delete;
   ServiceThread& operator=(const ServiceThread&) = delete;
@@ -595,6 +690,7 @@ class ServiceThread {
     }
     thread_ = std::thread([this] {
       pthread_setname_np(pthread_self(), "roomnet-server");  // for profilers
+      PinThread(true);
       while (!stop_.load(std::memory_order_relaxed)) {
         server_.Service(5);
         sampler_.Check([&] { return server_.Stats().datagramsSent; },
@@ -623,16 +719,20 @@ class ServiceThread {
   std::thread thread_;
 };
 
-inline Measured RunService(int players, double seconds) {
-  RaiseFileLimit(2 * static_cast<size_t>(players) + 256);
+inline Measured RunService(int players, int latePlayers, double seconds) {
+  RaiseFileLimit(2 * static_cast<size_t>(players + latePlayers) + 256);
   Window window;
   Start start;
-  ServiceThread service(players, window);
+  ServiceThread service(players, window, latePlayers);
   if (!service.Start()) return {};
-  Measured m = RunBots(players, false, service.Port(), window, start, seconds);
+  Measured m = RunBots(players, latePlayers, false, service.Port(), window, start, seconds);
   service.Stop();
   Finish(m, service.samples(), seconds);
   return m;
+}
+
+inline Measured RunService(int players, double seconds) {
+  return RunService(players, 0, seconds);
 }
 
 // A relay with nothing of the service: groups of ten by the number each connection sends first,
@@ -659,6 +759,7 @@ inline Measured RunRelay(int players, uint32_t tickMs, double seconds) {
   std::atomic<bool> stopRelay{false};
   std::thread relayThread([&] {
     pthread_setname_np(pthread_self(), "plain-relay");
+    PinThread(true);
     struct Member {
       ENetPeer* peer;
       size_t group;
@@ -732,7 +833,7 @@ inline Measured RunRelay(int players, uint32_t tickMs, double seconds) {
     }
     tick();
   });
-  Measured m = RunBots(players, true, bound.port, window, start, seconds);
+  Measured m = RunBots(players, 0, true, bound.port, window, start, seconds);
   stopRelay.store(true);
   relayThread.join();
   enet_host_destroy(host);

@@ -20,7 +20,10 @@
 // (the server's quiet and widest coalescing intervals), ARENA_BENCH_BATCH_US (its receive batch),
 // ARENA_BENCH_BUDGET (its cycle budget), ARENA_BENCH_RELAY_TICK_MS (the relay's tick; default the
 // service's settled interval), ARENA_BENCH_BOT_NICE (the bot threads' niceness, default 10),
-// ARENA_BENCH_VERBOSE (progress).
+// ARENA_BENCH_VERBOSE (progress), ARENA_BENCH_LATE_PLAYERS (that many more join the service while the
+// others stream, each streaming once in: past capacity they are refused with ServerFull while those in
+// keep their service), ARENA_BENCH_SERVER_CPU (the core the server's and the relay's
+// thread are pinned to, the bots kept off it; default unpinned).
 // The bots share the machine with the server at a lower priority, as clients elsewhere would not
 // compete for its core. Numbers are only comparable on an otherwise idle machine.
 
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -41,8 +45,16 @@ using namespace roomload;
 
 struct Row {
   int players;
+  double load;  // the machine's load average (one minute) when the row began
   Measured service, relay;
 };
+
+double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double load = 0;
+  in >> load;
+  return load;
+}
 std::vector<Row>& Rows() {
   static std::vector<Row> rows;
   return rows;
@@ -51,9 +63,10 @@ std::vector<Row>& Rows() {
 void BM_RoomLoad(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
   const double seconds = std::max(1.0, EnvNumber("ARENA_BENCH_SECONDS", 10));
-  Row row{players, {}, {}};
+  const int late = static_cast<int>(EnvNumber("ARENA_BENCH_LATE_PLAYERS", 0));
+  Row row{players, LoadAverage(), {}, {}};
   for (auto _ : state) {
-    row.service = RunService(players, seconds);
+    row.service = RunService(players, late, seconds);
     const auto tick = static_cast<uint32_t>(
         EnvNumber("ARENA_BENCH_RELAY_TICK_MS", std::max<uint32_t>(1, row.service.intervalMs)));
     row.relay = RunRelay(players, tick, seconds);
@@ -71,6 +84,8 @@ void BM_RoomLoad(benchmark::State& state) {
   state.counters["max_ms"] = s.maxMs;
   state.counters["lost_%"] = s.lostShare * 100;
   state.counters["dgrams/player_s"] = s.datagramsPerPlayerSecond;
+  state.counters["dropped"] = s.dropped;
+  if (s.latePlayers > 0) state.counters["late_in"] = s.lateIn;
   state.counters["relay_ratio"] =
       row.relay.PlayersPerCore() > 0 ? s.PlayersPerCore() / row.relay.PlayersPerCore() : 0;
 }
@@ -81,23 +96,28 @@ void PrintTable() {
       "\nrooms of 10, 40-byte transforms at 20 Hz and a 24-byte reliable call at 2 Hz per player\n"
       "service: the room service (coalescing interval at the window's end, joins refused for capacity)\n"
       "relay:   a plain ENet relay, no rooms or validation, ticking at the service's interval\n\n"
-      "%7s | %8s %5s %5s %6s %6s %7s %6s %6s %5s | %8s %5s %6s %6s %7s %6s %6s | %5s\n",
-      "players", "per core", "cpu%", "ms", "p50", "p99", "max", "lost%", "dg/pl/s", "refus", "per core",
-      "cpu%", "p50", "p99", "max", "lost%", "dg/pl/s", "ratio");
+      "%7s %5s | %5s %8s %5s %5s %6s %6s %7s %6s %6s %5s %11s %5s | %5s %8s %5s %6s %6s %7s %6s %6s | %5s\n",
+      "players", "load", "in", "per core", "cpu%", "ms", "p50", "p99", "max", "lost%", "dg/pl/s", "refus",
+      "late in/of", "drop", "in", "per core", "cpu%", "p50", "p99", "max", "lost%", "dg/pl/s", "ratio");
   for (const Row& r : Rows()) {
     const Measured &s = r.service, &x = r.relay;
+    char late[24] = "-";
+    if (s.latePlayers > 0) std::snprintf(late, sizeof late, "%d/%d", s.lateIn, s.latePlayers);
     std::printf(
-        "%7d | %8.0f %5.0f %5u %6.1f %6.1f %7.1f %6.2f %6.1f %5llu | %8.0f %5.0f %6.1f %6.1f %7.1f %6.2f "
-        "%6.1f | "
-        "%5.2f\n",
-        s.players, s.PlayersPerCore(), s.serverCpu * 100, s.intervalMs, s.p50, s.p99, s.maxMs,
-        s.lostShare * 100, s.datagramsPerPlayerSecond, static_cast<unsigned long long>(s.refusedJoins),
+        "%7d %5.1f | %5d %8.0f %5.0f %5u %6.1f %6.1f %7.1f %6.2f %6.1f %5llu %11s %5d | %5d %8.0f %5.0f "
+        "%6.1f %6.1f %7.1f %6.2f %6.1f | %5.2f\n",
+        r.players, r.load, s.players + s.lateIn, s.PlayersPerCore(), s.serverCpu * 100, s.intervalMs, s.p50,
+        s.p99, s.maxMs, s.lostShare * 100, s.datagramsPerPlayerSecond,
+        static_cast<unsigned long long>(s.refusedJoins + s.lateRefused), late, s.dropped, x.players,
         x.PlayersPerCore(), x.serverCpu * 100, x.p50, x.p99, x.maxMs, x.lostShare * 100,
         x.datagramsPerPlayerSecond, x.PlayersPerCore() > 0 ? s.PlayersPerCore() / x.PlayersPerCore() : 0.0);
   }
   std::printf(
-      "(p50/p99/max in ms; dg/pl/s: datagrams the server sent per player-second; ratio: the service's "
-      "players per core over the relay's)\n");
+      "(load: the machine's load average as the row began; in: players streaming (one ENet port holds\n"
+      "at most 4,095 connections); p50/p99/max in ms; dg/pl/s: datagrams the server sent per player-second;\n"
+      "refus: joins refused with ServerFull, each asked again after half a second; late in/of:\n"
+      "ARENA_BENCH_LATE_PLAYERS joining while the others stream, and how many of them got in; drop: bots\n"
+      "that streamed and lost their room; ratio: the service's players per core over the relay's)\n");
   std::fflush(stdout);
 }
 
