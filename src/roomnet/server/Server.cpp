@@ -21,6 +21,10 @@ constexpr size_t MAX_EVENTS_PER_SERVICE = 2048;
 constexpr int MAX_CYCLES_PER_SERVICE = 8;
 constexpr size_t FULL_CYCLE_EVENTS = 128;
 constexpr uint32_t MAX_LOGGED_MALFORMED = 3;
+// One ENet host numbers its peers in 12 bits; a few slots beyond the clients stay free for refusing
+// connections with ServerFull and for game-server links.
+constexpr size_t MAX_ENET_PEERS = 4095;
+constexpr size_t PEER_RESERVE = 64;
 // Reliable bytes ENet holds for one client at most (sent and unacknowledged, or waiting for ENet's own
 // window); twice that window, so a reading client's transfer never waits on the pacing.
 constexpr size_t HANDED_BYTES_PER_PEER = 128 * 1024;
@@ -90,8 +94,7 @@ struct Server::Impl {
     options.bindHost = core.config.bindHost;
     options.port = core.config.port;
     options.listen = true;
-    // Room for refusing a few connections with ServerFull, and for game-server links.
-    options.maxPeers = std::min<size_t>(core.config.maxClients + 64, 4095);
+    options.maxPeers = std::min<size_t>(core.config.maxClients + PEER_RESERVE, MAX_ENET_PEERS);
     options.maxPacketBytes = MAX_MESSAGE_BYTES + 1024;
     options.maxWaitingBytes = 1024 * 1024;
     options.maxHandedBytesPerPeer = HANDED_BYTES_PER_PEER;
@@ -111,6 +114,11 @@ struct Server::Impl {
     }
     core.now = SteadyMs();
     started = true;
+    if (core.config.maxClients + PEER_RESERVE > MAX_ENET_PEERS) {
+      core.Log(LogLevel::Warning, "a limit of " + std::to_string(core.config.maxClients) +
+                                      " clients is more than one port holds: connections beyond " +
+                                      std::to_string(MAX_ENET_PEERS) + " go unanswered");
+    }
     const size_t queueBound = core.config.maxQueuedBytesPerPeer;
     if (queueBound > 0 && queueBound < LARGEST_SNAPSHOT_BYTES) {
       core.Log(LogLevel::Warning, "a client may have " + std::to_string(queueBound) +

@@ -89,6 +89,21 @@ TEST(ConnectionTest, AFullServerRefusesWithServerFull) {
   EXPECT_FALSE(r.Has("ConnectedToMaster"));
 }
 
+TEST(ConnectionTest, AClientLimitBeyondWhatOnePortHoldsIsNamedAtStart) {
+  struct Case {
+    uint32_t maxClients;
+    bool warned;
+  };
+  for (const Case& c : std::vector<Case>{{4000, false}, {4031, false}, {4032, true}, {5000, true}}) {
+    ServerConfig config = Cluster::TestConfig();
+    config.maxClients = c.maxClients;
+    Cluster cluster(config);
+    EXPECT_EQ(cluster.LogsContain("clients is more than one port holds"), c.warned) << c.maxClients;
+    // Below the limit the server still takes clients.
+    cluster.Connected("First");
+  }
+}
+
 TEST(ConnectionTest, DisconnectingByRequestRaisesDisconnectByClientLogicAndTheRoomSeesTheLeave) {
   Cluster cluster;
   Client& a = cluster.Creator("Ann", "r");
