@@ -30,6 +30,8 @@ bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs, uint64_t sendUs) 
   load_ = measured_ ? load_ + NEW_WINDOW_WEIGHT * (sample - load_) : sample;
   sendShare_ = measured_ ? sendShare_ + NEW_WINDOW_WEIGHT * (sendSample - sendShare_) : sendSample;
   measured_ = true;
+  admitSlot_ = (admitSlot_ + 1) % ADMIT_WINDOWS;
+  admits_[admitSlot_] = 0;
   windowStartUs_ = nowUs;
   windowBusyUs_ = windowSendUs_ = 0;
   const uint32_t before = intervalMs_;
@@ -44,10 +46,21 @@ bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs, uint64_t sendUs) 
   return intervalMs_ != before;
 }
 
+size_t LoadGovernor::RecentAdmits() const {
+  size_t n = 0;
+  for (size_t a : admits_) n += a;
+  return n;
+}
+
 bool LoadGovernor::CanAdmit(size_t players, size_t more) const {
   if (budget_ <= 0 || !measured_) return true;
-  const double projected =
-      players == 0 ? load_ : load_ * static_cast<double>(players + more) / static_cast<double>(players);
+  if (players == 0) return load_ <= budget_;
+  // A quiet server's cost per player is mostly its fixed cost: it must not turn a burst away.
+  if (load_ <= budget_ / 2) return true;
+  const size_t recent = std::min(RecentAdmits(), players);
+  const size_t settled = players - recent;
+  const double perPlayer = load_ / static_cast<double>(settled > 0 ? settled : players);
+  const double projected = load_ + perPlayer * static_cast<double>(recent + more);
   return projected <= budget_;
 }
 

@@ -45,9 +45,17 @@ class LoadGovernor {
   bool Busy() const { return load_ >= NARROW_BELOW; }
   double Budget() const { return budget_; }
   void SetBudget(double budget) { budget_ = budget; }
-  // Whether `more` players can join the `players` served now without the projected cost (today's,
-  // grown in proportion to the players) going over the budget.
+  // Whether `more` players can join the `players` served now without the projected cost going over
+  // the budget. A new member's cost shows in the load only some windows after it joined, so those
+  // admitted lately are counted at the cost per player of the others: a burst of joins cannot all be
+  // let in against a load measured before any of them arrived. Below half the budget all are let in.
   bool CanAdmit(size_t players, size_t more = 1) const;
+  // A member or room was let in (CanAdmit said yes).
+  void NoteAdmitted(size_t count = 1) { admits_[admitSlot_] += count; }
+  // Members let in within the last ADMIT_WINDOWS windows.
+  size_t RecentAdmits() const;
+  // How many windows a new member's cost takes to show in the smoothed load, near enough.
+  static constexpr size_t ADMIT_WINDOWS = 4;
 
  private:
   uint32_t minMs_, maxMs_, intervalMs_;
@@ -55,6 +63,8 @@ class LoadGovernor {
   double load_ = 0, sendShare_ = 1;
   bool measured_ = false;
   uint64_t windowStartUs_ = 0, windowBusyUs_ = 0, windowSendUs_ = 0;
+  size_t admits_[ADMIT_WINDOWS] = {};  // by window, the current one at admitSlot_
+  size_t admitSlot_ = 0;
   bool started_ = false;
 };
 

@@ -91,6 +91,7 @@ void ServerCore::Refuse(Connection& c, Operation op, RoomError error, const std:
 bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
   constexpr uint64_t LOG_EVERY_MS = 60000;
   if (governor.CanAdmit(players)) {
+    governor.NoteAdmitted();
     if (refusing_) {
       refusing_ = false;
       Log(LogLevel::Info, "admitting new rooms and members again (" + std::to_string(players) +

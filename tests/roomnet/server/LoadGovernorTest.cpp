@@ -139,6 +139,39 @@ TEST(LoadGovernorTest, AdmitsWhileOneMorePlayerStaysWithinTheBudget) {
   }
 }
 
+TEST(LoadGovernorTest, MembersLetInLatelyCountBeforeTheirCostShows) {
+  LoadGovernor g(10, 40, 0.85);
+  uint64_t clock = 0;
+  Feed(g, clock, 0.6, 1000000);  // 1,000 players at 0.6 of a core
+  size_t players = 1000;
+  size_t admitted = 0;
+  // A burst of joins within one window: the load has not moved yet.
+  while (g.CanAdmit(players)) {
+    g.NoteAdmitted();
+    ++players;
+    ASSERT_LT(++admitted, 1000u) << "the whole burst was let in against the old load";
+  }
+  // Each counted at the others' cost per player: 0.6 + 0.0006 per member stays within 0.85.
+  EXPECT_NEAR(static_cast<double>(admitted), 416, 2);
+  EXPECT_EQ(g.RecentAdmits(), admitted);
+  // Once their cost shows in the load they are measured like the rest, and the load decides.
+  Feed(g, clock, 0.7, 1000000);
+  EXPECT_EQ(g.RecentAdmits(), 0u);
+  EXPECT_TRUE(g.CanAdmit(players));
+  Feed(g, clock, 0.9, 1000000);
+  EXPECT_FALSE(g.CanAdmit(players));
+}
+
+TEST(LoadGovernorTest, AQuietServerLetsABurstOfJoinsIn) {
+  LoadGovernor g(10, 40, 0.85);
+  uint64_t clock = 0;
+  Feed(g, clock, 0.05, 1000000);  // one player and the server's fixed cost
+  for (size_t players = 1; players < 500; ++players) {
+    ASSERT_TRUE(g.CanAdmit(players)) << players;
+    g.NoteAdmitted();
+  }
+}
+
 TEST(LoadGovernorTest, AdmitsBeforeAnyWindowAndWithoutABudget) {
   LoadGovernor unmeasured(10, 40, 0.5);
   EXPECT_TRUE(unmeasured.CanAdmit(5000));
