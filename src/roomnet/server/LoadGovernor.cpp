@@ -52,16 +52,19 @@ size_t LoadGovernor::RecentAdmits() const {
   return n;
 }
 
-bool LoadGovernor::CanAdmit(size_t players, size_t more) const {
-  if (budget_ <= 0 || !measured_) return true;
-  if (players == 0) return load_ <= budget_;
-  // A quiet server's cost per player is mostly its fixed cost: it must not turn a burst away.
-  if (load_ <= budget_ / 2) return true;
+double LoadGovernor::Projected(size_t players, size_t more) const {
+  if (players == 0) return load_;
   const size_t recent = std::min(RecentAdmits(), players);
   const size_t settled = players - recent;
   const double perPlayer = load_ / static_cast<double>(settled > 0 ? settled : players);
-  const double projected = load_ + perPlayer * static_cast<double>(recent + more);
-  return projected <= budget_;
+  return load_ + perPlayer * static_cast<double>(recent + more);
+}
+
+bool LoadGovernor::CanAdmit(size_t players, size_t more) const {
+  if (budget_ <= 0 || !measured_) return true;
+  // A quiet server's cost per player is mostly its fixed cost: it must not turn a burst away.
+  if (players > 0 && load_ <= budget_ / 2) return true;
+  return Projected(players, more) <= budget_;
 }
 
 }  // namespace roomnet

@@ -50,6 +50,8 @@ class LoadGovernor {
   // admitted lately are counted at the cost per player of the others: a burst of joins cannot all be
   // let in against a load measured before any of them arrived. Below half the budget all are let in.
   bool CanAdmit(size_t players, size_t more = 1) const;
+  // The cost CanAdmit weighs against the budget.
+  double Projected(size_t players, size_t more = 1) const;
   // A member or room was let in (CanAdmit said yes).
   void NoteAdmitted(size_t count = 1) { admits_[admitSlot_] += count; }
   // Members let in within the last ADMIT_WINDOWS windows.

@@ -104,11 +104,14 @@ bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
   ++stats.capacityRefusals;
   ++refusedSinceLog_;
   if (!refusing_ || now - refusalLoggedMs_ >= LOG_EVERY_MS) {
-    Log(LogLevel::Warning,
-        "refusing new rooms and members: the service cycle uses " +
-            std::to_string(static_cast<int>(governor.Load() * 100)) + "% of a core against a budget of " +
-            std::to_string(static_cast<int>(governor.Budget() * 100)) + "% with " + std::to_string(players) +
-            " players; " + std::to_string(refusedSinceLog_) + " refused since the last such line");
+    Log(LogLevel::Warning, "refusing new rooms and members: the service cycle uses " +
+                               std::to_string(static_cast<int>(governor.Load() * 100)) + "% of a core (" +
+                               std::to_string(static_cast<int>(governor.Projected(players) * 100)) +
+                               "% with " + std::to_string(governor.RecentAdmits()) +
+                               " just let in counted and one more) against a budget of " +
+                               std::to_string(static_cast<int>(governor.Budget() * 100)) + "% with " +
+                               std::to_string(players) + " players; " + std::to_string(refusedSinceLog_) +
+                               " refused since the last such line");
     refusing_ = true;
     refusalLoggedMs_ = now;
     refusedSinceLog_ = 0;
