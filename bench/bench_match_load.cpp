@@ -9,9 +9,10 @@
 // core, relay latency p50/p99/max of the characters' streams (from the owner writing its stream to
 // another member reading it, which a client does in its next frame, so up to one 20 ms frame of each
 // figure is the receiver's frame and not the relay), the round trip p99 the clients' connections
-// measured, bytes per player-second each way, the clients' frames that came late, and the rooms whose
-// match ran through the whole window; beside them the service benchmark's players per core and p99,
-// and the ratios. The latency is measured with a 4-byte send time appended to each character's own
+// measured, bytes per player-second each way, the clients' frames that came late (a row where more
+// than a tenth did is marked: its clients sent less than players would) and the clients that left their
+// match during the window; beside them the service benchmark's players per core and p99, and the
+// ratios. The latency is measured with a 4-byte send time appended to each character's own
 // stream, so no message is added to the game's.
 //
 //   bench_match_load                                          200 players, a 20 s window
@@ -61,6 +62,7 @@ constexpr double SETUP_LIMIT = 180;    // wall seconds for every client to reach
 constexpr double WARM_UP = 3;          // wall seconds of full play before the window opens
 constexpr double MATCH_SECONDS = 600;  // longer than any window: the matches run through it
 constexpr uint64_t PROBE_EVERY_FRAMES = 25;
+constexpr double LATE_ENOUGH = 0.1;  // of the clients' frames late: the row is not at the game's pace
 // // round trips are sampled once a second per client
 
 std::string EnvText(const char* name, const char* fallback) {
@@ -276,18 +278,20 @@ void PrintTable(const std::string& loadBefore) {
     const roomload::Measured& s = r.service;
     std::printf(
         "%7d %5d %5d %4d | %8.0f %5.0f %6.1f %6.1f %7.1f %6.1f %7.0f %8.0f %6.1f | %8.0f %6.1f | %6.2f "
-        "%6.2f\n",
+        "%6.2f%s\n",
         g.players, g.rooms, g.lostInWindow, g.threads, g.PlayersPerCore(), g.serverCpu * 100, g.p50, g.p99,
         g.maxMs, g.rttP99, g.upPerPlayer, g.downPerPlayer, g.lateShare * 100, s.PlayersPerCore(), s.p99,
         s.PlayersPerCore() > 0 ? g.PlayersPerCore() / s.PlayersPerCore() : 0.0,
-        s.p99 > 0 ? g.p99 / s.p99 : 0.0);
+        s.p99 > 0 ? g.p99 / s.p99 : 0.0, g.lateShare > LATE_ENOUGH ? "  (behind)" : "");
   }
   std::printf(
       "(left: clients out of their match by the window's end; thr: client threads; p50/p99/max: stream relay "
       "latency in ms, up to a 20 ms frame of it the "
       "receiver's; rtt99: round trip p99 in ms; late%%: client frames behind the game's pace; core x, p99 x: "
       "the matches' players per core and p99 over "
-      "the service run's)\n(load average before %s, after %s)\n",
+      "the service run's)\n(behind: more than a tenth of the clients' frames came late, so they sent and "
+      "read less than players would, and the server's share per player reads low)\n"
+      "(load average before %s, after %s)\n",
       loadBefore.c_str(), LoadAverage().c_str());
   std::fflush(stdout);
 }
