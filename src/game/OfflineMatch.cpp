@@ -123,7 +123,9 @@ int SetMatchBots(GameNetworkManager& manager, BaseNetworkGameRule& rule, int bot
   }
   // The room holds as many as the manager allows: room for every bot beside the player.
   const int wanted = std::min(1 + std::max(bots, 0), 255);
-  if (manager.maxConnections < wanted) manager.maxConnections = static_cast<uint8_t>(wanted);
+  // A battle royale counts its fighters by the room's size ("alive 6/6", the rank "1/6"): offline the
+  // room is exactly the player and the bots, or a smaller match would read as a bigger one.
+  if (manager.maxConnections < wanted || br) manager.maxConnections = static_cast<uint8_t>(wanted);
   return bots;
 }
 

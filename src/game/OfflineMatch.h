@@ -43,7 +43,8 @@ std::vector<std::string> OfflineRuleChoices();
 GameNetworkManager* NetworkGameManagerFor(engine::World& world);
 
 // Sets the rule's bots to `bots` (a negative count keeps the rule's own) and raises the manager's
-// capacity to fit them beside the player; the count the match plays with.
+// capacity to fit them beside the player (a battle royale's is set to exactly that, since it counts
+// its fighters by it); the count the match plays with.
 int SetMatchBots(GameNetworkManager& manager, BaseNetworkGameRule& rule, int bots);
 
 // Starts the chosen match: `bots` bots (a negative count keeps the rule's own), the manager's capacity
