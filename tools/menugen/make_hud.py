@@ -270,9 +270,10 @@ def gameplay_hud():
     respawn = root.add(Node("Respawn", fill(), image("backdrop"), active=False))
     rp = respawn.add(Node("Panel", R((0.5, 0.5), (0.5, 0.5), size=(420, 260)), image("panel.dialog")))
     portrait(rp, R((0.5, 0.5), (0.5, 0.5), size=(560, 270)))
-    rp.add(label("Title", "YOU WERE TAKEN DOWN", "text.title", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-24, 44), pos=(0, -14))))
-    count = rp.add(label("Countdown", "", "text.logo", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(120, 60), pos=(0, -60))))
-    rp.add(label("Hint", "Back in the fight in a moment", "text.body", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 20), pos=(0, -122))))
+    rp.add(label("Title", "YOU WERE TAKEN DOWN", "text.title", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-24, 40), pos=(0, -12))))
+    killed_by = rp.add(label("KilledBy", "", "text.divider", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-24, 22), pos=(0, -52))))
+    count = rp.add(label("Countdown", "", "text.logo", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(120, 56), pos=(0, -76))))
+    rp.add(label("Hint", "Back in the fight in a moment", "text.body", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 20), pos=(0, -134))))
     buttons = rp.add(Node("Buttons", R((0, 0), (1, 0), pivot=(0.5, 0), size=(-40, 52), pos=(0, 20)), active=False))
     buttons.add(button("Respawn", R((0, 0), (0.5, 1), size=(-8, 0), pos=(-4, 0)), "button.primary", "RESPAWN",
                        "text.button.dark", extra=[("UIGameplayButton", {"action": "Respawn"})]))
@@ -284,7 +285,9 @@ def gameplay_hud():
     # ---- match end (over everything once the match is over)
     end = root.add(Node("MatchEnd", fill(), image("backdrop"), active=False))
     ep = end.add(Node("Panel", R((0.5, 0.5), (0.5, 0.5), size=(720, 500)), image("panel.dialog")))
-    portrait(ep, R((0.5, 0.5), (0.5, 0.5), size=(700, 540)))  # an upright phone is about 720 units wide
+    # An upright phone is about 720 units wide; the table stands above the touch controls, which are
+    # drawn over the screen.
+    portrait(ep, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(700, 540), pos=(0, -200)))
     ep.add(label("Title", "MATCH OVER", "text.logo", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 50), pos=(0, -14))))
     header = ep.add(Node("Header", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 22), pos=(0, -70))))
     for text, a, b in (("#", 0, 0.08), ("PLAYER", 0.08, 0.42), ("TEAM", 0.42, 0.56), ("K", 0.56, 0.68),
@@ -299,7 +302,7 @@ def gameplay_hud():
     root.comps.append(("UIGameplay", {
         "textLevel": Ref(level), "textExp": Ref(exp), "fillExp": Ref(exp_fill, "Image"),
         "textStatPoint": Ref(texts["StatPoint"]), "textHp": Ref(texts["Hp"]), "textArmor": Ref(texts["Armor"]),
-        "textRespawnCountDown": Ref(count), "textWatchedAdsCount": Ref(ads_count),
+        "textRespawnCountDown": Ref(count), "textWatchedAdsCount": Ref(ads_count), "textKilledBy": Ref(killed_by),
         "respawnUiContainer": Ref(respawn), "respawnButtonContainer": Ref(buttons),
         "reloadTimeContainer": Ref(reload), "fillReloadTime": Ref(reload_fill, "Image"),
         "textReloadTimePercent": Ref(reload_text),

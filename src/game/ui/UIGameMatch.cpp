@@ -56,7 +56,8 @@ void UIGameMatch::Update() {
   const GameRuleData* data = manager->GetGameRule();
   const bool teams = data && data->IsTeamGameplay();
   ShowAll(teamObjects, teams);
-  ShowAll(clockObjects, rule->MatchTime() > 0);
+  // The clock shows while it runs: not in a rule without a match time, nor as an empty chip once over.
+  ShowAll(clockObjects, rule->RemainsMatchTime() > 0);
   const bool kills = rule->MatchKill() > 0, score = rule->MatchScore() > 0;
   ShowAll(killLimitObjects, kills);
   ShowAll(scoreLimitObjects, score);

@@ -1,8 +1,9 @@
 #pragma once
 // The match status texts: the rule's clock, its score and kill limits, and both teams' scores and kills.
 // The team parts (teamObjects) show only while the rule plays in teams; the clock's parts only while the
-// rule has a match time, and each limit's parts only while the rule sets that limit (a rule without
-// them, such as the battle royale, would otherwise show an empty clock and limits of 0).
+// clock runs (the rule has a match time and it has not run out), and each limit's parts only while the
+// rule sets that limit (a rule without them, such as the battle royale, would otherwise show an empty
+// clock and limits of 0).
 #include <vector>
 
 #include "engine/core/Component.h"

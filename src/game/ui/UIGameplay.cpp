@@ -26,6 +26,7 @@
 #include "game/ui/UIPickupWeapon.h"
 #include "game/ui/UIRandomAttribute.h"
 #include "game/ui/UIRandomAttributes.h"
+#include "game/ui/UITextFormat.h"
 
 namespace game {
 
@@ -58,6 +59,7 @@ void UIGameplay::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, textWatchedAdsCount);
   ARENA_FIELD(v, textMatchCountDown);
   ARENA_FIELD(v, blackFade);
+  ARENA_FIELD(v, textKilledBy);
   ARENA_FIELD(v, respawnUiContainer);
   ARENA_FIELD(v, respawnButtonContainer);
   ARENA_FIELD(v, reloadTimeContainer);
@@ -127,6 +129,8 @@ void UIGameplay::Update() {
 void UIGameplay::UpdateRespawn(CharacterEntity& character) {
   if (character.hp() > 0) {
     SetActive(respawnUiContainer, false);
+    // Only a death that was shown ends here: the kill notice may come a frame before the hit points.
+    if (isRespawnShown_) lastKiller_.clear();
     isRespawnShown_ = false;
     return;
   }
@@ -141,6 +145,8 @@ void UIGameplay::UpdateRespawn(CharacterEntity& character) {
   SetText(textWatchedAdsCount, HudText::Plain(settings.watchAdsRespawnAvailable - character.watchAdsCount()) +
                                    "/" + HudText::Plain(settings.watchAdsRespawnAvailable));
   SetActive(respawnButtonContainer, countdown <= 0);
+  // A name is what its player typed: shown as written, never read as markup.
+  uitext::SetPlain(textKilledBy.Get(), lastKiller_.empty() ? std::string() : "by " + lastKiller_);
 }
 
 void UIGameplay::UpdateRandomAttributes(CharacterEntity& character) {
@@ -208,6 +214,8 @@ void UIGameplay::UpdateRankings(const std::vector<NetworkGameScore>& scores) {
 void UIGameplay::KillNotify(const std::string& killerName, const std::string& victimName,
                             const std::string& weaponId) {
   if (UIKillNotifies* feed = uiKillNotifies.Get()) feed->Notify(killerName, victimName, weaponId);
+  if (CharacterEntity* local = LocalCharacter(); local && victimName == local->playerName())
+    lastKiller_ = killerName;
 }
 
 void UIGameplay::AddAttribute(const std::string& name) {

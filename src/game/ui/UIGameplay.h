@@ -46,6 +46,8 @@ class UIGameplay : public UIBase, public IGameplayScreen {
   engine::Ref<engine::Text> textArmor;
   engine::Ref<engine::Text> textRespawnCountDown;
   engine::Ref<engine::Text> textWatchedAdsCount;
+  // On the respawn panel: who took the local player down ("by NAME"), from the kill notice naming it.
+  engine::Ref<engine::Text> textKilledBy;
   engine::Ref<engine::Text> textMatchCountDown;
   engine::Ref<UIBlackFade> blackFade;
   engine::Ref<engine::GameObject> respawnUiContainer;
@@ -97,6 +99,7 @@ class UIGameplay : public UIBase, public IGameplayScreen {
   void LeaveRoom();
 
   bool isRespawnShown_ = false;
+  std::string lastKiller_;  // the killer of the local player's last death, until it respawns
   bool isRandomedAttributesShown_ = false;
   bool canRandomAttributes_ = false;
   engine::RoutineHandle cooldown_;

@@ -45,6 +45,8 @@ void UINetworkGameScoreEntry::SetData(int rank, const NetworkGameScore& row) {
   };
   put(textRank, "#" + HudText::Plain(rank));
   put(textName, row.playerName);
+  // A name is what its player typed: shown as written, never read as markup.
+  if (engine::Text* t = textName.Get()) t->richText = false;
   put(textScore, HudText::Grouped(row.score));
   put(textKillCount, HudText::Grouped(row.killCount));
   put(textAssistCount, HudText::Grouped(row.assistCount));

@@ -105,6 +105,34 @@ TEST_F(GameplayHud, TheRespawnCountdownRunsOutAndThenOffersTheButton) {
   EXPECT_FALSE(respawnUi->activeSelf());
 }
 
+TEST_F(GameplayHud, TheRespawnPanelNamesWhoTookThePlayerDown) {
+  engine::Text* killedBy;
+  {
+    engine::World::ConstructionScope construction(world);
+    killedBy = hudtest::AddText(world, "KilledBy", respawnUi);
+  }
+  hud->textKilledBy = killedBy;
+  const std::string me = Me().playerName();
+  ASSERT_FALSE(me.empty());
+  hud->KillNotify("Rex", "Nova", "Rifle");  // somebody else's death names nobody here
+  // The notice may come a frame before the hit points.
+  hud->KillNotify("<b>Ivy</b>", me, "Rifle");
+  Step();
+  Me().SetHp(0);
+  Step();
+  ASSERT_TRUE(respawnUi->activeSelf());
+  EXPECT_EQ(killedBy->text, "by <b>Ivy</b>");
+  EXPECT_FALSE(killedBy->richText) << "a typed name is never read as markup";
+  StepSeconds(5.5);
+  hud->Respawn();
+  ASSERT_TRUE(StepUntil([&] { return !Me().IsDead(); }, 20));
+  Step();
+  // A death without a notice (the zone, a fall) names nobody rather than the last killer.
+  Me().SetHp(0);
+  Step();
+  EXPECT_EQ(killedBy->text, "");
+}
+
 TEST_F(GameplayHudFreeForAll, TheAdRespawnShowsAnAdUntilTheMatchsAdsAreUsedUp) {
   ASSERT_EQ(Settings().watchAdsRespawnAvailable, 2);
   Me().SetWatchAdsCount(1);
@@ -420,4 +448,9 @@ TEST_F(GameplayHud, TheClockAndEachLimitShowOnlyWhenTheRuleHasThem) {
     EXPECT_EQ(s.scorePart->activeSelf(), c.scorePart) << at;
     EXPECT_EQ(s.limitsPart->activeSelf(), c.limits) << at;
   }
+  // Once the match is over the clock has nothing left to count: no empty chip over the final table.
+  Me().SetKillCount(rule->MatchKill());
+  ASSERT_TRUE(StepUntil([&] { return manager->IsMatchEnded(); }, 200));
+  Step();
+  EXPECT_FALSE(s.clockPart->activeSelf());
 }

@@ -161,6 +161,16 @@ class MatchHudLayout : public ::testing::TestWithParam<Case> {
         << " x " << r.height << ")";
   }
 
+  void ExpectClearOfTouchControls(const std::string& moment, const std::string& path) {
+    const engine::Rect panel = world().Find(path)->GetComponent<engine::RectTransform>()->screenRect();
+    for (const char* part : PARTS) {
+      if (std::string(part).rfind("MobileControls/", 0) != 0 || !Shown(part)) continue;
+      const engine::Rect both =
+          panel.Intersect(world().Find(part)->GetComponent<engine::RectTransform>()->screenRect());
+      EXPECT_FALSE(both.width > 1 && both.height > 1) << moment << ": " << part << " covers " << path;
+    }
+  }
+
   fs::path dir_;
   std::unique_ptr<menu_test::MenuClient> client_;
 };
@@ -239,6 +249,8 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
   Seconds(0.5);
   ExpectOnScreen("over", "GameplayHud/MatchEnd/Panel");
   ExpectOnScreen("over", "GameplayHud/MatchEnd/Panel/Leave");
+  // The touch controls are drawn over the screens: the final table keeps clear of them.
+  ExpectClearOfTouchControls("over", "GameplayHud/MatchEnd/Panel");
 }
 
 const Mode MODES[] = {{"Arena01", "DeathMatch"}, {"Team01", "TeamDeathMatch"}, {"BRMap01", "BattleRoyale"}};

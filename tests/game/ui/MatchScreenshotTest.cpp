@@ -21,11 +21,19 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/GameRuntime.h"
+#include "game/OfflineMatch.h"
+#include "game/character/BotEntity.h"
 #include "game/character/CharacterEntity.h"
+#include "game/match/BRCharacterEntityExtra.h"
 #include "game/match/BaseNetworkGameManager.h"
 #include "game/match/BaseNetworkGameRule.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/match/IBattleRoyaleCharacter.h"
+#include "game/ui/UIBRGameplay.h"
 #include "game/ui/UIControlsHelp.h"
 #include "game/ui/UIGameplay.h"
 
@@ -238,3 +246,181 @@ TEST_F(MatchScreenshot, ADeadPlayerSeesTheRespawnPanelWithItsButtons) {
   const auto dimGrass = [](Pixel px) { return px.g > px.r + 8 && px.g > px.b + 8; };
   EXPECT_GT(p.Share(60, 480, 400, 600, dimGrass), 0.3) << "the arena still shows through the dimmed backdrop";
 }
+
+namespace {
+
+// A match on a shipped map, started as the menu starts one, in a hidden window whose picture is taken
+// on demand; the fixture of the end-of-match pictures below.
+class MapMatch {
+ public:
+  bool ok = false;
+  std::string error;
+  engine::World world;
+  engine::WorldScope scope{world};  // the test's own calls reach this match's single instances
+
+  MapMatch(int width, int height, bool touch, const char* map, const char* rule) {
+    game::ClientOptions options;
+    options.headless = false;
+    options.inMemoryPreferences = true;
+    if (!game::SetUpClient(world, options)) {
+      error = "the client could not start";
+      return;
+    }
+    world.Service<engine::Platform>().mobile = touch;
+    engine::WindowSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.hidden = true;
+    settings.vsync = false;
+    if (!world.Service<engine::Window>().Open(settings, error)) return;
+    if (!world.LoadScene("Menu")) {
+      error = "no Menu scene";
+      return;
+    }
+    Frames(2);
+    const game::OfflineMatchChoice choice = game::ChooseOfflineMatch(map, rule);
+    if (!choice.ok() || !game::StartOfflineMatch(world, choice, 5, 7u)) {
+      error = "the match could not start: " + choice.error;
+      return;
+    }
+    for (int i = 0; i < 600 && !Local(); ++i) Frames(1);
+    ok = Local() != nullptr;
+    if (!ok) error = "the local character never spawned";
+  }
+  static game::CharacterEntity* Local() {
+    return dynamic_cast<game::CharacterEntity*>(game::BaseNetworkGameCharacter::Local());
+  }
+  void Frames(int n) {
+    engine::WorldScope scope(world);
+    for (int i = 0; i < n; ++i) world.Step(1.0 / 60);
+  }
+  template <typename F>
+  bool FramesUntil(F until, int maxFrames) {
+    for (int i = 0; i < maxFrames && !until(); ++i) Frames(1);
+    return until();
+  }
+  bool Shown(const std::string& path) {
+    engine::GameObject* o = world.Find(path);
+    return o && o->activeInHierarchy();
+  }
+  std::string Text(const std::string& path) {
+    engine::GameObject* o = world.Find(path);
+    auto* t = o && o->activeInHierarchy() ? o->GetComponent<engine::Text>() : nullptr;
+    return t ? t->text : std::string();
+  }
+  // The window's picture now, kept in ARENA_SHOT_DIR (or the temporary folder) as `name`.png.
+  Picture Take(const std::string& name) {
+    Frames(1);
+    Picture p;
+    p.width = world.Service<engine::Window>().width();
+    p.height = world.Service<engine::Window>().height();
+    world.Service<engine::Window>().ReadPixels(p.rgba);
+    const char* dir = std::getenv("ARENA_SHOT_DIR");
+    const fs::path out = fs::path(dir && *dir ? dir : fs::temp_directory_path().string()) / (name + ".png");
+    engine::WritePngTopDown(out.string(), p.width, p.height, p.rgba);
+    return p;
+  }
+  // The share of the element's rectangle (inset by a quarter of each side) whose pixels pass `test`.
+  template <typename Test>
+  double ShareIn(const Picture& p, const std::string& path, Test test) {
+    engine::GameObject* o = world.Find(path);
+    if (!o || !o->activeInHierarchy()) return 0;
+    const engine::Rect r = o->GetComponent<engine::RectTransform>()->screenRect();
+    const int x0 = static_cast<int>(r.x + r.width / 4), x1 = static_cast<int>(r.x + r.width * 3 / 4);
+    const int top = p.height - static_cast<int>(r.y + r.height);
+    const int y0 = top + static_cast<int>(r.height / 4), y1 = top + static_cast<int>(r.height * 3 / 4);
+    return p.Share(std::max(0, x0), std::max(0, y0), std::min(p.width, x1), std::min(p.height, y1), test);
+  }
+  // A click at the element's centre, as the window's mouse delivers it.
+  void Click(const std::string& path) {
+    engine::GameObject* o = world.Find(path);
+    if (!o) return;
+    const engine::Vec2 centre = o->GetComponent<engine::RectTransform>()->screenRect().center();
+    auto& events = world.Service<engine::EventSystem>();
+    events.Push(engine::PointerInput::Down(-1, centre));
+    events.Push(engine::PointerInput::Up(-1, centre));
+    Frames(2);
+  }
+};
+
+struct EndCase {
+  const char* map;
+  const char* rule;
+  int width, height;
+  bool touch;
+  const char* name;
+};
+
+class MatchEndScreenshot : public MatchScreenshot, public ::testing::WithParamInterface<EndCase> {};
+
+}  // namespace
+
+// The end of a match as the player sees it (the final table, or the rank of a battle royale), the way
+// back and the menu's result card, each drawn and readable on its screen.
+TEST_P(MatchEndScreenshot, TheEndOfAMatchLeadsBackToTheMenuAndItsResult) {
+  if (!TakeHere()) return;
+  const EndCase& c = GetParam();
+  MapMatch m(c.width, c.height, c.touch, c.map, c.rule);
+  if (!m.ok && m.error.find("window") != std::string::npos) GTEST_SKIP() << m.error;
+  ASSERT_TRUE(m.ok) << m.error;
+  const std::string name = std::string("match-end-") + c.name;
+  m.Take(name + "-start");
+  std::string leave;
+  if (std::string(c.rule) == "BattleRoyale") {
+    // Everybody else falls once they are on the island: the player wins.
+    const auto landed = [&] {
+      const auto bots = m.world.FindObjectsOfType<game::BotEntity>(true);
+      for (auto* bot : bots) {
+        auto* extension = bot->gameObject().GetComponent<game::BRCharacterEntityExtra>();
+        if (!extension || !extension->isSpawned() || !extension->isGroundOnce()) return false;
+      }
+      const game::IBattleRoyaleCharacter* me = game::UIBRGameplay::LocalExtension();
+      return !bots.empty() && me && me->IsSpawned();
+    };
+    // The player presses DROP as soon as it lights up.
+    ASSERT_TRUE(m.FramesUntil([&] { return m.Shown("BattleRoyaleHud/Drop/Jump"); }, 60 * 60)) << "no DROP";
+    m.Take(name + "-drop");
+    m.Click("BattleRoyaleHud/Drop/Jump");
+    ASSERT_TRUE(m.FramesUntil(landed, 60 * 60)) << "not everybody landed";
+    m.Frames(60);
+    for (auto* bot : m.world.FindObjectsOfType<game::BotEntity>(true)) bot->SetHp(0);
+    auto* manager = game::GameNetworkManager::Singleton();
+    ASSERT_TRUE(m.FramesUntil([&] { return m.Shown("BattleRoyaleHud/RankResult"); }, 400))
+        << "no rank; alive " << manager->CountAliveCharacters() << ", ended " << manager->IsMatchEnded();
+    m.Frames(10);
+    leave = "BattleRoyaleHud/RankResult/Panel/Leave";
+    const Picture over = m.Take(name + "-over");
+    EXPECT_EQ(m.Text("BattleRoyaleHud/RankResult/Panel/Rank").rfind("1/", 0), 0u) << "the survivor wins";
+    EXPECT_GT(m.ShareIn(over, "BattleRoyaleHud/RankResult/Panel", Panel), 0.5) << "no rank dialog";
+    EXPECT_GT(m.ShareIn(over, leave, Amber), 0.5) << "no way back";
+  } else {
+    auto* manager = game::GameNetworkManager::Singleton();
+    MapMatch::Local()->SetScore(1000);  // the kills' score, so the player tops the table
+    MapMatch::Local()->SetKillCount(manager->gameRule()->MatchKill());
+    ASSERT_TRUE(m.FramesUntil([&] { return manager->IsMatchEnded(); }, 300));
+    m.Frames(30);
+    leave = "GameplayHud/MatchEnd/Panel/Leave";
+    const Picture over = m.Take(name + "-over");
+    EXPECT_GT(m.ShareIn(over, "GameplayHud/MatchEnd/Panel", Panel), 0.5) << "no final table's dialog";
+    EXPECT_GT(m.ShareIn(over, leave, Amber), 0.5) << "no way back";
+    EXPECT_FALSE(m.Text("GameplayHud/MatchEnd/Panel/Scores/Row1/Name").empty()) << "an empty final table";
+  }
+  if (!leave.empty()) {
+    m.Click(leave);
+    ASSERT_TRUE(m.FramesUntil([&] { return m.world.activeScene() == "Menu"; }, 300));
+    m.Frames(10);
+    const Picture menu = m.Take(name + "-menu");
+    ASSERT_TRUE(m.Shown("Canvas/LastMatchResult")) << "the winner's reward is not shown";
+    EXPECT_EQ(m.Text("Canvas/LastMatchResult/Panel/Rank"), "1");
+    EXPECT_GT(m.ShareIn(menu, "Canvas/LastMatchResult/Panel/Continue", Amber), 0.5) << "no CONTINUE";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MatchEndScreenshot,
+    ::testing::Values(EndCase{"Arena01", "DeathMatch", 1280, 720, false, "deathmatch-desktop"},
+                      EndCase{"Team01", "TeamDeathMatch", 1080, 1920, true, "teams-phone"},
+                      EndCase{"BRMap01", "BattleRoyale", 1280, 720, false, "royale-desktop"}),
+    [](const auto& info) {
+      return std::string(info.param.name).replace(std::string(info.param.name).find('-'), 1, "_");
+    });
