@@ -123,9 +123,7 @@ int SetMatchBots(GameNetworkManager& manager, BaseNetworkGameRule& rule, int bot
   }
   // The room holds as many as the manager allows: room for every bot beside the player.
   const int wanted = std::min(1 + std::max(bots, 0), 255);
-  // A battle royale counts its fighters by the room's size ("alive 6/6", the rank "1/6"): offline the
-  // room is exactly the player and the bots, or a smaller match would read as a bigger one.
-  if (manager.maxConnections < wanted || br) manager.maxConnections = static_cast<uint8_t>(wanted);
+  if (manager.maxConnections < wanted) manager.maxConnections = static_cast<uint8_t>(wanted);
   return bots;
 }
 
@@ -136,6 +134,10 @@ GameNetworkManager* StartOfflineMatch(engine::World& world, const OfflineMatchCh
   if (!manager) return nullptr;
   BaseNetworkGameRule& rule = *choice.rule;
   bots = SetMatchBots(*manager, rule, bots);
+  // A battle royale counts its fighters by the room's size ("alive 6/6", the rank "1/6"): offline the
+  // room is exactly the player and the bots, or a smaller match would read as a bigger one.
+  if (dynamic_cast<BattleRoyaleNetworkGameRule*>(&rule))
+    manager->maxConnections = static_cast<uint8_t>(std::min(1 + std::max(bots, 0), 255));
   engine::Log::Info("[OfflineMatch] {} on {} with {} bots", rule.name(), choice.map->scene.sceneName, bots);
   // The player's saved name, as the menu hands it over when it starts a match.
   engine::NetworkService& net = engine::NetworkService::Get(world);

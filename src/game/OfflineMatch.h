@@ -43,12 +43,12 @@ std::vector<std::string> OfflineRuleChoices();
 GameNetworkManager* NetworkGameManagerFor(engine::World& world);
 
 // Sets the rule's bots to `bots` (a negative count keeps the rule's own) and raises the manager's
-// capacity to fit them beside the player (a battle royale's is set to exactly that, since it counts
-// its fighters by it); the count the match plays with.
+// capacity to fit them beside the player; the count the match plays with.
 int SetMatchBots(GameNetworkManager& manager, BaseNetworkGameRule& rule, int bots);
 
 // Starts the chosen match: `bots` bots (a negative count keeps the rule's own), the manager's capacity
-// raised to fit them, then the offline room whose creation loads the map. The match scene loads in
+// raised to fit them (a battle royale's set to exactly them and the player, as it counts its fighters
+// by it), then the offline room whose creation loads the map. The match scene loads in
 // the frames that follow. With a seed, the World's random source starts over from it as the room is
 // made, so the match repeats exactly whatever the profile or the menu drew before. Nullptr (with the
 // reason logged) when there is no manager to play it.

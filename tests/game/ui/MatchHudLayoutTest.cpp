@@ -188,6 +188,8 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
         StepUntil([&] { return br->uiCanSpawn.Get() && br->uiCanSpawn->activeInHierarchy(); }, 60 * 60))
         << "the drop control never lit up";
     ExpectClearLayout("over the drop area");
+    // The player and five bots: the island counts six fighters, not the room a bigger match would take.
+    EXPECT_EQ(client_->TextAt("BattleRoyaleHud/Alive/Count"), "6/6");
   }
   world().FindObjectOfType<game::UIControlsHelp>(true)->Hide();
   if (royale) {
