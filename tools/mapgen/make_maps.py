@@ -374,8 +374,14 @@ ATTRIBUTE_OFFERS = ["AttributeVitality", "AttributePlating", "AttributePower", "
                     "AttributeRegeneration", "AttributeVampirism"]
 
 
+# A kill's score by the victim's level: 10 for a level-1 victim and 10 more a level. The built-in curve
+# climbs to half a million over a thousand levels, about 500 a level, so one kill of a level-3 fighter
+# outscored a dozen others and the ranking read as if kills did not count.
+KILL_SCORE = {"minValue": 10, "maxValue": 10000, "growth": 1}
+
+
 def gameplay(scene, fields, type_="GameplayManager"):
-    fields = dict({"availableAttributes": ATTRIBUTE_OFFERS}, **fields)
+    fields = dict({"availableAttributes": ATTRIBUTE_OFFERS, "killScore": KILL_SCORE}, **fields)
     if not WORLD_OBJECTS:
         fields = {k: v for k, v in fields.items() if k not in ("pickupSpawnAreas", "powerUpSpawnAreas")}
     scene.objects.append(node("Gameplay", (0, 0, 0), comps=[{"type": type_, "fields": fields}]))
