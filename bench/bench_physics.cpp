@@ -69,13 +69,15 @@ Vec3 WalkVelocity(int i, int step) {
 
 // ------------------------------------------------------------------------------------ engine side
 
+// Game components take their object's body once, as the game's characters and shots do.
 class Walker : public engine::Component {
  public:
   int index = 0;
   int steps = 0;
   bool grounded = false;
+  engine::Rigidbody* rb = nullptr;
+  void Awake() override { rb = GetComponent<engine::Rigidbody>(); }
   void FixedUpdate() override {
-    auto* rb = GetComponent<engine::Rigidbody>();
     const Vec3 v = WalkVelocity(index, steps++);
     rb->SetVelocity(Vec3(v.x, rb->velocity().y, v.z));
   }

@@ -1,12 +1,12 @@
 #pragma once
 // Inside the physics layer only: the Bullet objects behind colliders and bodies, and the World's
 // physics state. Include from src/engine/physics/*.cpp, never from a public header.
+#include <LinearMath/btHashMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -38,7 +38,11 @@ struct BodyState;
 struct ColliderProxy {
   Collider* collider = nullptr;
   GameObject* gameObject = nullptr;  // the collider's, for its whole life
+  BodyState* body = nullptr;         // the body it moves with, if any
+  uint32_t id = 0;                   // registration order within the World; orders pairs and query results
+  uint32_t pairStamp = 0;            // the step stamp of the last pair record made for it
   bool isBodyShape = false;          // it is that body's collision shape (else it has its own object)
+  bool alive = true;
   // What the physics currently uses (compared with the component every step).
   bool trigger = false;
   int layer = 0;
@@ -50,12 +54,9 @@ struct ColliderProxy {
   Vec3 position{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
 
-  uint32_t id = 0;            // registration order within the World; orders pairs and query results
-  uint32_t pairStamp = 0;     // the step stamp of the last pair record made for it
-  size_t index = 0;           // slot in the registry
-  BodyState* body = nullptr;  // the body it moves with, if any
-  bool alive = true;
-  bool settled = false;  // has entered the Bullet world (registration is settled lazily)
+  size_t index = 0;                       // slot in the registry
+  bool settled = false;                   // has entered the Bullet world (registration is settled lazily)
+  ColliderProxy* nextOnObject = nullptr;  // the next collider registered on the same object
 
   btCollisionObject* object() const;
 };
@@ -63,8 +64,7 @@ struct ColliderProxy {
 // One registered Rigidbody. What every physics step reads comes first, so it spans few cache lines.
 struct BodyState {
   Rigidbody* rb = nullptr;
-  Transform* transform = nullptr;       // its object's, for the body's whole life
-  std::unique_ptr<btEmptyShape> empty;  // its shape while it has no collider; outlives the body
+  Transform* transform = nullptr;  // its object's, for the body's whole life
   std::unique_ptr<btRigidBody> body;
   Vec3 shapeOffset{0, 0, 0};  // the shape's centre from the object's origin, scaled (kept with the shape)
   bool inWorld = false;
@@ -139,13 +139,16 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   OverlapFilter filter;
+  btEmptyShape noShape;  // the shape of every body without a collider (never changed, so shared)
   std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;
   std::vector<std::unique_ptr<detail::BodyState>> bodies;
   std::vector<std::unique_ptr<detail::ColliderProxy>> graveyard;  // freed once no delivery runs
   std::vector<detail::ColliderProxy*> pendingColliders;           // registered, not yet in Bullet
   std::vector<detail::BodyState*> pendingBodies;
-  std::unordered_map<const GameObject*, std::vector<detail::ColliderProxy*>> collidersOf;
-  std::unordered_map<const GameObject*, detail::BodyState*> bodyOf;
+  // By object: the first of its colliders (the rest follow through nextOnObject) and its body.
+  // Bullet's map hashes without a division and keeps its entries in flat arrays.
+  btHashMap<btHashPtr, detail::ColliderProxy*> collidersOf;
+  btHashMap<btHashPtr, detail::BodyState*> bodyOf;
   std::vector<detail::PairRecord> pairs;  // touching after the last step, by key
   uint32_t pairsStamp = 0;                // counts the steps that rebuilt `pairs`
   uint32_t ignore[LAYER_COUNT] = {};

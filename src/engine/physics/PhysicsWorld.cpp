@@ -168,7 +168,7 @@ PhysicsWorld::Impl::~Impl() {
 
 BodyState* PhysicsWorld::Impl::FindBody(const Collider& c) const {
   for (const Transform* t = &c.transform(); t; t = t->parent())
-    if (auto it = bodyOf.find(&t->gameObject()); it != bodyOf.end()) return it->second;
+    if (BodyState* const* b = bodyOf.find(btHashPtr(&t->gameObject()))) return *b;
   return nullptr;
 }
 
@@ -182,8 +182,8 @@ void PhysicsWorld::Impl::SetBody(ColliderProxy& p, BodyState* b) {
 template <typename Fn>
 void PhysicsWorld::Impl::ForEachColliderUnder(const GameObject& root, Fn&& fn) {
   // Callers never register or remove colliders from `fn`, so the list can be walked in place.
-  if (auto it = collidersOf.find(&root); it != collidersOf.end())
-    for (ColliderProxy* p : it->second) fn(*p);
+  if (ColliderProxy* const* first = collidersOf.find(btHashPtr(&root)))
+    for (ColliderProxy* p = *first; p; p = p->nextOnObject) fn(*p);
   for (const GameObject* child : root.transform().children()) ForEachColliderUnder(*child, fn);
 }
 
@@ -381,7 +381,7 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyState& b, bool force) {
   }
   b.shapeProxy = desired;
   b.shapeOffset = desired ? desired->shape.center * desired->scale : Vec3(0);
-  b.body->setCollisionShape(desired ? desired->btShape.get() : b.empty.get());
+  b.body->setCollisionShape(desired ? desired->btShape.get() : &noShape);
   b.body->setUserPointer(desired);
   ApplyBodySettings(b, true);
   PlaceBodyAtObject(b, true);
@@ -397,7 +397,7 @@ void PhysicsWorld::Impl::DetachShape(BodyState& b) {
   if (b.shapeProxy) b.shapeProxy->isBodyShape = false;
   b.shapeProxy = nullptr;
   b.shapeOffset = Vec3(0);
-  b.body->setCollisionShape(b.empty.get());
+  b.body->setCollisionShape(&noShape);
   b.body->setUserPointer(nullptr);
   SetFilter(*b.body, -1, static_cast<int>(b.id));
 }
@@ -421,7 +421,14 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
   p.index = colliders.size();
   c.proxy_ = &p;
   colliders.push_back(std::move(owned));
-  collidersOf[&c.gameObject()].push_back(&p);
+  // Appended to its object's list, which keeps registration order.
+  if (ColliderProxy** first = collidersOf.find(btHashPtr(p.gameObject))) {
+    ColliderProxy* last = *first;
+    while (last->nextOnObject) last = last->nextOnObject;
+    last->nextOnObject = &p;
+  } else {
+    collidersOf.insert(btHashPtr(p.gameObject), &p);
+  }
   pendingColliders.push_back(&p);
 }
 
@@ -432,8 +439,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   b.rb = &rb;
   b.transform = &rb.transform();
   b.owner = this;
-  b.empty = std::make_unique<btEmptyShape>();
-  btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.empty.get());
+  btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &noShape);
   b.body = std::make_unique<btRigidBody>(info);
   b.body->setUserPointer(nullptr);
   b.body->setUserIndex(-1);
@@ -441,7 +447,8 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   b.id = nextBodyId++;
   rb.state_ = &b;
   bodies.push_back(std::move(owned));
-  bodyOf.emplace(&rb.gameObject(), &b);  // one body per object; a second one is ignored
+  // One body per object; a second one is ignored.
+  if (!bodyOf.find(btHashPtr(&rb.gameObject()))) bodyOf.insert(btHashPtr(&rb.gameObject()), &b);
   pendingBodies.push_back(&b);
   // Usable at once (forces, explosions, velocity) though it enters the world with the next flush.
   ApplyBodySettings(b, true);
@@ -501,9 +508,20 @@ void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
   c.proxy_ = nullptr;
   p->alive = false;
   std::erase(pendingColliders, p);
-  if (auto it = collidersOf.find(&c.gameObject()); it != collidersOf.end()) {
-    std::erase(it->second, p);
-    if (it->second.empty()) collidersOf.erase(it);
+  if (ColliderProxy** first = collidersOf.find(btHashPtr(p->gameObject))) {
+    if (*first == p) {
+      if (p->nextOnObject)
+        *first = p->nextOnObject;
+      else
+        collidersOf.remove(btHashPtr(p->gameObject));
+    } else {
+      for (ColliderProxy* q = *first; q->nextOnObject; q = q->nextOnObject)
+        if (q->nextOnObject == p) {
+          q->nextOnObject = p->nextOnObject;
+          break;
+        }
+    }
+    p->nextOnObject = nullptr;
   }
   if (BodyState* b = p->body) {
     const bool wasShape = p->isBodyShape;
@@ -535,7 +553,8 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
   DetachShape(*b);
   rb.state_ = nullptr;
   std::erase(pendingBodies, b);
-  if (auto it = bodyOf.find(&rb.gameObject()); it != bodyOf.end() && it->second == b) bodyOf.erase(it);
+  if (BodyState** found = bodyOf.find(btHashPtr(&rb.gameObject())); found && *found == b)
+    bodyOf.remove(btHashPtr(&rb.gameObject()));
   std::vector<BodyState*> touched;
   const std::vector<ColliderProxy*> attached = std::exchange(b->attached, {});
   for (ColliderProxy* p : attached) {
@@ -834,9 +853,10 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
                                      ColliderProxy* selfProxy, Collider* other, ColliderProxy* otherProxy,
                                      const Vec3& impulse, uint32_t first, uint32_t count, bool flip) {
   using Kind = ContactEvent::Kind;
-  GameObject* targets[2] = {&self->gameObject(), nullptr};
+  GameObject* targets[2] = {selfProxy->gameObject, nullptr};
   BodyState* selfBody = selfProxy->alive ? selfProxy->body : nullptr;
-  if (selfBody && &selfBody->transform->gameObject() != targets[0])
+  // A body's shape is always on the body's own object; only its other colliders may sit below it.
+  if (selfBody && !selfProxy->isBodyShape && &selfBody->transform->gameObject() != targets[0])
     targets[1] = &selfBody->transform->gameObject();
 
   // One reusable Collision per nesting level (a callback may end other pairs while it runs).
@@ -850,7 +870,7 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
   if (!trigger) {
     BodyState* otherBody = otherProxy->alive ? otherProxy->body : nullptr;
     collision.collider = other;
-    collision.gameObject = &other->gameObject();
+    collision.gameObject = otherProxy->gameObject;
     collision.rigidbody = otherBody ? otherBody->rb : nullptr;
     collision.thisCollider = self;
     collision.impulse = flip ? -impulse : impulse;
@@ -858,11 +878,9 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
       return b && b->inWorld ? FromBt(b->body->getLinearVelocity()) : Vec3(0);
     };
     collision.relativeVelocity = velocityOf(selfBody) - velocityOf(otherBody);
-    for (uint32_t k = 0; k < count; ++k) {
-      ContactPoint cp = contacts[first + k];
-      if (flip) cp.normal = -cp.normal;
-      collision.contacts.push_back(cp);
-    }
+    collision.contacts.assign(contacts.begin() + first, contacts.begin() + first + count);
+    if (flip)
+      for (ContactPoint& cp : collision.contacts) cp.normal = -cp.normal;
   }
   for (GameObject* target : targets) {
     if (!target) continue;

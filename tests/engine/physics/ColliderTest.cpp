@@ -106,4 +106,39 @@ TEST_F(PhysicsTest, ChildTriggerMovesWithItsBodyAndReportsToBoth) {
   EXPECT_EQ(rootLog->Count("TriggerEnter Marker"), 1u);  // the body's object hears its part's contacts
 }
 
+// A body that arrives after its object's colliders takes every one still registered, whichever of
+// them was switched off before: each then meets the wall as part of the body.
+TEST_F(PhysicsTest, BodyAddedLaterTakesEveryRemainingColliderOfItsObject) {
+  for (size_t off = 0; off < 3; ++off) {
+    engine::World w;
+    engine::WorldScope s(w);
+    engine::GameObject* runner;
+    std::vector<engine::SphereCollider*> sensors;
+    {
+      engine::World::ConstructionScope build(w);
+      runner = w.CreateObject("Runner");
+      runner->transform().SetPosition(Vec3(-5, 0, 0));
+      for (int i = 0; i < 3; ++i) {
+        auto* sensor = runner->AddComponent<engine::SphereCollider>();
+        sensor->isTrigger = true;
+        sensor->center = Vec3(0, static_cast<float>(i), 0);
+        sensors.push_back(sensor);
+      }
+      auto* wall = w.CreateObject("Wall");
+      wall->AddComponent<engine::BoxCollider>()->size = Vec3(1, 6, 1);
+      wall->AddComponent<ContactLog>();
+    }
+    w.Step(0.02);
+    sensors[off]->SetEnabled(false);
+    w.Step(0.02);
+    auto* rb = runner->AddComponent<engine::Rigidbody>();
+    rb->useGravity = false;
+    rb->SetVelocity(Vec3(10, 0, 0));
+    for (int i = 0; i < 50; ++i) w.Step(0.02);
+    EXPECT_NEAR(runner->transform().position().x, 5, 1e-3) << "off " << off;
+    EXPECT_EQ(w.Find("Wall")->GetComponent<ContactLog>()->Count("TriggerEnter Runner"), 2u) << "off " << off;
+    EXPECT_EQ(w.Find("Wall")->GetComponent<ContactLog>()->Count("TriggerExit Runner"), 2u) << "off " << off;
+  }
+}
+
 }  // namespace physics_test
