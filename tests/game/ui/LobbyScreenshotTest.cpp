@@ -76,3 +76,19 @@ TEST_F(LobbyScreenshot, TheCreateDialogShowsItsFormOverTheDimmedLobby) {
   EXPECT_TRUE(dimmed.r > 60 && dimmed.r < 200 && dimmed.b < 60)
       << dimmed.r << "," << dimmed.g << "," << dimmed.b;
 }
+
+// Scripted clicks go in the given order, each waiting for its element: the room actions are shown only
+// once offline play is chosen, so a click on them first waits for ever and is reported at the end,
+// and the offline click after it is never made.
+TEST_F(LobbyScreenshot, AScriptedClickWaitsForItsElementAndOneNeverShownIsReported) {
+  const Shot s = Take(dir_, "order", 640, 360,
+                      "--scene Lobby --click Canvas/Connected/Actions/Column/Create --click "
+                      "Canvas/Disconnected/Card/Offline");
+  Check(s);
+  if (HasFatalFailure() || IsSkipped()) return;
+  EXPECT_NE(s.output.find("--click: no active UI element \"Canvas/Connected/Actions/Column/Create\" before "
+                          "the run ended"),
+            std::string::npos)
+      << s.output;
+  EXPECT_EQ(s.output.find("Canvas/Disconnected/Card/Offline\""), std::string::npos) << s.output;
+}
