@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "MatchReport.h"
+#include "common/MatchReport.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/GameRuntime.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ConnectAddress.h"
 #include "game/GameRuntime.h"
 
 // A match started straight from the command line (--offline): offline against bots.
@@ -44,8 +45,6 @@ class World;
 // The scene to start with: --scene, else ARENA_START_SCENE, else the build's first scene.
 std::string StartScene(const engine::World& world, const AppOptions& options);
 
-// Splits HOST:PORT; an error text (empty when it reads).
-std::string ParseConnectAddress(const std::string& text, std::string& host, int& port);
 // With --connect, points the room manager of the loaded scene at the server and connects.
 void ConnectOnStart(engine::World& world, const AppOptions& options);
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AppOptions.h"
-#include "MatchReport.h"
+#include "common/MatchReport.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "AppOptions.h"
-#include "MatchReport.h"
-#include "NetworkBotSession.h"
+#include "common/MatchReport.h"
+#include "common/NetworkBotSession.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"

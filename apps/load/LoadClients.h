@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "NetworkBotSession.h"
+#include "common/NetworkBotSession.h"
 #include "engine/network/NetworkTypes.h"
 
 namespace engine {

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "AppOptions.h"
 #include "LoadClients.h"
-#include "NetworkBotSession.h"
-#include "ServerProcessStat.h"
+#include "common/ConnectAddress.h"
 #include "common/ConsoleLog.h"
+#include "common/NetworkBotSession.h"
+#include "common/ServerProcessStat.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"

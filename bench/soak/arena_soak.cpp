@@ -1,36 +1,56 @@
-// A soak run against a running arena-server: bot clients in rooms play timed matches over and over
-// through injected loss and delay, and a few of them lose their link every minute and must come back
-// by themselves. scripts/soak starts the server and this driver.
+// A soak run against a running arena-server: headless game clients (each a complete game runtime whose
+// character the bot loop drives, the same session as arena-load's and `arena --headless --connect
+// --bot`) play timed matches in rooms over and over through injected loss and delay, and every minute a
+// few of them lose their link for a while and must come back by themselves. scripts/soak starts the
+// server and this driver.
 //
-// A match: a room of `--room-size` bots (the first creates it, the others join); once all are in,
-// the master announces the match in a room property, everyone streams a transform at 10 Hz and sends
-// a reliable call every second, and the master ends the match after `--match-seconds` with another
-// property. Every bot must see the end; then all leave and the room's next match starts in a new
-// room. A match that does not end within three times its length is lost. Dropped bots hear nothing
-// for `--cut-seconds` (the fault switch at 100 % loss) and must rejoin within the room's grace period.
+// A match: the room's first client creates the room (map, rule, match time), the others join it from
+// the lobby's list once it plays; the rule ends it on the master client after `--match-seconds`, and
+// every member must see that end. Then all leave, and the room's next match starts with fresh clients
+// in a new room. A match is lost when a member drops out of it (a connection that ended, a rejoin given
+// up) or it does not end in time. Cut clients hear nothing for `--cut-seconds` (the fault switch at
+// 100 % loss) and must rejoin within the room's grace period. A client that fails before its match
+// starts (in the lobby, where there is no room to come back to) starts that room's match again.
 //
-// Progress every 30 s and a final report: matches finished and lost, reconnects succeeded and failed,
-// the server's resident memory over time. Exit code 1 when the server died, a room stalled (hang), a
-// match was lost, a reconnect failed or the server's memory kept growing; 2 for a bad command line.
+// Each room's clients step on a thread of their own, so that one room loading its match scene does not
+// hold every other client's connection silent. Progress every 30 s and a final report: matches finished and
+// lost, reconnects succeeded and failed, the server's resident memory over time. Exit code 1 when the server
+// died, a room stalled (hang), a match was lost, a reconnect failed or the server's memory kept growing; 2
+// for a bad command line.
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "roomnet/client/Client.h"
+#include "common/NetworkBotSession.h"
+#include "common/ServerProcessStat.h"
+#include "engine/core/Event.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/network/NetworkService.h"
+#include "engine/network/ServiceClient.h"
+#include "game/GameRuntime.h"
+#include "game/network/SimpleNetworkManager.h"
 
 namespace {
 
-using namespace roomnet;
 using Clock = std::chrono::steady_clock;
+using Phase = NetworkBotSession::Phase;
+
+constexpr double FRAME = 0.02;        // every client steps at the game's own rate
+constexpr double START_GRACE = 60;    // wall seconds for a room's members to reach their match
+constexpr double END_GRACE = 60;      // past the match time (at the pace the clients keep) for its end
+constexpr int MAX_START_RETRIES = 5;  // starts in a row that may fail before the room counts as stuck
 
 struct Options {
   std::string host = "127.0.0.1";
@@ -41,316 +61,403 @@ struct Options {
   double loss = 0.2;
   uint32_t delayMs = 100;
   int dropsPerMinute = 3;
-  double cutSeconds = 3;
-  double matchSeconds = 40;
+  double cutSeconds = 12;
+  double matchSeconds = 60;
+  std::string map = "Arena01", rule = "DeathMatch";
+  int bots = 0;
 };
 
 double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-long ResidentKb(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
+struct Totals {
+  std::atomic<int> matchesFinished{0}, matchesLost{0}, startsRetried{0};
+  std::atomic<int> reconnecting{0}, reconnectsSucceeded{0}, reconnectsFailed{0}, drops{0};
+};
+
+// Lines from several threads stay whole.
+std::mutex printMutex;
+template <class... Args>
+void Say(FILE* to, const char* format, Args... args) {
+  std::lock_guard lock(printMutex);
+  std::fprintf(to, format, args...);
+  std::fflush(to);
 }
 
-struct Totals {
-  int matchesFinished = 0, matchesLost = 0, reconnectsSucceeded = 0, reconnectsFailed = 0, drops = 0;
-};
-
-// One bot: a client and what it has seen of the current match.
-struct Bot : ClientListener {
-  std::unique_ptr<Client> client;
-  Totals* totals = nullptr;
+// One game client: a runtime of its own for one match, and what the run counts of it.
+struct SoakClient {
   std::string name;
-  bool sawEnd = false, reconnecting = false, cut = false;
-  Clock::time_point cutUntil{}, nextStream{}, nextCall{}, nextTry{};
-  int32_t view = 0;
-  FaultConfig faults;
-
-  void OnReconnecting(DisconnectCause) override { reconnecting = true; }
-  void OnRejoinedRoom() override {
-    reconnecting = false;
-    ++totals->reconnectsSucceeded;
-  }
-  void OnRejoinFailed(uint16_t code, const std::string& message) override {
-    reconnecting = false;
-    ++totals->reconnectsFailed;
-    std::fprintf(stderr, "soak: %s gave up rejoining (%u): %s\n", name.c_str(), code, message.c_str());
-  }
-  void OnRoomPropertiesUpdate(const Table& changed) override {
-    if (TableGet(changed, "state").AsString() == "ended") sawEnd = true;
-  }
+  int room = 0, slot = 0;  // slot 0 creates the room and is its first master client
+  std::unique_ptr<engine::World> world;
+  std::unique_ptr<NetworkBotSession> session;
+  std::vector<engine::Subscription> subscriptions;
+  bool begun = false, cut = false;
+  Clock::time_point cutUntil{};
+  roomnet::FaultConfig faults;
 };
 
-struct Room {
-  int index = 0, match = 0;
-  std::vector<Bot*> bots;
-  bool createSent = false;
-  enum class Phase { Gathering, Playing, Ending, Leaving } phase = Phase::Gathering;
-  Clock::time_point phaseStarted = Clock::now(), matchStarted{}, lastProgress = Clock::now();
-  std::string name;
+struct SoakRoom {
+  int index = 0, match = 0, failedStarts = 0;
+  std::vector<SoakClient*> clients;
+  bool joinersBegun = false, allPlaying = false;
+  Clock::time_point started{}, lastProgress = Clock::now();
+  std::mt19937 random{1};
+  double gameSeconds = 0;
+  // Between the room's thread and the main one.
+  std::atomic<int> dropsWanted{0}, playing{0}, starting{0}, reconnecting{0};
+  std::atomic<double> pace{1.0};
+  std::string Name() const { return "soak-" + std::to_string(index + 1) + "-" + std::to_string(match); }
 };
+
+const char* PhaseName(Phase p) {
+  switch (p) {
+    case Phase::Connecting:
+      return "connecting";
+    case Phase::FindingRoom:
+      return "finding its room";
+    case Phase::Starting:
+      return "starting";
+    case Phase::Playing:
+      return "playing";
+    case Phase::Ended:
+      return "ended";
+    case Phase::Eliminated:
+      return "eliminated";
+    case Phase::Failed:
+      return "failed";
+  }
+  return "?";
+}
 
 class Soak {
  public:
-  explicit Soak(Options o) : o_(std::move(o)), random_(7) {}
+  explicit Soak(Options o) : o_(std::move(o)) {
+    if (o_.serverPid > 0) server_.emplace(o_.serverPid);
+  }
 
   int Run() {
-    const auto start = Clock::now();
+    start_ = Clock::now();
     for (int r = 0; r < o_.rooms; ++r) {
-      auto room = std::make_unique<Room>();
+      auto room = std::make_unique<SoakRoom>();
       room->index = r;
-      for (int b = 0; b < o_.roomSize; ++b) {
-        auto bot = std::make_unique<Bot>();
-        bot->name = "bot-" + std::to_string(r) + "-" + std::to_string(b);
-        bot->totals = &totals_;
-        ClientSettings s;
-        s.userId = bot->name;
-        s.nickname = bot->name;
-        // A cut link is noticed within a few seconds, and attempts to come back are short.
-        s.timeoutMs = 3000;
-        s.connectTimeoutMs = 3000;
-        s.pingIntervalMs = 250;
-        s.faults.dropRate = o_.loss;
-        s.faults.delayMs = o_.delayMs;
-        s.faults.seed = static_cast<uint32_t>(r * 100 + b + 1);
-        bot->faults = s.faults;
-        bot->client = std::make_unique<Client>(s);
-        bot->client->AddListener(bot.get());
-        // Connections are opened a few at a time, as players arrive.
-        bot->nextTry = start + std::chrono::milliseconds(40 * static_cast<int>(bots_.size()));
-        room->bots.push_back(bot.get());
-        bots_.push_back(std::move(bot));
+      room->random.seed(static_cast<uint32_t>(7 + r));
+      for (int s = 0; s < o_.roomSize; ++s) {
+        auto c = std::make_unique<SoakClient>();
+        c->name = "soak-" + std::to_string(r + 1) + "-" + std::to_string(s + 1);
+        c->room = r;
+        c->slot = s;
+        c->faults.dropRate = o_.loss;
+        c->faults.delayMs = o_.delayMs;
+        c->faults.seed = static_cast<uint32_t>(r * 100 + s + 1);
+        room->clients.push_back(c.get());
+        clients_.push_back(std::move(c));
       }
       rooms_.push_back(std::move(room));
     }
-    for (auto& room : rooms_) StartMatch(*room);
+    std::vector<std::thread> threads;
+    for (auto& room : rooms_) threads.emplace_back([this, r = room.get()] { RoomLoop(*r); });
 
+    std::mt19937 random(7);
     auto nextReport = Clock::now() + std::chrono::seconds(30);
     auto nextMemory = Clock::now();
     auto nextDrops = Clock::now() + std::chrono::seconds(20);
-    while (Since(start) < o_.seconds) {
-      for (auto& bot : bots_) Tick(*bot);
-      for (auto& room : rooms_) {
-        Step(*room);
-        if (Since(room->lastProgress) > 3 * o_.matchSeconds + 60) {
-          std::fprintf(stderr, "soak: room %d made no progress for %.0f s (phase %d): hang\n", room->index,
-                       Since(room->lastProgress), static_cast<int>(room->phase));
-          return Report(start, "hang");
-        }
+    const char* fault = nullptr;
+    while (Since(start_) < o_.seconds && !failed_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (server_ && kill(server_->pid(), 0) != 0) {
+        fault = "the server died";
+        break;
       }
-      if (o_.serverPid && kill(o_.serverPid, 0) != 0) return Report(start, "the server died");
-      if (Clock::now() >= nextMemory && o_.serverPid) {
-        memory_.emplace_back(Since(start), ResidentKb(o_.serverPid));
+      if (Clock::now() >= nextMemory && server_) {
+        memory_.emplace_back(Since(start_), server_->ResidentKb().value_or(-1));
         nextMemory += std::chrono::seconds(10);
       }
       if (Clock::now() >= nextDrops) {
-        DropSome();
+        // A few clients in running matches lose their link; each room's thread picks its own.
+        for (int i = 0; i < o_.dropsPerMinute; ++i)
+          ++rooms_[std::uniform_int_distribution<size_t>(0, rooms_.size() - 1)(random)]->dropsWanted;
         nextDrops += std::chrono::seconds(60);
       }
       if (Clock::now() >= nextReport) {
-        Progress(start);
+        Progress();
         nextReport += std::chrono::seconds(30);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return Report(start, nullptr);
+    stop_ = true;
+    for (auto& t : threads) t.join();
+    if (!fault && failed_) fault = fault_.c_str();
+    return Report(fault);
   }
 
  private:
-  void StartMatch(Room& room) {
+  void Fatal(const std::string& why) {
+    std::lock_guard lock(faultMutex_);
+    if (failed_) return;
+    fault_ = why;
+    failed_ = true;
+  }
+
+  // One room's clients, stepped at the game's own rate (or as fast as this thread can).
+  void RoomLoop(SoakRoom& room) {
+    if (!NewMatch(room)) {
+      Fatal("a client could not start (see the log above)");
+      return;
+    }
+    const auto loopStart = Clock::now();
+    long frames = 0;
+    while (!stop_) {
+      for (SoakClient* c : room.clients) Tick(*c);
+      Step(room);
+      DropWanted(room);
+      Count(room);
+      const double limit = START_GRACE + (o_.matchSeconds + END_GRACE) / room.pace + 60;
+      if (Since(room.lastProgress) > limit) {
+        Say(stderr, "soak: room %s made no progress for %.0f s: hang\n", room.Name().c_str(),
+            Since(room.lastProgress));
+        Describe(room);
+        Fatal("hang");
+      }
+      if (room.failedStarts > MAX_START_RETRIES) {
+        Say(stderr, "soak: room %s could not start a match %d times in a row\n", room.Name().c_str(),
+            room.failedStarts);
+        Fatal("a room could not start its matches");
+      }
+      ++frames;
+      room.gameSeconds += FRAME;
+      const double wall = Since(loopStart);
+      if (wall > 1) room.pace = std::clamp(room.gameSeconds / wall, 0.05, 1.0);
+      const auto due =
+          loopStart + std::chrono::microseconds(static_cast<long>(static_cast<double>(frames) * FRAME * 1e6));
+      if (due > Clock::now()) std::this_thread::sleep_until(due);
+      // Behind by more than a second: carry on from now rather than race to catch up.
+      else if (Clock::now() - due > std::chrono::seconds(1))
+        frames = static_cast<long>(wall / FRAME);
+    }
+    EndMatch(room);
+  }
+
+  // Fresh runtimes for every member of the room; its first member starts towards the new room.
+  bool NewMatch(SoakRoom& room) {
     ++room.match;
-    room.name = "soak-" + std::to_string(room.index) + "-" + std::to_string(room.match);
-    room.phase = Room::Phase::Gathering;
-    room.createSent = false;
-    room.phaseStarted = Clock::now();
-    for (Bot* b : room.bots) {
-      b->sawEnd = false;
-      b->view = 0;
+    room.joinersBegun = room.allPlaying = false;
+    room.started = room.lastProgress = Clock::now();
+    for (SoakClient* c : room.clients) {
+      if (!MakeClient(*c, room)) return false;
+    }
+    return Begin(*room.clients.front(), room);
+  }
+
+  bool MakeClient(SoakClient& c, const SoakRoom& room) {
+    c.subscriptions.clear();
+    c.session.reset();
+    c.world = std::make_unique<engine::World>();
+    c.begun = c.cut = false;
+    engine::WorldScope scope{*c.world};
+    game::ClientOptions options;
+    options.headless = true;
+    options.inMemoryPreferences = true;
+    options.seed = static_cast<unsigned>(c.room * 1000 + c.slot + 1 + 7919 * room.match);
+    if (!game::SetUpClient(*c.world, options) || !c.world->LoadScene(c.world->FirstScene())) return false;
+    c.world->Step(FRAME);  // the catalogue indexes its maps and rules
+    // The game's own timeouts: a cut link is noticed after 10 s of silence, so cuts last longer.
+    engine::NetworkService::Get(*c.world).settings().client.faults = c.faults;
+    auto& events = game::SimpleNetworkManager::Shared(*c.world);
+    c.subscriptions.push_back(events.onReconnecting.Subscribe([this] { ++totals_.reconnecting; }));
+    c.subscriptions.push_back(events.onRejoinedRoom.Subscribe([this] { ++totals_.reconnectsSucceeded; }));
+    c.subscriptions.push_back(
+        events.onRejoinFailed.Subscribe([this, &c](uint16_t code, const std::string& message) {
+          ++totals_.reconnectsFailed;
+          Say(stderr, "soak: %s gave up rejoining (%u): %s\n", c.name.c_str(), static_cast<unsigned>(code),
+              message.c_str());
+        }));
+    c.session = std::make_unique<NetworkBotSession>();
+    return true;
+  }
+
+  bool Begin(SoakClient& c, const SoakRoom& room) {
+    NetworkBotSession::Settings s;
+    s.host = o_.host;
+    s.port = o_.port;
+    s.room = room.Name();
+    s.map = o_.map;
+    s.rule = o_.rule;
+    s.bots = o_.bots;
+    s.matchSeconds = o_.matchSeconds;
+    s.nickname = c.name;
+    s.capacity = o_.roomSize + o_.bots;
+    std::string badInput;
+    if (!c.session->Begin(*c.world, s, badInput)) {
+      Say(stderr, "soak: %s\n", badInput.empty() ? "a client has no manager to play with" : badInput.c_str());
+      return false;
+    }
+    c.begun = true;
+    return true;
+  }
+
+  void Tick(SoakClient& c) {
+    if (!c.world) return;
+    if (c.cut && Clock::now() >= c.cutUntil) {
+      c.cut = false;
+      engine::ServiceClient(engine::NetworkService::Get(*c.world)).SetFaults(c.faults);
+    }
+    engine::WorldScope scope{*c.world};
+    c.world->Step(FRAME);
+    if (c.begun) c.session->Update();
+  }
+
+  void Restart(SoakRoom& room) {
+    EndMatch(room);
+    if (!NewMatch(room)) Fatal("a client could not start (see the log above)");
+  }
+
+  void Step(SoakRoom& room) {
+    SoakClient& first = *room.clients.front();
+    const Phase firstPhase = first.session->phase();
+    // The others look for the room once it is there and playing.
+    if (!room.joinersBegun &&
+        (firstPhase == Phase::Playing || firstPhase == Phase::Ended || firstPhase == Phase::Eliminated)) {
+      for (SoakClient* c : room.clients)
+        if (c != &first && !Begin(*c, room)) return Fatal("a client could not begin");
+      room.joinersBegun = true;
+      room.lastProgress = Clock::now();
+    }
+    int playing = 0, ended = 0;
+    std::vector<SoakClient*> failed;
+    for (SoakClient* c : room.clients) {
+      const Phase p = c->session->phase();
+      playing += p == Phase::Playing;
+      // Out of the match by its rule (dead with no respawn): its part of the match is over.
+      ended += p == Phase::Ended || p == Phase::Eliminated;
+      if (p == Phase::Failed) failed.push_back(c);
+    }
+    const int members = static_cast<int>(room.clients.size());
+    if (!room.allPlaying && room.joinersBegun && playing + ended == members) {
+      room.allPlaying = true;
+      room.failedStarts = 0;
+      room.lastProgress = Clock::now();
+    }
+    if (!failed.empty() && !room.allPlaying) {
+      // Nobody lost a match that had not started: the room starts it again, under a new name.
+      ++totals_.startsRetried;
+      ++room.failedStarts;
+      for (SoakClient* c : failed)
+        Say(stderr, "soak: %s could not start match %d: %s; starting it again\n", c->name.c_str(), room.match,
+            c->session->failure().c_str());
+      return Restart(room);
+    }
+    if (!failed.empty()) return Lose(room, "a member dropped out of it");
+    if (room.allPlaying && ended == members) {
+      ++totals_.matchesFinished;
+      return Restart(room);
+    }
+    if (room.allPlaying && Since(room.lastProgress) > (o_.matchSeconds + END_GRACE) / room.pace)
+      return Lose(room, "it did not end in time");
+    if (!room.allPlaying && Since(room.started) > START_GRACE) {
+      ++totals_.startsRetried;
+      ++room.failedStarts;
+      Say(stderr, "soak: room %s did not start within %.0f s; starting it again\n", room.Name().c_str(),
+          START_GRACE);
+      Describe(room);
+      Restart(room);
     }
   }
 
-  // Keeps each bot connected and in its room, streams and calls while a match runs.
-  void Tick(Bot& bot) {
-    Client& c = *bot.client;
-    if (bot.cut && Clock::now() >= bot.cutUntil) {
-      bot.cut = false;
-      c.SetFaults(bot.faults);
-    }
-    c.Service();
-    if (c.State() == ClientState::Disconnected && Clock::now() >= bot.nextTry) {
-      c.ConnectToMaster(o_.host, o_.port);
-      bot.nextTry = Clock::now() + std::chrono::seconds(1);
-    }
-    if (!c.InRoom() || Clock::now() < bot.nextStream) return;
-    bot.nextStream = Clock::now() + std::chrono::milliseconds(100);
-    if (bot.view && c.IsMine(bot.view)) {
-      const float t = static_cast<float>(Since(Clock::time_point{}));
-      c.SendStream(bot.view, {Value(roomnet::Vec3{t, 0, 0})});
-    }
-    if (Clock::now() >= bot.nextCall) {
-      bot.nextCall = Clock::now() + std::chrono::seconds(1);
-      if (bot.view) c.SendRpc(bot.view, "RpcHeartbeat", RpcTarget::Others, {Value(int32_t{1})});
+  // Every member leaves the server; the runtimes go.
+  void EndMatch(SoakRoom& room) {
+    for (SoakClient* c : room.clients) {
+      if (c->begun) c->session->Leave();
+      c->subscriptions.clear();
+      c->session.reset();
+      c->world.reset();
+      c->begun = false;
     }
   }
 
-  void Step(Room& room) {
-    Bot& host = *room.bots.front();
-    switch (room.phase) {
-      case Room::Phase::Gathering: {
-        // The host opens the room; the others follow once it exists.
-        Client& h = *host.client;
-        if (!room.createSent && h.State() == ClientState::ConnectedToMaster) {
-          RoomOptions options;
-          options.maxPlayers = o_.roomSize;
-          room.createSent = h.CreateRoom(room.name, options);
-        }
-        const bool hostIn = h.InRoom() && h.CurrentRoom() && h.CurrentRoom()->name == room.name;
-        // A refused or lost creation starts over under a new name.
-        if (room.createSent && !hostIn && h.State() == ClientState::ConnectedToMaster &&
-            Since(room.phaseStarted) > 10) {
-          StartMatch(room);
-          return;
-        }
-        if (!hostIn) return;
-        for (Bot* b : room.bots) {
-          Client& c = *b->client;
-          if (b == &host || c.State() != ClientState::ConnectedToMaster || Clock::now() < b->nextTry)
-            continue;
-          c.JoinRoom(room.name);
-          b->nextTry = Clock::now() + std::chrono::milliseconds(500);
-        }
-        for (Bot* b : room.bots) {
-          if (!b->client->InRoom()) return;
-        }
-        if (h.CurrentRoom()->PlayerCount() < o_.roomSize) return;
-        for (Bot* b : room.bots) {
-          if (auto id = b->client->Instantiate("SoakBot", {}, {})) b->view = *id;
-        }
-        h.SetRoomProperties(
-            {{"state", Value(std::string("playing"))}, {"match", Value(int32_t{room.match})}});
-        room.phase = Room::Phase::Playing;
-        room.matchStarted = room.phaseStarted = room.lastProgress = Clock::now();
-        return;
-      }
-      case Room::Phase::Playing: {
-        if (Since(room.matchStarted) > 3 * o_.matchSeconds) return Lose(room, "did not end in time");
-        if (Since(room.matchStarted) < o_.matchSeconds) return;
-        // The master ends it, whoever that is now (the first may be reconnecting).
-        for (Bot* b : room.bots) {
-          if (b->client->IsMasterClient()) {
-            b->client->SetRoomProperties({{"state", Value(std::string("ended"))}});
-            room.phase = Room::Phase::Ending;
-            room.phaseStarted = room.lastProgress = Clock::now();
-            return;
-          }
-        }
-        return;
-      }
-      case Room::Phase::Ending: {
-        if (Since(room.matchStarted) > 3 * o_.matchSeconds) return Lose(room, "not every bot saw the end");
-        // A master that dropped right after ending the match may have lost the role before its write
-        // came through again (the room then refuses it): whoever leads now ends it, as a game's rule would.
-        if (Since(room.phaseStarted) > 5) {
-          for (Bot* b : room.bots) {
-            Client& c = *b->client;
-            if (!c.IsMasterClient() || !c.CurrentRoom()) continue;
-            if (TableGet(c.CurrentRoom()->properties, "state").AsString() != "ended")
-              c.SetRoomProperties({{"state", Value(std::string("ended"))}});
-            room.phaseStarted = Clock::now();
-          }
-        }
-        for (Bot* b : room.bots) {
-          if (!b->sawEnd) return;
-        }
-        ++totals_.matchesFinished;
-        for (Bot* b : room.bots) b->client->LeaveRoom();
-        room.phase = Room::Phase::Leaving;
-        room.phaseStarted = room.lastProgress = Clock::now();
-        return;
-      }
-      case Room::Phase::Leaving: {
-        for (Bot* b : room.bots) {
-          const ClientState s = b->client->State();
-          if (s == ClientState::Reconnecting || s == ClientState::Joined) b->client->LeaveRoom();
-          if (b->client->InRoom() || s == ClientState::Leaving || s == ClientState::Reconnecting) return;
-        }
-        room.lastProgress = Clock::now();
-        StartMatch(room);
-        return;
-      }
+  void Describe(SoakRoom& room) {
+    for (SoakClient* c : room.clients) {
+      if (!c->world || !c->session) continue;
+      engine::NetworkService& net = engine::NetworkService::Get(*c->world);
+      const std::string why = c->session->failure();
+      Say(stderr, "soak:   %s %s (%s, actor %d%s%s)%s%s\n", c->name.c_str(), PhaseName(c->session->phase()),
+          engine::ClientStateName(net.State()), net.LocalActorNumber(),
+          net.IsMasterClient() ? ", master client" : "", c->cut ? ", cut off" : "", why.empty() ? "" : ": ",
+          why.c_str());
     }
   }
 
-  void Lose(Room& room, const char* why) {
+  void Lose(SoakRoom& room, const char* why) {
     ++totals_.matchesLost;
-    std::fprintf(stderr, "soak: match %d of room %d lost: %s\n", room.match, room.index, why);
-    // Who missed it, and where each stood, for finding out why.
-    for (Bot* b : room.bots) {
-      if (b->sawEnd) continue;
-      const Client& c = *b->client;
-      const JoinedRoom* in = c.CurrentRoom();
-      std::fprintf(stderr, "soak:   %s did not see the end: %s, room %s, actor %d, master %d%s\n",
-                   b->name.c_str(), StateName(c.State()), in ? in->name.c_str() : "-", c.LocalActorNumber(),
-                   in ? in->masterClientActor : 0, b->cut ? ", cut off" : "");
-    }
-    for (Bot* b : room.bots) {
-      if (b->client->InRoom()) b->client->LeaveRoom();
-    }
-    room.phase = Room::Phase::Leaving;
-    room.phaseStarted = Clock::now();
+    Say(stderr, "soak: match %d of room %d (%s) lost: %s\n", room.match, room.index + 1, room.Name().c_str(),
+        why);
+    Describe(room);
+    Restart(room);
   }
 
-  // A few bots in running matches lose their link for a while.
-  void DropSome() {
-    std::vector<Bot*> candidates;
-    for (auto& room : rooms_) {
-      if (room->phase != Room::Phase::Playing) continue;
-      for (Bot* b : room->bots) {
-        if (b->client->InRoom() && !b->cut) candidates.push_back(b);
-      }
+  // Cuts the link of the clients the main thread asked this room for, among those playing in it.
+  void DropWanted(SoakRoom& room) {
+    if (room.dropsWanted == 0) return;
+    std::vector<SoakClient*> candidates;
+    for (SoakClient* c : room.clients) {
+      if (c->world && c->begun && !c->cut && c->session->phase() == Phase::Playing &&
+          engine::NetworkService::Get(*c->world).InRoom())
+        candidates.push_back(c);
     }
-    std::shuffle(candidates.begin(), candidates.end(), random_);
-    const int n = std::min<int>(o_.dropsPerMinute, static_cast<int>(candidates.size()));
-    for (int i = 0; i < n; ++i) {
-      Bot* b = candidates[static_cast<size_t>(i)];
-      FaultConfig off = b->faults;
+    if (candidates.empty()) return;  // the match is between two; the drop waits for the next one
+    std::shuffle(candidates.begin(), candidates.end(), room.random);
+    while (room.dropsWanted > 0 && !candidates.empty()) {
+      SoakClient& c = *candidates.back();
+      candidates.pop_back();
+      --room.dropsWanted;
+      roomnet::FaultConfig off = c.faults;
       off.dropRate = 1.0;
-      b->client->SetFaults(off);
-      b->cut = true;
-      b->cutUntil = Clock::now() + std::chrono::milliseconds(static_cast<int>(o_.cutSeconds * 1000));
+      engine::ServiceClient(engine::NetworkService::Get(*c.world)).SetFaults(off);
+      c.cut = true;
+      c.cutUntil = Clock::now() + std::chrono::milliseconds(static_cast<int>(o_.cutSeconds * 1000));
       ++totals_.drops;
     }
   }
 
-  void Progress(Clock::time_point start) {
-    const long kb = o_.serverPid ? ResidentKb(o_.serverPid) : -1;
-    int inRoom = 0, away = 0, out = 0;
-    for (auto& b : bots_) {
-      const ClientState st = b->client->State();
-      inRoom += st == ClientState::Joined ? 1 : 0;
-      away += st == ClientState::Reconnecting ? 1 : 0;
-      out += st == ClientState::Disconnected || st == ClientState::ConnectingToMaster ? 1 : 0;
+  void Count(SoakRoom& room) {
+    int playing = 0, starting = 0, away = 0;
+    for (SoakClient* c : room.clients) {
+      if (!c->world || !c->session) continue;
+      const Phase p = c->session->phase();
+      playing += p == Phase::Playing;
+      starting += p == Phase::Connecting || p == Phase::FindingRoom || p == Phase::Starting;
+      away += engine::NetworkService::Get(*c->world).IsReconnecting();
     }
-    std::printf("soak: %4.0f s  bots %d in rooms, %d reconnecting, %d not connected\n", Since(start), inRoom,
-                away, out);
-    std::printf(
-        "soak: %4.0f s  matches %d finished, %d lost  drops %d  reconnects %d ok, %d failed  server %.1f "
-        "MB\n",
-        Since(start), totals_.matchesFinished, totals_.matchesLost, totals_.drops,
-        totals_.reconnectsSucceeded, totals_.reconnectsFailed, kb / 1024.0);
-    std::fflush(stdout);
+    room.playing = playing;
+    room.starting = starting;
+    room.reconnecting = away;
   }
 
-  int Report(Clock::time_point start, const char* fault) {
-    Progress(start);
+  void Progress() {
+    int playing = 0, starting = 0, away = 0;
+    double slowest = 1.0;
+    for (auto& room : rooms_) {
+      playing += room->playing;
+      starting += room->starting;
+      away += room->reconnecting;
+      slowest = std::min<double>(slowest, room->pace);
+    }
+    const std::optional<long> kb = server_ ? server_->ResidentKb() : std::nullopt;
+    Say(stdout, "soak: %4.0f s  clients %d playing, %d starting, %d reconnecting  game pace %.2fx\n",
+        Since(start_), playing, starting, away, slowest);
+    Say(stdout,
+        "soak: %4.0f s  matches %d finished, %d lost  drops %d  reconnects %d ok, %d failed (of %d)  server "
+        "%.1f MB\n",
+        Since(start_), totals_.matchesFinished.load(), totals_.matchesLost.load(), totals_.drops.load(),
+        totals_.reconnectsSucceeded.load(), totals_.reconnectsFailed.load(), totals_.reconnecting.load(),
+        kb ? static_cast<double>(*kb) / 1024.0 : -1.0);
+  }
+
+  int Report(const char* fault) {
+    Progress();
+    std::printf("soak: %d starts retried (a client failed before its match began)\n",
+                totals_.startsRetried.load());
     std::printf("soak: server memory over time (s: MB):");
-    for (const auto& [t, kb] : memory_) std::printf(" %.0f:%.1f", t, kb / 1024.0);
+    for (const auto& [t, kb] : memory_) std::printf(" %.0f:%.1f", t, static_cast<double>(kb) / 1024.0);
     std::printf("\n");
     bool growing = false;
     if (memory_.size() >= 6) {
@@ -359,17 +466,19 @@ class Soak {
       const long last = memory_.back().second;
       growing = settled > 0 && last > settled + std::max<long>(settled / 4, 8 * 1024);
       std::printf("soak: server memory %s (%.1f MB after the first minute, %.1f MB at the end)\n",
-                  growing ? "GREW" : "flat", settled / 1024.0, last / 1024.0);
+                  growing ? "GREW" : "flat", static_cast<double>(settled) / 1024.0,
+                  static_cast<double>(last) / 1024.0);
     }
     std::fflush(stdout);
     if (fault) {
       std::fprintf(stderr, "soak: FAILED: %s\n", fault);
       return 1;
     }
-    if (totals_.matchesLost > 0 || totals_.reconnectsFailed > 0 || growing || totals_.matchesFinished == 0) {
-      std::fprintf(stderr, "soak: FAILED: %d matches lost, %d reconnects failed%s%s\n", totals_.matchesLost,
-                   totals_.reconnectsFailed, growing ? ", server memory grew" : "",
-                   totals_.matchesFinished == 0 ? ", no match finished" : "");
+    const int lost = totals_.matchesLost, failed = totals_.reconnectsFailed,
+              finished = totals_.matchesFinished;
+    if (lost > 0 || failed > 0 || growing || finished == 0) {
+      std::fprintf(stderr, "soak: FAILED: %d matches lost, %d reconnects failed%s%s\n", lost, failed,
+                   growing ? ", server memory grew" : "", finished == 0 ? ", no match finished" : "");
       return 1;
     }
     std::printf("soak: passed\n");
@@ -377,11 +486,15 @@ class Soak {
   }
 
   Options o_;
-  std::mt19937 random_;
+  std::optional<ServerProcessStat> server_;
+  Clock::time_point start_{};
   Totals totals_;
-  std::vector<std::unique_ptr<Bot>> bots_;
-  std::vector<std::unique_ptr<Room>> rooms_;
+  std::vector<std::unique_ptr<SoakClient>> clients_;
+  std::vector<std::unique_ptr<SoakRoom>> rooms_;
   std::vector<std::pair<double, long>> memory_;
+  std::atomic<bool> stop_{false}, failed_{false};
+  std::mutex faultMutex_;
+  std::string fault_;
 };
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -397,11 +510,11 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     if (a == "--help" || a == "-h") {
       std::printf(
           "arena_soak [--host H] [--port P] [--server-pid PID] [--seconds S] [--rooms N] [--room-size N]\n"
-          "           [--loss 0..1] [--delay-ms MS] [--drops-per-minute N] [--cut-seconds S] "
-          "[--match-seconds S]\n");
+          "           [--loss 0..1] [--delay-ms MS] [--drops-per-minute N] [--cut-seconds S]\n"
+          "           [--match-seconds S] [--map MAP] [--rule RULE] [--bots N]\n");
       std::exit(0);
-    } else if (a == "--host" && i + 1 < argc) {
-      o.host = argv[++i];
+    } else if ((a == "--host" || a == "--map" || a == "--rule") && i + 1 < argc) {
+      (a == "--host" ? o.host : a == "--map" ? o.map : o.rule) = argv[++i];
     } else if (!value(v)) {
       std::fprintf(stderr, "arena_soak: %s needs a number (see --help)\n", a.c_str());
       return false;
@@ -413,7 +526,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.seconds = v;
     } else if (a == "--rooms" && v >= 1) {
       o.rooms = static_cast<int>(v);
-    } else if (a == "--room-size" && v >= 2) {
+    } else if (a == "--room-size" && v >= 2 && v <= 64) {
       o.roomSize = static_cast<int>(v);
     } else if (a == "--loss" && v >= 0 && v < 1) {
       o.loss = v;
@@ -423,8 +536,10 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.dropsPerMinute = static_cast<int>(v);
     } else if (a == "--cut-seconds" && v > 0) {
       o.cutSeconds = v;
-    } else if (a == "--match-seconds" && v > 0) {
+    } else if (a == "--match-seconds" && v >= 5) {
       o.matchSeconds = v;
+    } else if (a == "--bots" && v >= 0 && v <= 32) {
+      o.bots = static_cast<int>(v);
     } else {
       std::fprintf(stderr, "arena_soak: bad option or value %s (see --help)\n", a.c_str());
       return false;
@@ -438,5 +553,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArgs(argc, argv, o)) return 2;
+  // A hundred clients say the same things; the run's own lines and the warnings are what matter.
+  engine::Log::SetMinimumLevel(engine::LogLevel::Warning);
   return Soak(o).Run();
 }

@@ -116,6 +116,25 @@ TEST_F(MatchThroughDrops, ARejoinedMembersCharacterCarriesOnWithTheMastersValues
   EXPECT_LT(M(b).RemainsMatchTime(), 300.f) << "the clock came from the master";
 }
 
+// The master client announces the end once; a member away at that moment learns it on its return.
+TEST_F(MatchThroughDrops, AMemberAwayWhenTheMatchEndsSeesTheEndOnceItRejoins) {
+  Member& a = Client("A");
+  Member& b = Client("B");
+  Host(a);
+  Join(b, a);
+  cluster.Steps(20);
+  SetLink(b, 1.0);
+  ASSERT_TRUE(cluster.StepUntil([&] { return Net(b).IsReconnecting(); }));
+  a.rules.dm->SetIsMatchEnded(true);
+  ASSERT_TRUE(cluster.StepUntil([&] { return M(a).IsMatchEnded(); }));
+  cluster.Steps(10);
+  EXPECT_FALSE(M(b).IsMatchEnded());
+
+  SetLink(b, 0);
+  ASSERT_TRUE(cluster.StepUntil([&] { return Net(b).InRoom(); }));
+  EXPECT_TRUE(cluster.StepUntil([&] { return M(b).IsMatchEnded(); })) << "the end came with the rejoin";
+}
+
 TEST_F(MatchThroughDrops, AMasterThatDropsHandsTheMatchOverAndComesBackAsAMember) {
   Member& a = Client("A");
   Member& b = Client("B");

@@ -353,10 +353,17 @@ void BaseNetworkGameManager::SendMatchStatus() {
 void BaseNetworkGameManager::Update() {
   SimpleNetworkManager::Update();
   if (!net().InRoom()) return;
-  if (net().IsMasterClient())
+  if (net().IsMasterClient()) {
     ServerUpdate();
-  else
-    ClientUpdate();
+    return;
+  }
+  // The master client sends the end once; a member that was away then (a drop and rejoin) reads it
+  // from the rule's room value, which the rejoin brought back.
+  if (!isMatchEnded_ && (masterStarted_ || clientStarted_) && gameRule_ && gameRule_->IsMatchEnded()) {
+    isMatchEnded_ = true;
+    matchEndedAt_ = Now();
+  }
+  ClientUpdate();
 }
 
 void BaseNetworkGameManager::ServerUpdate() {

@@ -88,6 +88,8 @@ ConnectionState NextConnectionState(ConnectionState from, ConnectionStep step, C
     case ConnectionStep::Reconnecting:
       if (from == S::ConnectedToCloud || from == S::ConnectedToSelfHosted) return S::Reconnecting;
       return from;
+    case ConnectionStep::StartFailed:
+      return from == S::Offline ? from : S::Idle;
     case ConnectionStep::Rejoined:
       if (from == S::Reconnecting &&
           (beforeDrop == S::ConnectedToCloud || beforeDrop == S::ConnectedToSelfHosted))
@@ -121,8 +123,9 @@ void RoomConnection::ConnectToBestCloudServer() {
   Apply(ConnectionStep::ConnectToBestRegion);
   m_.net().ForgetBestRegion();
   PrepareOnlineConnection(engine::NETWORK_PROTOCOL_VERSION);
-  m_.net().ConnectToBestRegion();
+  const bool started = m_.net().ConnectToBestRegion();
   m_.shared().onConnectingToMaster.Raise();
+  if (!started) FailToStart("the name server");
 }
 
 void RoomConnection::ConnectToRegion() {
@@ -130,12 +133,12 @@ void RoomConnection::ConnectToRegion() {
   if (bestRegionReached_) {
     Apply(ConnectionStep::ConnectToRegion);
     PrepareOnlineConnection(engine::NETWORK_PROTOCOL_VERSION);
-    m_.net().ConnectToRegion(m_.region);
+    if (!m_.net().ConnectToRegion(m_.region)) FailToStart("region " + m_.region);
     return;
   }
   // The chosen region is reached through a first connection to the best one.
   m_.ConnectToBestCloudServer();
-  Apply(ConnectionStep::ConnectToSelectedRegion);
+  if (state_ != ConnectionState::Idle) Apply(ConnectionStep::ConnectToSelectedRegion);
 }
 
 void RoomConnection::ConnectToSavedCloudServer() {
@@ -152,8 +155,17 @@ void RoomConnection::ConnectToMaster() {
   m_.net().SetUserId(NewGuid());
   // A self-hosted master speaks the older protocol.
   PrepareOnlineConnection(engine::NETWORK_LEGACY_PROTOCOL_VERSION);
-  m_.net().ConnectToMaster(m_.masterAddress, static_cast<uint16_t>(m_.masterPort));
+  const bool started = m_.net().ConnectToMaster(m_.masterAddress, static_cast<uint16_t>(m_.masterPort));
   m_.shared().onConnectingToMaster.Raise();
+  if (!started) FailToStart(m_.masterAddress + ":" + std::to_string(m_.masterPort));
+}
+
+void RoomConnection::FailToStart(const std::string& where) {
+  // Nothing went out (a host name that does not resolve, a client already connecting): no service event
+  // will ever follow, so the screens hear the failure now rather than wait for ever.
+  engine::Log::Warning("[SimpleNetworkManager] could not start a connection to {}", where);
+  Apply(ConnectionStep::StartFailed);
+  m_.shared().onConnectionError.Raise(engine::DisconnectCause::ExceptionOnConnect);
 }
 
 void RoomConnection::PlayOffline() {

@@ -38,6 +38,7 @@ enum class ConnectionStep : uint8_t {
   Disconnected,
   Reconnecting,  // the connection dropped inside a room
   Rejoined,      // back in the room after a drop
+  StartFailed,   // a connection could not even start (no service event follows)
 };
 
 const char* ConnectionStateName(ConnectionState state);
@@ -91,6 +92,8 @@ class RoomConnection {
   void Apply(ConnectionStep step);
   void PrepareOnlineConnection(uint16_t protocol);
   void StartOfflineGame();
+  // A connection that could not even start ends here with ExceptionOnConnect.
+  void FailToStart(const std::string& where);
 
   SimpleNetworkManager& m_;
   ConnectionState state_ = ConnectionState::Idle;

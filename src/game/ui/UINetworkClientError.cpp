@@ -1,6 +1,7 @@
 #include "game/ui/UINetworkClientError.h"
 
 #include <cctype>
+#include <utility>
 
 #include "engine/core/Singleton.h"
 #include "engine/core/TypeRegistry.h"
@@ -34,8 +35,12 @@ void UINetworkClientError::Awake() {
   if (!engine::ClaimSingleInstance(this)) return;
   engine::DontDestroyOnLoad(this);
   SimpleNetworkManagerShared& e = SimpleNetworkManager::Shared(world());
-  subscriptions_.push_back(e.onConnectionError.Subscribe(
-      [this](engine::DisconnectCause cause) { ShowConnectionError(engine::DisconnectCauseName(cause)); }));
+  subscriptions_.push_back(e.onConnectionError.Subscribe([this](engine::DisconnectCause cause) {
+    if (std::exchange(rejoinFailureShown_, false)) return;
+    ShowConnectionError(engine::DisconnectCauseName(cause));
+  }));
+  subscriptions_.push_back(e.onRejoinFailed.Subscribe(
+      [this](uint16_t, const std::string& message) { ShowRejoinFailed(message); }));
   subscriptions_.push_back(e.onRoomConnectError.Subscribe(
       [this](uint16_t, const std::string& message) { ShowRoomConnectError(message); }));
 }
@@ -45,6 +50,14 @@ void UINetworkClientError::ShowConnectionError(const std::string& causeName) {
   if (!dialog) return;
   dialog->Show(SpacedName(causeName));
   onConnectionError.Raise(causeName);
+}
+
+void UINetworkClientError::ShowRejoinFailed(const std::string& message) {
+  UIMessageDialog* dialog = messageDialog.Get();
+  if (!dialog) return;
+  rejoinFailureShown_ = true;
+  dialog->Show("Could not rejoin the room: " + engine::EscapeRichText(message));
+  onRejoinFailed.Raise(message);
 }
 
 void UINetworkClientError::ShowRoomConnectError(const std::string& message) {

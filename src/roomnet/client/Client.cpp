@@ -1060,6 +1060,8 @@ struct Client::Impl {
       snapshotOpen = false;
       state = ClientState::Joined;
       joiningOp = Operation::None;
+      // The legacy protocol gets rejoin tickets only on request.
+      if (settings.protocolVersion < PROTOCOL_VERSION && settings.reconnect.enabled) Send(AskRejoinTickets{});
       if (snapshotCreated) Raise([](ClientListener& l) { l.OnCreatedRoom(); });
       Raise([](ClientListener& l) { l.OnJoinedRoom(); });
       if (room && !room->level.empty()) BeginLevelLoad(room->level);

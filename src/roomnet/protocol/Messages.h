@@ -436,6 +436,13 @@ struct RejoinRoom {
   }
 };
 
+// Asks for rejoin tickets on a connection that speaks the legacy protocol, which is handed none
+// unasked: a peer that never asks is treated as before tickets existed (a drop is a leave).
+struct AskRejoinTickets {
+  ROOMNET_MESSAGE(AskRejoinTickets, 51, Client, Reliable)
+  void Visit(FieldVisitor&) {}
+};
+
 // --- Game server: what members receive -------------------------------------------------------------
 
 struct RoomJoined {
@@ -683,7 +690,7 @@ struct GameServerDraining {
   X(JoinLobby) X(LeaveLobby) X(LobbyJoined) X(LobbyLeft) X(RoomList) X(Statistics)                    \
   X(CreateRoom) X(JoinRoom) X(JoinRandomRoom) X(JoinGameServer) X(Refused)                            \
   X(LeaveRoom) X(SetRoomProperties) X(SetPlayerProperties) X(SetRoomSettings) X(SetMasterClient)      \
-  X(Rpc) X(Instantiate) X(Destroy) X(LoadLevel) X(Stream) X(RejoinRoom)                               \
+  X(Rpc) X(Instantiate) X(Destroy) X(LoadLevel) X(Stream) X(RejoinRoom) X(AskRejoinTickets)          \
   X(RoomJoined) X(RoomMember) X(RoomReady) X(PlayerLeft) X(MasterChanged) X(RoomPropertiesChanged)    \
   X(PlayerPropertiesChanged) X(RoomSettingsChanged) X(RpcCall) X(Spawned) X(Despawned)                \
   X(LevelChanged) X(RoomLeft) X(RejoinTicket) X(MemberActivity) X(WritesTaken)                        \

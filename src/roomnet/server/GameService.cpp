@@ -226,7 +226,9 @@ void GameService::CloseIfDeserted(std::map<std::string, std::unique_ptr<Room>>::
 }
 
 void GameService::OnDisconnect(Connection& c, bool unexpected) {
-  if (!unexpected || c.roomName.empty() || !c.room || c.room->RejoinGraceMs() == 0) return Leave(c);
+  // A member that holds no ticket could never take its slot back.
+  if (!unexpected || c.roomName.empty() || !c.room || c.room->RejoinGraceMs() == 0 || !c.takesRejoinTickets)
+    return Leave(c);
   Room& room = *c.room;
   const int32_t actor = c.actor;
   room.Deactivate(c);
@@ -261,6 +263,8 @@ void GameService::RetireRejoinTickets(const std::string& roomName, int32_t actor
 void GameService::Rejoin(Connection& c, const RejoinRoom& m) {
   const Operation op = Operation::RejoinRoom;
   if (!c.roomName.empty()) return core_.Refuse(c, op, RoomError::AlreadyInRoom, "already in a room");
+  // A peer that rejoins knows tickets, whatever protocol it speaks.
+  c.takesRejoinTickets = true;
   auto t = rejoinTickets_.find(m.ticket);
   if (m.ticket.empty() || t == rejoinTickets_.end()) {
     return core_.Refuse(c, op, RoomError::InvalidTicket, "unknown rejoin ticket");
@@ -329,6 +333,11 @@ void GameService::AckWrites(Connection& c) {
 
 void GameService::HandleInRoom(Connection& c, AnyMessage& message, std::span<const uint8_t> raw) {
   Room* room = c.room;
+  if (std::holds_alternative<AskRejoinTickets>(message)) {
+    c.takesRejoinTickets = true;
+    if (room) IssueRejoinTicket(c, *room);
+    return;
+  }
   if (!room) {
     // Streams and calls that cross a leave are expected; other writes get an answer.
     if (std::holds_alternative<Stream>(message) || std::holds_alternative<Rpc>(message)) return;

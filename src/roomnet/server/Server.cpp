@@ -477,7 +477,8 @@ struct Server::Impl {
                          std::is_same_v<M, SetPlayerProperties> || std::is_same_v<M, SetRoomSettings> ||
                          std::is_same_v<M, SetMasterClient> || std::is_same_v<M, Rpc> ||
                          std::is_same_v<M, Instantiate> || std::is_same_v<M, Destroy> ||
-                         std::is_same_v<M, LoadLevel> || std::is_same_v<M, Stream>) {
+                         std::is_same_v<M, LoadLevel> || std::is_same_v<M, Stream> ||
+                         std::is_same_v<M, AskRejoinTickets>) {
       if (!game) return;
       AnyMessage any = std::move(m);
       game->HandleInRoom(c, any, raw);

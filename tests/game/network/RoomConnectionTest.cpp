@@ -41,6 +41,10 @@ TEST(RoomConnection, EveryStepMovesTheStateFromOnePlace) {
       {ConnectionState::Offline, ConnectionStep::Disconnected, ConnectionState::Offline},
       {ConnectionState::ConnectingToRegion, ConnectionStep::Disconnected,
        ConnectionState::ConnectingToRegion},
+      // A connection that could not even start leaves nothing on its way; offline play stays.
+      {ConnectionState::ConnectingToMaster, ConnectionStep::StartFailed, ConnectionState::Idle},
+      {ConnectionState::ConnectingToBestRegion, ConnectionStep::StartFailed, ConnectionState::Idle},
+      {ConnectionState::Offline, ConnectionStep::StartFailed, ConnectionState::Offline},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(game::NextConnectionState(c.from, c.step), c.to)

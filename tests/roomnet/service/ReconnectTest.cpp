@@ -219,6 +219,54 @@ TEST(ReconnectTest, WritesLostWithTheDroppedLinkAreSentAgainAfterTheRejoinAndNot
   }
 }
 
+// The legacy protocol (a self-hosted master's) is handed rejoin tickets only on request, which this
+// client makes: it comes back like any other, drop after drop. A legacy peer that never asks is served
+// as before tickets existed: it gets none, and its drop is a leave rather than a slot kept for a member
+// that could never take it back.
+TEST(ReconnectTest, ALegacyClientAsksForTicketsAndComesBackWhileAPeerThatNeverAsksLeavesOnADrop) {
+  Cluster cluster(GraceConfig());
+  Client& host = QuickCreator(cluster, "Host", "r");
+  Recorder& rh = cluster.EventsOf(host);
+  ClientSettings legacy = Quick("Rae");
+  legacy.protocolVersion = LEGACY_PROTOCOL_VERSION;
+  Client& rae = cluster.Connected("Rae", legacy);
+  ASSERT_TRUE(rae.JoinRoom("r"));
+  ASSERT_TRUE(cluster.Pump([&] { return rae.InRoom(); }));
+  cluster.PumpFor(100);
+  Recorder& rr = cluster.EventsOf(rae);
+  const int32_t actor = rae.LocalActorNumber();
+  for (int drop = 1; drop <= 2; ++drop) {
+    rr.Clear();
+    CutOff(rae);
+    ASSERT_TRUE(cluster.Pump([&] { return rr.Has("Reconnecting ClientTimeout"); })) << "drop " << drop;
+    Heal(rae);
+    ASSERT_TRUE(cluster.Pump([&] { return rr.Has("RejoinedRoom"); }, 5000)) << "drop " << drop;
+    EXPECT_EQ(rae.LocalActorNumber(), actor) << "drop " << drop;
+    cluster.PumpFor(50);
+  }
+  EXPECT_FALSE(rh.Has("PlayerLeft " + std::to_string(actor)));
+
+  RawPeer& old = cluster.AddRawPeer("Old", false);
+  ASSERT_TRUE(cluster.Pump([&] { return old.connected; }));
+  Hello hello;
+  hello.version = LEGACY_PROTOCOL_VERSION;
+  hello.appId = "arena";
+  hello.userId = "raw-Old";
+  hello.nickname = "Old";
+  old.Send(hello);
+  ASSERT_TRUE(cluster.Pump([&] { return old.Last<Welcome>() != nullptr; }));
+  JoinRoom join;
+  join.name = "r";
+  old.Send(join);
+  ASSERT_TRUE(cluster.Pump([&] { return old.Last<RoomReady>() != nullptr; }));
+  const std::string oldActor = std::to_string(old.Last<RoomJoined>()->actor);
+  cluster.PumpFor(100);
+  EXPECT_EQ(old.Count<RejoinTicket>(), 0);
+  // It falls silent; the server's timeout ends it, and the others see it leave at once.
+  ASSERT_TRUE(cluster.Pump([&] { return rh.Has("PlayerLeft " + oldActor); }));
+  EXPECT_FALSE(rh.Has("PlayerInactive " + oldActor));
+}
+
 TEST(ReconnectTest, ALeaveOrDisconnectOnPurposeNeverReconnects) {
   struct Case {
     const char* what;

@@ -1,4 +1,4 @@
-#include "MatchReport.h"
+#include "common/MatchReport.h"
 
 #include <algorithm>
 #include <cstdio>

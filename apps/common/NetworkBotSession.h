@@ -3,7 +3,8 @@
 // room it was told to join in the lobby's list (by title, then by the service's name) or creates it
 // with the given map, rule and bots, waits for the match scene and its own character, then lets the
 // bot loop drive that character until the match ends. Used by `arena --headless --connect --bot` (one
-// session) and by arena-load (many in one process).
+// session), by arena-load and by the soak run (many in one process). A drop in the match is waited out
+// while the room layer reconnects and rejoins.
 //
 // Call Begin once, then Update after every World step; phase() says where it stands. A failure (the
 // server unreachable, the room refusing, the match not starting or the connection lost) ends in
@@ -12,7 +13,7 @@
 #include <chrono>
 #include <string>
 
-#include "MatchReport.h"
+#include "common/MatchReport.h"
 #include "engine/core/Event.h"
 
 namespace engine {

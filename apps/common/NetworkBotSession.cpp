@@ -1,4 +1,4 @@
-#include "NetworkBotSession.h"
+#include "common/NetworkBotSession.h"
 
 #include <algorithm>
 
@@ -80,9 +80,8 @@ bool NetworkBotSession::Begin(engine::World& world, const Settings& settings, st
                     net_->Nickname());
   phase_ = Phase::Connecting;
   phaseStart_ = Clock::now();
+  // A connection that cannot even start (a host name that does not resolve) fails at once, by its event.
   manager_->ConnectToMaster();
-  // A host name that does not resolve never leaves the ground, and no event says so.
-  if (!net_->IsConnected()) Fail("no connection could be started (does the host name resolve?)");
   return true;
 }
 
@@ -188,9 +187,11 @@ void NetworkBotSession::Update() {
       break;
     case Phase::Playing:
       pilot_.Drive(*world_);
+      // A drop is not the end: the room layer reconnects and rejoins by itself, and a rejoin it gives up
+      // ends the connection (the error event fails the session with its cause).
       if (manager_->IsMatchEnded()) {
         phase_ = Phase::Ended;
-      } else if (!net_->InRoom()) {
+      } else if (!net_->InRoom() && !net_->IsReconnecting()) {
         if (localDead_)
           phase_ = Phase::Eliminated;
         else

@@ -1,6 +1,7 @@
 #pragma once
-// The CPU time of a local arena-server process, read from /proc: found by the UDP port it listens on
-// (or given by pid), so a load run can say what each of its players cost the server.
+// The CPU time and memory of a local arena-server process, read from /proc: found by the UDP port it
+// listens on (or given by pid), so a load run can say what each of its players cost the server and a
+// soak run whether its memory stays flat.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ class ServerProcessStat {
   int pid() const { return pid_; }
   // User plus system CPU seconds the process has used so far; nullopt once it cannot be read.
   std::optional<double> CpuSeconds() const;
+  // Resident memory in KiB (VmRSS); nullopt once it cannot be read.
+  std::optional<long> ResidentKb() const;
 
  private:
   int pid_;
