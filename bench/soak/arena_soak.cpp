@@ -51,6 +51,9 @@ constexpr double FRAME = 0.02;        // every client steps at the game's own ra
 constexpr double START_GRACE = 60;    // wall seconds for a room's members to reach their match
 constexpr double END_GRACE = 60;      // past the match time (at the pace the clients keep) for its end
 constexpr int MAX_START_RETRIES = 5;  // starts in a row that may fail before the room counts as stuck
+// A new runtime and its first frames (the match scene's load) hold the room's thread for a while; a
+// few a frame keep the other members' connections serviced.
+constexpr int BEGINS_PER_FRAME = 2;
 
 struct Options {
   std::string host = "127.0.0.1";
@@ -222,6 +225,7 @@ class Soak {
         Say(stderr, "soak: room %s could not start a match %d times in a row\n", room.Name().c_str(),
             room.failedStarts);
         Fatal("a room could not start its matches");
+        break;
       }
       ++frames;
       room.gameSeconds += FRAME;
@@ -237,15 +241,13 @@ class Soak {
     EndMatch(room);
   }
 
-  // Fresh runtimes for every member of the room; its first member starts towards the new room.
+  // A fresh runtime for the room's first member, which starts towards the new room; the others get
+  // theirs as they begin.
   bool NewMatch(SoakRoom& room) {
     ++room.match;
     room.joinersBegun = room.allPlaying = false;
     room.started = room.lastProgress = Clock::now();
-    for (SoakClient* c : room.clients) {
-      if (!MakeClient(*c, room)) return false;
-    }
-    return Begin(*room.clients.front(), room);
+    return MakeClient(*room.clients.front(), room) && Begin(*room.clients.front(), room);
   }
 
   bool MakeClient(SoakClient& c, const SoakRoom& room) {
@@ -317,14 +319,20 @@ class Soak {
     // The others look for the room once it is there and playing.
     if (!room.joinersBegun &&
         (firstPhase == Phase::Playing || firstPhase == Phase::Ended || firstPhase == Phase::Eliminated)) {
-      for (SoakClient* c : room.clients)
-        if (c != &first && !Begin(*c, room)) return Fatal("a client could not begin");
-      room.joinersBegun = true;
+      int begun = 0;
+      for (SoakClient* c : room.clients) {
+        if (c->begun || begun == BEGINS_PER_FRAME) continue;
+        if (!MakeClient(*c, room) || !Begin(*c, room)) return Fatal("a client could not begin");
+        ++begun;
+      }
+      room.joinersBegun =
+          std::all_of(room.clients.begin(), room.clients.end(), [](const SoakClient* c) { return c->begun; });
       room.lastProgress = Clock::now();
     }
     int playing = 0, ended = 0;
     std::vector<SoakClient*> failed;
     for (SoakClient* c : room.clients) {
+      if (!c->begun) continue;
       const Phase p = c->session->phase();
       playing += p == Phase::Playing;
       // Out of the match by its rule (dead with no respawn): its part of the match is over.
