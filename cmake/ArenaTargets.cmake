@@ -18,6 +18,26 @@ function(arena_link_runtime target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_game>")
 endfunction()
 
+# Standard and third-party headers that most sources include: each target parses them once, into a
+# precompiled header, instead of once per source. Our own headers stay out of it, so that editing one
+# rebuilds only the sources that include it. Configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to
+# check that every source still includes what it uses.
+set(ARENA_PCH_STANDARD <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory> <optional>
+    <span> <sstream> <string> <string_view> <unordered_map> <variant> <vector>)
+# What the engine's headers bring to everything above the service.
+set(ARENA_PCH_ENGINE <coroutine> <random> <typeindex> <fmt/core.h> <glm/glm.hpp> <glm/gtc/quaternion.hpp>)
+function(arena_precompile target)
+  set(headers ${ARENA_PCH_STANDARD} ${ARGN})
+  # Only C++ sources take them.
+  list(TRANSFORM headers REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # GCC does not keep a header's "#pragma GCC diagnostic" in a precompiled header, so the bounds
+  # warnings libstdc++ switches off around its string copies would fire (falsely) in every source.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
 # A test executable made of every .cpp under a folder of tests/, each GoogleTest case its own CTest test.
 # Roomnet's tests pass ROOMNET_ONLY: they link the service alone, which also proves it needs nothing above.
 function(arena_test_suite name folder)
@@ -37,6 +57,11 @@ function(arena_test_suite name folder)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     ARENA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ARENA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(ARG_ROOMNET_ONLY)
+    arena_precompile(${name} <gtest/gtest.h>)
+  else()
+    arena_precompile(${name} ${ARENA_PCH_ENGINE} <gtest/gtest.h>)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
