@@ -49,6 +49,14 @@ function(arena_test_suite name folder)
   add_executable(${name} ${sources})
   arena_warnings(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Test sources are assertions over the libraries: in the optimised build they take a lighter
+  # optimisation and line tables only (backtraces keep their lines), which cuts their compile time by
+  # about half; the code under test keeps the build's own flags. At -O1 GCC reports the same false
+  # "may be used uninitialized" through std::variant as in the sanitizer build.
+  target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Wno-maybe-uninitialized>")
+  endif()
   if(ARG_ROOMNET_ONLY)
     target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_roomnet>")
   else()
