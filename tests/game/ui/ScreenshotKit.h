@@ -56,14 +56,24 @@ struct Shot {
             static_cast<int>(c.b * 255 + 0.5f)};
   }
   // Colours in use, at 4 bits a channel: a blank or single-colour picture has one or two.
-  size_t Colours() const {
+  size_t Colours() const { return Colours(0, 0, picture->width(), picture->height()); }
+  // The same within a rectangle: a view that drew nothing there has one or two.
+  size_t Colours(int x0, int y0, int x1, int y1) const {
     std::set<int> seen;
-    for (int y = 0; y < picture->height(); y += 3)
-      for (int x = 0; x < picture->width(); x += 3) {
+    for (int y = y0; y < y1; y += 3)
+      for (int x = x0; x < x1; x += 3) {
         const Pixel p = At(x, y);
         seen.insert((p.r >> 4) << 8 | (p.g >> 4) << 4 | (p.b >> 4));
       }
     return seen.size();
+  }
+  // The share of a rectangle's pixels that pass a test.
+  template <typename Test>
+  double Share(int x0, int y0, int x1, int y1, Test test) const {
+    int hit = 0, all = 0;
+    for (int y = y0; y < y1; y += 2)
+      for (int x = x0; x < x1; x += 2, ++all) hit += test(At(x, y)) ? 1 : 0;
+    return all ? static_cast<double>(hit) / all : 0;
   }
   // The share of a rectangle's pixels that are not the backdrop: the preview model covers its stage.
   double Covered(int x0, int y0, int x1, int y1) const {
@@ -80,7 +90,7 @@ struct Shot {
 };
 
 inline Shot Take(const fs::path& dir, const std::string& name, int width, int height,
-                 const std::string& extra) {
+                 const std::string& extra, int frames = 12) {
   const fs::path binary = fs::path(ARENA_BINARY_DIR) / "apps/arena/arena";
   Shot shot;
   if (!fs::exists(binary)) {
@@ -98,8 +108,9 @@ inline Shot Take(const fs::path& dir, const std::string& name, int width, int he
   }
   // A fresh profile for each picture: Knight, the bare head and the rifle, 500 gold.
   const std::string cmd = env + wrap + Quote(binary.string()) + " --screenshot " + Quote(png.string()) +
-                          " --frames 12 --size " + std::to_string(width) + "x" + std::to_string(height) +
-                          " --data-dir " + Quote((dir / (name + "-profile")).string()) + " " + extra + " > " +
+                          " --frames " + std::to_string(frames) + " --size " + std::to_string(width) + "x" +
+                          std::to_string(height) + " --data-dir " +
+                          Quote((dir / (name + "-profile")).string()) + " " + extra + " > " +
                           Quote(log.string()) + " 2>&1";
   const int status = std::system(cmd.c_str());
   shot.output = ReadAll(log);
