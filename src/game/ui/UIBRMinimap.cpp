@@ -36,6 +36,11 @@ std::shared_ptr<engine::Texture> MakeRing() {
   return ring;
 }
 
+engine::RectTransform* ParentRect(engine::RectTransform& rt) {
+  engine::Transform* parent = rt.gameObject().transform().parent();
+  return parent ? parent->gameObject().GetComponent<engine::RectTransform>() : nullptr;
+}
+
 void Centre(engine::RectTransform& rt) {
   rt.anchorMin = rt.anchorMax = {0.5f, 0.5f};
   rt.pivot = {0.5f, 0.5f};
@@ -57,7 +62,13 @@ void UIBRMinimap::VisitFields(engine::FieldVisitor& v) {
 void UIBRMinimap::Awake() {
   engine::RectTransform* frame = container.Get();
   if (frame) {
-    if (uiMapSize.x == 0 && uiMapSize.y == 0) uiMapSize = frame->size();
+    if (uiMapSize.x == 0 && uiMapSize.y == 0) {
+      uiMapSize = frame->size();
+      if (auto* parent = ParentRect(*frame)) {
+        fitsParent_ = true;
+        parentMargin_ = parent->size() - uiMapSize;
+      }
+    }
     Centre(*frame);
     frame->sizeDelta = uiMapSize;
     frame->anchoredPosition = {0, 0};
@@ -76,7 +87,18 @@ engine::Vec2 UIBRMinimap::MapPoint(engine::Vec2 viewport) const {
           (viewport.y - 0.5f) * uiMapSize.y + lockOffset_.y};
 }
 
+void UIBRMinimap::FitToParent() {
+  engine::RectTransform* frame = container.Get();
+  engine::RectTransform* parent = frame ? ParentRect(*frame) : nullptr;
+  if (!fitsParent_ || !parent) return;
+  const engine::Vec2 size = parent->size() - parentMargin_;
+  if (size.x <= 0 || size.y <= 0) return;
+  uiMapSize = size;
+  frame->sizeDelta = size;
+}
+
 void UIBRMinimap::Update() {
+  FitToParent();
   BRMiniMapCamera* overhead = BRMiniMapCamera::Singleton();
   engine::Camera* cam = overhead ? overhead->camera() : nullptr;
   if (!cam) return;

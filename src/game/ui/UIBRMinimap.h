@@ -7,7 +7,9 @@
 // lockCenterAtPlayer, keeps the player at the centre and moves the map under it.
 //
 // When created: a zero uiMapSize becomes the frame's own size, and the frame is centred on its parent
-// with that size. Every frame (nothing without the overhead camera) every element is placed again.
+// with that size; such a size then follows the parent (keeping the margin the frame had from it), so a
+// minimap placed smaller on another screen shape still fills its place. Every frame (nothing without
+// the overhead camera) every element is placed again.
 // Circle images without a picture of their own get a ring drawn here.
 #include <memory>
 
@@ -45,7 +47,12 @@ class UIBRMinimap : public engine::Component {
  private:
   void PlaceCircle(engine::RectTransform* circle, engine::Vec3 center, float radius, bool shown, bool placed);
 
+  // Refits a size taken from the frame to the frame's parent.
+  void FitToParent();
+
   engine::Vec2 lockOffset_{0, 0};
+  bool fitsParent_ = false;
+  engine::Vec2 parentMargin_{0, 0};
   engine::Ref<engine::Component> zone_;
   std::shared_ptr<engine::Texture> ring_;
 };

@@ -283,6 +283,19 @@ TEST_F(Minimap, AZeroMapSizeTakesTheFramesSizeAndCentresTheFrame) {
   EXPECT_EQ(map->rectTransform().sizeDelta, engine::Vec2(200, 200));
 }
 
+TEST_F(Minimap, AMapSizeTakenFromTheFrameFollowsItsPlace) {
+  // Another screen shape places the minimap smaller: the frame keeps its margin and the map fills it.
+  frame->gameObject().transform().parent()->gameObject().GetComponent<engine::RectTransform>()->sizeDelta = {
+      300, 260};
+  Step();
+  EXPECT_EQ(minimap->uiMapSize, engine::Vec2(100, 60));
+  EXPECT_EQ(frame->sizeDelta, engine::Vec2(100, 60));
+  EXPECT_EQ(map->rectTransform().sizeDelta, engine::Vec2(100, 60));
+  PlacePlayer({25, 0, 0});
+  Step();
+  ExpectAt(marker, {25, 0}, "a quarter of the view to the right of a map 100 across");
+}
+
 TEST_F(Minimap, WithoutTheLockThePlayerMovesOverAStillMap) {
   PlacePlayer({0, 0, 0});
   Step();
