@@ -39,6 +39,17 @@ def portrait(node, rect):
     return node
 
 
+def sideways(node, rect):
+    """Places `node` at `rect` on a wide screen with the touch controls (a phone held sideways), whose
+    sticks and buttons take the lower corners; an upright screen keeps its own placement."""
+    layout = next((c for c in node.comps if c[0] == "UIOrientationLayout"), None)
+    if layout is None:
+        layout = ("UIOrientationLayout", {"portrait": node.rect})
+        node.comps.append(layout)
+    layout[1].update({"touchLandscapeSet": True, "touchLandscape": rect})
+    return node
+
+
 def gauge(name, rect, fill_style="fill"):
     """A track with a horizontal fill image; answers (track, fill)."""
     track = Node(name, rect, image("track", raycast=False))
@@ -147,6 +158,7 @@ def offer_entry(i, panel):
     card = Node("Offer%d" % (i + 1), R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 74), pos=(0, -30 - i * 80)),
                 image("card") + [("Button", {})])
     portrait(card, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(168, 96), pos=(x, 0)))
+    sideways(card, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(168, 96), pos=(x, 0)))
     icon_box = card.add(Node("IconBox", R((0, 1), (0, 1), pivot=(0, 1), size=(36, 36), pos=(8, -8)),
                              image("card.icon", raycast=False)))
     icon = icon_box.add(Node("Icon", fill(4), [("Image", {"raycastTarget": False, "preserveAspect": True})]))
@@ -226,6 +238,9 @@ def gameplay_hud():
     feed.comps.append(("UIKillNotifies", {"entryTemplate": "KillNotifyEntry", "container": Ref(lines),
                                           "entryVisibleDuration": 4}))
     portrait(feed, R((1, 1), (1, 1), pivot=(1, 1), size=(420, 140), pos=(-12, -136 - live_height)))
+    # A phone held sideways has its jump and dash buttons under the ranking: the feed comes down the
+    # left instead, beside the battle royale's minimap and left of the controls card.
+    sideways(feed, R((0, 1), (0, 1), pivot=(0, 1), size=(280, 140), pos=(184, -132)))
 
     # ---- pickups at the player's feet (right middle)
     pickups = root.add(Node("Pickups", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(250, 30 + PICKUP_ENTRIES * 58),
@@ -234,6 +249,9 @@ def gameplay_hud():
                       align="MiddleLeft"))
     pickup_entries = [pickups.add(pickup_entry(i)) for i in range(PICKUP_ENTRIES)]
     portrait(pickups, R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(250, 30 + PICKUP_ENTRIES * 58), pos=(-12, 20)))
+    # Sideways, the right middle is the touch buttons': under the match status, where a first match's
+    # controls card (drawn over it) opens.
+    sideways(pickups, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(250, 30 + PICKUP_ENTRIES * 58), pos=(0, -134)))
 
     # ---- weapon bar and reload gauge (bottom centre)
     bar = root.add(Node("WeaponBar", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(WEAPON_SLOTS * 132, 70), pos=(0, 16))))
@@ -257,6 +275,8 @@ def gameplay_hud():
     offer_cards = [offers.add(offer_entry(i, offers)) for i in range(OFFER_ENTRIES)]
     offers.comps.append(("UIRandomAttributes", {"randomAttributes": [Ref(c) for c in offer_cards]}))
     portrait(offers, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(OFFER_ENTRIES * 176, 128), pos=(70, 500)))
+    # A phone held sideways has its move stick at the bottom left: the row stands above the weapon bar.
+    sideways(offers, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(OFFER_ENTRIES * 176, 128), pos=(0, 136)))
 
     # ---- leave the match (top right corner, beside the ranking)
     leave = root.add(button("Leave", R((1, 1), (1, 1), pivot=(1, 1), size=(40, 40), pos=(-284, -16)), "button.round",
@@ -264,7 +284,7 @@ def gameplay_hud():
     portrait(leave, R((1, 1), (1, 1), pivot=(1, 1), size=(40, 40), pos=(-12, -80)))
 
     # ---- the controls help of a first match, under the respawn and match-over panels
-    add_controls_help(root, portrait)
+    add_controls_help(root, portrait, sideways)
 
     # ---- respawn panel (over everything while dead)
     respawn = root.add(Node("Respawn", fill(), image("backdrop"), active=False))
@@ -288,6 +308,8 @@ def gameplay_hud():
     # An upright phone is about 720 units wide; the table stands above the touch controls, which are
     # drawn over the screen.
     portrait(ep, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(700, 540), pos=(0, -200)))
+    # Sideways, between the move stick and the reload button, a little left of the middle.
+    sideways(ep, R((0.5, 0.5), (0.5, 0.5), size=(540, 500), pos=(-40, 0)))
     ep.add(label("Title", "MATCH OVER", "text.logo", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 50), pos=(0, -14))))
     header = ep.add(Node("Header", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 22), pos=(0, -70))))
     for text, a, b in (("#", 0, 0.08), ("PLAYER", 0.08, 0.42), ("TEAM", 0.42, 0.56), ("K", 0.56, 0.68),
@@ -338,6 +360,8 @@ def battle_royale_hud():
     place = root.add(Node("Minimap", R((0, 1), (0, 1), pivot=(0, 1), size=(200, 200), pos=(16, -168)),
                           image("panel", raycast=False)))
     portrait(place, R((0, 1), (0, 1), pivot=(0, 1), size=(220, 220), pos=(12, -176)))
+    # A little smaller on a phone held sideways, to keep clear of the move stick under it.
+    sideways(place, R((0, 1), (0, 1), pivot=(0, 1), size=(160, 160), pos=(16, -168)))
     frame = place.add(Node("Frame", fill(4), [("Image", {"raycastTarget": False, "color": "#00000000"}),
                                               ("RectMask", {})]))
     picture = frame.add(Node("Map", fill(), [("Image", {"raycastTarget": False})]))

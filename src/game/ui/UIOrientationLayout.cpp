@@ -2,6 +2,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "engine/platform/Platform.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
@@ -21,6 +22,8 @@ void RectPlacement::VisitFields(engine::FieldVisitor& v) {
 void UIOrientationLayout::VisitFields(engine::FieldVisitor& v) {
   engine::Component::VisitFields(v);
   ARENA_FIELD(v, portrait);
+  ARENA_FIELD(v, touchLandscapeSet);
+  ARENA_FIELD(v, touchLandscape);
   ARENA_FIELD(v, portraitViewport);
 }
 
@@ -38,10 +41,15 @@ void UIOrientationLayout::LateUpdate() {
 void UIOrientationLayout::Apply() {
   const auto& window = world().Service<engine::Window>();
   const bool portraitScreen = window.height() > window.width();
-  if (applied_ && portraitScreen == portraitNow_) return;
+  Placement placement = portraitScreen ? Placement::Portrait : Placement::Landscape;
+  if (!portraitScreen && touchLandscapeSet && world().Service<engine::Platform>().mobile)
+    placement = Placement::TouchLandscape;
+  if (applied_ && placement == placement_) return;
   applied_ = true;
-  portraitNow_ = portraitScreen;
-  const RectPlacement& p = portraitScreen ? portrait : landscape_;
+  placement_ = placement;
+  const RectPlacement& p = placement == Placement::Portrait         ? portrait
+                           : placement == Placement::TouchLandscape ? touchLandscape
+                                                                    : landscape_;
   if (auto* rt = GetComponent<engine::RectTransform>()) {
     rt->anchorMin = p.anchorMin;
     rt->anchorMax = p.anchorMax;

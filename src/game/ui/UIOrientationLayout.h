@@ -1,8 +1,10 @@
 #pragma once
 // Places an element differently on a portrait screen: the authored rectangle is the landscape one;
 // while the screen is taller than wide the portrait anchors, pivot, size and position apply instead.
-// On a camera's object it picks the camera's viewport the same way (the menu's preview moves above
-// the panels on a phone held upright).
+// A wide screen showing the touch controls (a phone held sideways) has their sticks and buttons in its
+// lower corners: an element with `touchLandscapeSet` takes `touchLandscape` there instead of the
+// authored rectangle. On a camera's object it picks the camera's viewport by orientation the same way
+// (the menu's preview moves above the panels on a phone held upright).
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 
@@ -19,7 +21,11 @@ struct RectPlacement {
 
 class UIOrientationLayout : public engine::Component {
  public:
+  enum class Placement { Landscape, Portrait, TouchLandscape };
+
   RectPlacement portrait;
+  bool touchLandscapeSet = false;
+  RectPlacement touchLandscape;
   engine::Vec4 portraitViewport{0, 0, 1, 1};
 
   void VisitFields(engine::FieldVisitor& v) override;
@@ -28,12 +34,13 @@ class UIOrientationLayout : public engine::Component {
 
   // Applies the placement for the current screen now.
   void Apply();
-  bool portraitNow() const { return portraitNow_; }
+  bool portraitNow() const { return placement_ == Placement::Portrait; }
+  Placement placementNow() const { return placement_; }
 
  private:
   RectPlacement landscape_;
   engine::Vec4 landscapeViewport_{0, 0, 1, 1};
-  bool portraitNow_ = false;
+  Placement placement_ = Placement::Landscape;
   bool applied_ = false;
 };
 

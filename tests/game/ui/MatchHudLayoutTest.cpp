@@ -1,6 +1,6 @@
-// The match screens on the shipped maps, laid out for a desktop window and for a phone held upright
-// with its touch controls, through a match as a new player meets it: the start with the controls card
-// open, the middle with boosts on offer and kills in the feed (in a battle royale the flight first),
+// The match screens on the shipped maps, laid out for a desktop window and for a phone held upright or
+// sideways with its touch controls, through a match as a new player meets it: the start with the controls
+// card open, the middle with boosts on offer and kills in the feed (in a battle royale the flight first),
 // death and the end. At every step no two parts a player reads or presses cover each other, and each
 // lies on the screen.
 #include <gtest/gtest.h>
@@ -150,6 +150,28 @@ class MatchHudLayout : public ::testing::TestWithParam<Case> {
                       << both.width << " x " << both.height << " pixels";
       }
   }
+  // The controls card shows this device's page, every row of it inside the card and clear of GOT IT.
+  void ExpectControlsCardReadable() {
+    const bool touch = GetParam().screen.touch;
+    ASSERT_EQ(Shown("GameplayHud/ControlsHelp/Touch"), touch);
+    ASSERT_EQ(Shown("GameplayHud/ControlsHelp/Keys"), !touch);
+    const std::string page = std::string("GameplayHud/ControlsHelp/") + (touch ? "Touch" : "Keys");
+    const auto rectOf = [&](const std::string& path) {
+      return world().Find(path)->GetComponent<engine::RectTransform>()->screenRect();
+    };
+    const engine::Rect card = rectOf("GameplayHud/ControlsHelp"),
+                       close = rectOf("GameplayHud/ControlsHelp/Close");
+    int rows = 0;
+    for (; world().Find(page + "/Row" + std::to_string(rows + 1)); ++rows) {
+      const engine::Rect row = rectOf(page + "/Row" + std::to_string(rows + 1));
+      EXPECT_TRUE(row.x >= card.x && row.y >= card.y && row.x + row.width <= card.x + card.width &&
+                  row.y + row.height <= card.y + card.height)
+          << page << " row " << rows + 1 << " reaches out of the card";
+      const engine::Rect both = row.Intersect(close);
+      EXPECT_FALSE(both.width > 0 && both.height > 0) << page << " row " << rows + 1 << " covers GOT IT";
+    }
+    EXPECT_GE(rows, 6);
+  }
   // A full-screen panel's dialog fits the screen.
   void ExpectOnScreen(const std::string& moment, const std::string& path) {
     engine::GameObject* o = world().Find(path);
@@ -178,6 +200,7 @@ class MatchHudLayout : public ::testing::TestWithParam<Case> {
 TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
   const bool royale = std::string(GetParam().mode.rule) == "BattleRoyale";
   ASSERT_TRUE(Shown("GameplayHud/ControlsHelp")) << "a first match opens the controls card";
+  ExpectControlsCardReadable();
   ExpectClearLayout("start");
 
   auto* br = world().FindObjectOfType<game::UIBRGameplay>();
@@ -256,7 +279,13 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
 }
 
 const Mode MODES[] = {{"Arena01", "DeathMatch"}, {"Team01", "TeamDeathMatch"}, {"BRMap01", "BattleRoyale"}};
-const Screen SCREENS[] = {{"Desktop", 1280, 720, false}, {"Phone", 1080, 1920, true}};
+// A phone held sideways shares the desktop's wide shape but has the sticks and buttons in its lower
+// corners; the wide one is shorter than the screens are drawn for.
+const Screen SCREENS[] = {{"Desktop", 1280, 720, false},
+                          {"Phone", 1080, 1920, true},
+                          {"SidewaysPhone", 1280, 720, true},
+                          {"SidewaysFullHdPhone", 1920, 1080, true},
+                          {"SidewaysWidePhone", 2340, 1080, true}};
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;

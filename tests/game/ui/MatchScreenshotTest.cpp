@@ -1,7 +1,7 @@
 // The in-match screen over a running offline match, drawn by the real renderer in a window: the
 // practice scene as the game ships it, a deathmatch against its bots, and pictures taken on a desktop
-// window and on a phone held upright. Without a display the test runs itself again under Xvfb (or,
-// without xvfb-run, through SDL's offscreen driver). Set ARENA_SHOT_DIR to keep the pictures.
+// window and on a phone held upright or sideways. Without a display the test runs itself again under Xvfb
+// (or, without xvfb-run, through SDL's offscreen driver). Set ARENA_SHOT_DIR to keep the pictures.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,7 +100,7 @@ class OfflineMatchShot {
 
   // `before` runs on the spawned match just before the last frames (nothing when empty).
   OfflineMatchShot(int width, int height, int frames,
-                   const std::function<void(game::CharacterEntity&)>& before = {}) {
+                   const std::function<void(game::CharacterEntity&)>& before = {}, bool touch = false) {
     engine::WorldScope scope(world);
     game::ClientOptions options;
     options.headless = false;
@@ -109,6 +109,7 @@ class OfflineMatchShot {
       error = "the client could not start";
       return;
     }
+    world.Service<engine::Platform>().mobile = touch;
     engine::WindowSettings settings;
     settings.width = width;
     settings.height = height;
@@ -179,7 +180,7 @@ class MatchScreenshot : public ::testing::Test {
     const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
     const fs::path log =
         fs::temp_directory_path() / ("arena-match-shot-" + std::to_string(getpid()) + ".log");
-    const std::string cmd = std::string(CHILD_FLAG) + "=1 xvfb-run -a -s '-screen 0 1920x1920x24' " +
+    const std::string cmd = std::string(CHILD_FLAG) + "=1 xvfb-run -a -s '-screen 0 2400x1920x24' " +
                             fs::read_symlink("/proc/self/exe").string() + " --gtest_filter=" + filter +
                             " > " + log.string() + " 2>&1";
     const int status = std::system(cmd.c_str());
@@ -230,6 +231,33 @@ TEST_F(MatchScreenshot, APhoneHeldUprightKeepsTheScreenReadable) {
   ASSERT_EQ(p.height, 1920);
   EXPECT_GT(p.Share(300, 800, 780, 1100, Grass), 0.4) << "no arena drawn";
   EXPECT_GT(p.Share(30, 30, 400, 80, Panel), 0.5) << "no player panel";
+}
+
+TEST_F(MatchScreenshot, APhoneHeldSidewaysKeepsTheOffersAndFeedClearOfTheTouchControls) {
+  if (!TakeHere()) return;
+  OfflineMatchShot shot(
+      1280, 720, 90,
+      [](game::CharacterEntity& me) {
+        if (auto* help = me.world().FindObjectOfType<game::UIControlsHelp>()) help->Hide();
+      },
+      true);
+  if (!shot.ok && shot.error.find("window") != std::string::npos) GTEST_SKIP() << shot.error;
+  ASSERT_TRUE(shot.ok) << shot.error;
+  shot.Save("match-hud-sideways");
+  const Picture& p = shot.picture;
+  EXPECT_FALSE(shot.Text("GameplayHud/Offers/Offer1/Title").empty()) << "no offers shown";
+  // The offers' caption and cards stand above the weapon bar, between the sticks (the move stick's
+  // ring is pale where the offers' column stands on a desktop).
+  const engine::Rect caption =
+      shot.world.Find("GameplayHud/Offers/Caption")->GetComponent<engine::RectTransform>()->screenRect();
+  const int top = p.height - static_cast<int>(caption.y + caption.height);
+  EXPECT_GT(
+      p.Share(static_cast<int>(caption.x) + 20, top + 6, static_cast<int>(caption.x + caption.width) - 20,
+              top + static_cast<int>(caption.height) - 6, Amber),
+      0.02)
+      << "no offer caption";
+  EXPECT_GT(p.Share(480, 490, 800, 560, Panel), 0.5) << "no offer cards above the weapon bar";
+  EXPECT_EQ(shot.Text("GameplayHud/KillFeed/Lines/KillNotifyEntry/Killer"), "Rex");
 }
 
 TEST_F(MatchScreenshot, ADeadPlayerSeesTheRespawnPanelWithItsButtons) {
@@ -364,7 +392,14 @@ TEST_P(MatchEndScreenshot, TheEndOfAMatchLeadsBackToTheMenuAndItsResult) {
   if (!m.ok && m.error.find("window") != std::string::npos) GTEST_SKIP() << m.error;
   ASSERT_TRUE(m.ok) << m.error;
   const std::string name = std::string("match-end-") + c.name;
-  m.Take(name + "-start");
+  const Picture start = m.Take(name + "-start");
+  // A first match opens the controls card; nothing is drawn over its close button (on a touch screen
+  // the sticks and buttons are drawn over every screen).
+  ASSERT_TRUE(m.Shown("GameplayHud/ControlsHelp")) << "no controls card in a first match";
+  // The card's middle is its own navy (above nine tenths when clear; a stick's ring or a button laid
+  // over it leaves well under half).
+  EXPECT_GT(m.ShareIn(start, "GameplayHud/ControlsHelp", Panel), 0.8) << "something is drawn over the card";
+  EXPECT_GT(m.ShareIn(start, "GameplayHud/ControlsHelp/Close", Amber), 0.5) << "GOT IT is covered";
   std::string leave;
   if (std::string(c.rule) == "BattleRoyale") {
     // Everybody else falls once they are on the island: the player wins.
@@ -420,7 +455,10 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, MatchEndScreenshot,
     ::testing::Values(EndCase{"Arena01", "DeathMatch", 1280, 720, false, "deathmatch-desktop"},
                       EndCase{"Team01", "TeamDeathMatch", 1080, 1920, true, "teams-phone"},
-                      EndCase{"BRMap01", "BattleRoyale", 1280, 720, false, "royale-desktop"}),
+                      EndCase{"BRMap01", "BattleRoyale", 1280, 720, false, "royale-desktop"},
+                      EndCase{"Arena01", "DeathMatch", 1920, 1080, true, "deathmatch-sideways"},
+                      EndCase{"Team01", "TeamDeathMatch", 2340, 1080, true, "teams-widephone"},
+                      EndCase{"BRMap01", "BattleRoyale", 1280, 720, true, "royale-sideways"}),
     [](const auto& info) {
       return std::string(info.param.name).replace(std::string(info.param.name).find('-'), 1, "_");
     });
