@@ -482,7 +482,8 @@ def lobby_scene():
     message = Node("ErrorDialog", fill(), image("backdrop"))
     panel = message.add(Node("Panel", R((0.5, 0.5), (0.5, 0.5), size=(480, 240)), image("panel.dialog")))
     panel.comps.append(("UIOrientationLayout", {"portrait": R((0.5, 0.5), (0.5, 0.5), size=(640, 300))}))
-    panel.add(label("Title", "CONNECTION PROBLEM", "text.caption", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 30), pos=(0, -16))))
+    # The heading is the error dialog's: a connection problem, or a room that cannot be entered.
+    title = panel.add(label("Title", "CONNECTION PROBLEM", "text.caption", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 30), pos=(0, -16))))
     m_text = panel.add(label("Message", "", "text.heading", R((0, 0), (1, 1), size=(-48, -126), pos=(0, 20)), wrap=True))
     panel.add(button("Ok", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(180, 48), pos=(0, 18)), "button.primary", "OK",
                      "text.button.dark", extra=[("UIShowButton", {"target": Ref(message, "UIMessageDialog"), "action": "Hide"})]))
@@ -491,7 +492,7 @@ def lobby_scene():
     overlay.comps.append(("UINetworkLoading", {"connectingObject": Ref(connecting), "joiningLobbyObject": Ref(lobby),
                                                "joiningRoomObject": Ref(joining), "textStatus": Ref(status_text),
                                                "statusRoot": Ref(indicator)}))
-    overlay.comps.append(("UINetworkClientError", {"messageDialog": Ref(message, "UIMessageDialog")}))
+    overlay.comps.append(("UINetworkClientError", {"messageDialog": Ref(message, "UIMessageDialog"), "textTitle": Ref(title)}))
     objects.append(dump(overlay, None))
     return {"objects": objects}
 

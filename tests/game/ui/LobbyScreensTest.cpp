@@ -375,6 +375,46 @@ TEST(LobbyErrors, ACauseReadsAsWordsAndARoomErrorAsTheServerSaidIt) {
   EXPECT_EQ(drawn, "Wrong <b>password</b>");
 }
 
+// A room that takes nobody new is not a fault of the connection: the dialog says so in plain words,
+// under a heading of its own, while the notification keeps the server's message.
+TEST(LobbyErrors, ARoomThatTakesNobodyNewReadsAsSuchNotAsAConnectionProblem) {
+  LobbyClient c;
+  auto* errors = game::UINetworkClientError::Singleton();
+  ASSERT_NE(errors, nullptr);
+  ASSERT_NE(errors->textTitle.Get(), nullptr) << "the dialog's heading is wired";
+  std::vector<std::string> raised;
+  auto sub = errors->onRoomConnectError.Subscribe([&](const std::string& m) { raised.push_back(m); });
+  auto& events = game::SimpleNetworkManager::Shared(c.world);
+  const auto drawn = [&] {
+    std::string text;
+    for (const auto& run : errors->messageDialog->textMessage->Runs()) text += run.text;
+    return text;
+  };
+  struct Case {
+    engine::NetworkRoomError error;
+    std::string server;
+    std::string says;  // a part of what the player reads
+  } cases[] = {
+      {engine::NetworkRoomError::RoomClosed, "room 51313627 is closed",
+       "battle royale under way takes nobody"},
+      {engine::NetworkRoomError::NoMatchFound, "no matching room", "No open room is waiting for players"},
+      {engine::NetworkRoomError::RoomFull, "room 51313627 is full", "room 51313627 is full"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.server);
+    events.onRoomConnectError.Raise(engine::RoomErrorCode(k.error), k.server);
+    ASSERT_TRUE(errors->messageDialog->IsVisible());
+    EXPECT_EQ(errors->textTitle->text, "CANNOT JOIN");
+    EXPECT_NE(drawn().find(k.says), std::string::npos) << drawn();
+    EXPECT_EQ(drawn().find("CONNECTION"), std::string::npos);
+    EXPECT_EQ(raised.back(), k.server);
+  }
+  // A lost connection after it is a connection problem again.
+  events.onConnectionError.Raise(engine::DisconnectCause::ServerTimeout);
+  EXPECT_EQ(errors->textTitle->text, "CONNECTION PROBLEM");
+  EXPECT_EQ(drawn(), "Server Timeout");
+}
+
 TEST(LobbyErrors, TheIndicatorAndTheErrorDialogOutliveTheSceneAndStayAlone) {
   LobbyClient c;
   auto* errors = game::UINetworkClientError::Singleton();
