@@ -69,6 +69,27 @@ TEST(NetworkRooms, ACreatedRoomStartsAtOnceAndOthersJoinItByName) {
   EXPECT_EQ(PlayersByOwner(b), PlayersByOwner(a));
 }
 
+// Two players who start their games with the same seed each get a room of their own: the name's
+// digits take in the connection's own user id as well as the seeded draws.
+TEST(NetworkRooms, TwoClientsStartedWithTheSameSeedCreateTwoRooms) {
+  GameCluster cluster;
+  engine::World& a = cluster.InLobby("A");
+  engine::World& b = cluster.InLobby("B");
+  a.random().Seed(3);
+  b.random().Seed(3);
+  std::vector<std::string> refusals;
+  std::vector<engine::Subscription> subs;
+  for (engine::World* w : {&a, &b})
+    subs.push_back(SimpleNetworkManager::Shared(*w).onRoomConnectError.Subscribe(
+        [&](uint16_t, const std::string& message) { refusals.push_back(message); }));
+  GameCluster::Manager(a).CreateRoom();
+  GameCluster::Manager(b).CreateRoom();
+  ASSERT_TRUE(cluster.StepUntil([&] { return (InMatch(a) && InMatch(b)) || !refusals.empty(); }));
+  EXPECT_TRUE(refusals.empty()) << refusals.front();
+  ASSERT_TRUE(InMatch(a) && InMatch(b));
+  EXPECT_NE(GameCluster::Client(a).CurrentRoom()->name, GameCluster::Client(b).CurrentRoom()->name);
+}
+
 TEST(NetworkRooms, AMemberWhoseGameQuitsLeavesTheRoomAtOnce) {
   GameCluster cluster;
   engine::World& a = cluster.InLobby("A");

@@ -1,5 +1,7 @@
 #include "game/network/SimpleNetworkManager.h"
 
+#include <functional>
+
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -138,9 +140,16 @@ void SimpleNetworkManager::Disconnect() {
 
 std::string SimpleNetworkManager::GenerateName() {
   if (!randomAlphaNumericName) return {};
+  // A seed repeats a run, so two clients started with the same one would draw the same name and the
+  // second room would be refused: each digit is turned by one of this connection's own (its user id).
+  // The draws from the random source stay as they were, so the seed still repeats the matches.
+  size_t own = std::hash<std::string>{}(net().UserId());
   std::string name;
-  for (int i = 0; i < alphaNumericNameLength; ++i)
-    name += static_cast<char>('0' + world().random().Range(0, 9));
+  for (int i = 0; i < alphaNumericNameLength; ++i) {
+    const int drawn = world().random().Range(0, 9);
+    name += static_cast<char>('0' + (drawn + static_cast<int>(own % 9)) % 9);
+    own = own / 9 + (own % 9) * 0x9E3779B9u;  // the next digit's turn, never running dry
+  }
   return name;
 }
 

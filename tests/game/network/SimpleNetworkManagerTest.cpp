@@ -4,6 +4,7 @@
 
 #include "OfflineManagerFixture.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "game/network/OnlineObjectActivator.h"
 
 using namespace nettest;
@@ -42,6 +43,17 @@ TEST_F(ManagerTest, GeneratedRoomNamesAreDigitsZeroToEight) {
   EXPECT_EQ(manager->GenerateName().size(), 3u);
   manager->randomAlphaNumericName = false;
   EXPECT_EQ(manager->GenerateName(), "");
+}
+
+TEST_F(ManagerTest, TheSameSeedOnTheSameConnectionDrawsTheSameRoomName) {
+  world.random().Seed(7);
+  const std::string first = manager->GenerateName();
+  world.random().Seed(7);
+  EXPECT_EQ(manager->GenerateName(), first);
+  // One draw a digit, as ever: what the seed repeats after the name is unchanged.
+  engine::Random same(7);
+  for (int i = 0; i < manager->alphaNumericNameLength; ++i) same.Range(0, 9);
+  EXPECT_EQ(world.random().Range(0, 1000000), same.Range(0, 1000000));
 }
 
 TEST_F(ManagerTest, RandomStartPointsComeFromTheLoadedMatchScene) {
