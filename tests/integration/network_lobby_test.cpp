@@ -220,6 +220,25 @@ TEST_F(Lobby, TwoPlayersMeetInAWaitingRoomGetReadyAndLoadTheMatchThenChatAsTyped
   EXPECT_EQ(Drawn(*bobOnAnn->chatBubbleText), std::string(game::ChatterEntity::MAX_CHAT_LENGTH, 'x'));
 }
 
+// A guest who presses Ready the moment the waiting room shows is ready, on both screens, for good: in
+// a room of one list and in a team room, where the host places the newcomer in a team as it arrives.
+TEST_F(Lobby, ReadyPressedInTheWaitingRoomsFirstFrameHolds) {
+  for (const auto& [map, title] : {std::pair<int, std::string>{0, "Quick"}, {1, "Quick teams"}}) {
+    SCOPED_TRACE(title);
+    engine::World& a = Player("Ann " + title);
+    engine::World& b = Player("Bob " + title);
+    HostWaitingRoom(a, map, title);
+    game::UINetworkingEntry* row = RowTitled(b, title);
+    ASSERT_NE(row, nullptr);
+    lobby_test::PushClick(b, &row->joinButton->gameObject());
+    ASSERT_TRUE(cluster.StepUntil([&] { return Visible(b, READY); }, 2000));
+    lobby_test::PushClick(b, b.Find(READY));
+    cluster.Steps(100);
+    EXPECT_EQ(StateOf(b, b), "Ready");
+    EXPECT_EQ(StateOf(a, b), "Ready");
+  }
+}
+
 TEST_F(Lobby, InATeamRoomAMemberMovesBetweenTeamListsWithoutARebuild) {
   engine::World& a = Player("Ann");
   engine::World& b = Player("Bob");
