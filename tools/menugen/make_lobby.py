@@ -94,21 +94,25 @@ def room_row_parts(root, with_button=True, with_limits=True):
                            align="MiddleLeft"))
     lock = root.add(Node("Password", R((1, 1), (1, 1), pivot=(1, 1), size=(66, 22), pos=(-100 if with_button else -14, -12)),
                          image("badge.lock", raycast=False), [label("Label", "LOCKED", "text.badge")]))
-    info = root.add(hrow("Info", R((0, 0), (1, 0), pivot=(0, 0), size=(-130 if with_button else -28, 22), pos=(16, 12)), spacing=14))
+    info_height = 22
+    info = root.add(hrow("Info", R((0, 0), (1, 0), pivot=(0, 0), size=(-130 if with_button else -28, info_height), pos=(16, 12)),
+                         spacing=14))
+    # The row places its parts from its top-left corner at their own sizes, so each is as tall as the row
+    # (at no height each would sit on the row's top edge, half cut off by its mask).
     info.comps[0][1]["controlChildWidth"] = False
     # On a narrow screen what does not fit is cut off at the row's end instead of running under the button.
     info.comps += [("Image", {"color": "#00000000", "raycastTarget": False}), ("RectMask", {})]
     parts = {}
     for key, width, style in (("textSceneName", 110, "text.body"), ("textGameRule", 120, "text.body"),
                               ("textPlayerCount", 54, "text.value"), ("textRoomState", 70, "text.caption")):
-        n = info.add(Node(key[4:], R((0, 0), (0, 1), pivot=(0, 0.5), size=(width, 0)),
+        n = info.add(Node(key[4:], R((0, 1), (0, 1), pivot=(0, 1), size=(width, info_height)),
                           [("Text", {"text": "", "alignment": "MiddleLeft", "wrap": False}), themed(style)]))
         parts[key] = Ref(n)
     # A limit is its number on the right with its caption on the left of the same box, so hiding the
     # number of a limit the rule does not offer hides its caption too.
     for key, caption in (("textBotCount", "BOTS"), ("textMatchTime", "TIME"), ("textMatchKill", "KILLS"),
                          ("textMatchScore", "SCORE")) if with_limits else ():
-        n = info.add(Node(key[4:], R((0, 0), (0, 1), pivot=(0, 0.5), size=(76, 0)),
+        n = info.add(Node(key[4:], R((0, 1), (0, 1), pivot=(0, 1), size=(76, info_height)),
                           [("Text", {"text": "", "alignment": "MiddleRight", "wrap": False}), themed("text.caption")]))
         n.add(label("Caption", caption, "text.small", fill(), align="MiddleLeft"))
         parts[key] = Ref(n)

@@ -253,6 +253,23 @@ TEST(LobbyRoomList, ARowShowsItsRoomAsTheHostTypedIt) {
   EXPECT_EQ(locked->textMatchTime->text, "1,200");
   EXPECT_TRUE(locked->textMatchTime->gameObject().activeSelf());
   EXPECT_FALSE(open->textMatchTime->gameObject().activeSelf());  // free for all has no time limit
+  // The details line lies inside its row, each part as tall as the line (not cut off by its mask).
+  lobby->uiConnected->Show();  // the list as a connected player sees it
+  c.Frames(2);
+  ASSERT_TRUE(locked->gameObject().activeInHierarchy());
+  for (engine::Text* part :
+       {locked->textSceneName.Get(), locked->textGameRule.Get(), locked->textPlayerCount.Get(),
+        locked->textRoomState.Get(), locked->textMatchTime.Get()}) {
+    const engine::Rect line = part->gameObject()
+                                  .transform()
+                                  .parent()
+                                  ->gameObject()
+                                  .GetComponent<engine::RectTransform>()
+                                  ->screenRect();
+    const engine::Rect r = part->GetComponent<engine::RectTransform>()->screenRect();
+    EXPECT_NEAR(r.y, line.y, 0.5f) << part->gameObject().name();
+    EXPECT_NEAR(r.height, line.height, 0.5f) << part->gameObject().name();
+  }
 }
 
 TEST(LobbyRoomList, ALockedRoomAsksForItsPasswordBeforeJoining) {
