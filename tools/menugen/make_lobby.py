@@ -19,7 +19,8 @@ MENU_SCENE = "Menu"
 LOBBY_SCENE = "Lobby"
 DROPDOWN_COLOURS = {"listColor": "#1A2442", "itemColor": "#222D4E", "selectedItemColor": "#2F6BFF",
                     "itemTextColor": "#FFFFFF", "itemHeight": 34, "itemFontSize": 16}
-RULE_FILTERS = [("ALL", ""), ("DEATHMATCH", "DeathMatch"), ("TEAMS", "TeamDeathMatch"), ("FREE FOR ALL", "FreeForAll")]
+RULE_FILTERS = [("ALL", ""), ("DEATHMATCH", "DeathMatch"), ("TEAMS", "TeamDeathMatch"), ("FREE FOR ALL", "FreeForAll"),
+                ("BATTLE ROYALE", "BattleRoyale")]
 REGIONS = [("Europe", "eu"), ("USA, East", "us"), ("USA, West", "usw"), ("Asia", "asia"), ("Japan", "jp"),
            ("South America", "sa"), ("Australia", "au")]
 PRESETS = [

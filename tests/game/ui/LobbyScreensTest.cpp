@@ -3,12 +3,15 @@
 // the matchmaking presets and clock, and the error dialog's wording.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/Log.h"
 #include "engine/network/NetworkService.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RichText.h"
 #include "engine/ui/Text.h"
+#include "game/data/GameInstance.h"
 #include "game/data/GameRuleData.h"
 #include "game/match/BaseNetworkGameManager.h"
 #include "game/match/BaseNetworkGameRule.h"
@@ -16,6 +19,7 @@
 #include "game/ui/LobbyFixture.h"
 #include "game/ui/UIEnterPassword.h"
 #include "game/ui/UIGameCreate.h"
+#include "game/ui/UILobbyButton.h"
 #include "game/ui/UIMatchMaking.h"
 #include "game/ui/UIMessageDialog.h"
 #include "game/ui/UINetworkClientError.h"
@@ -270,6 +274,18 @@ TEST(LobbyRoomList, ARowShowsItsRoomAsTheHostTypedIt) {
     EXPECT_NEAR(r.y, line.y, 0.5f) << part->gameObject().name();
     EXPECT_NEAR(r.height, line.height, 0.5f) << part->gameObject().name();
   }
+}
+
+TEST(LobbyRoomList, EveryRuleTheMapsOfferHasAFilterTab) {
+  LobbyClient c;
+  std::set<std::string> tabs;
+  for (auto* button : c.world.FindObjectsOfType<game::UILobbyButton>(true))
+    if (button->action == game::LobbyAction::FilterRooms && button->filterKey == "G")
+      tabs.insert(button->filterValue);
+  EXPECT_TRUE(tabs.count("")) << "a tab lists every room";
+  ASSERT_FALSE(game::BaseNetworkGameInstance::GameRules().empty());
+  for (const auto& [id, rule] : game::BaseNetworkGameInstance::GameRules())
+    EXPECT_TRUE(tabs.count(id)) << "no filter tab for the rule " << id;
 }
 
 TEST(LobbyRoomList, ALockedRoomAsksForItsPasswordBeforeJoining) {
