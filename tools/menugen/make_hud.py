@@ -88,8 +88,9 @@ def score_row(name, rect, compact):
     fields = {"textRank": Ref(refs["Rank"]), "textName": Ref(refs["Name"]), "textKillCount": Ref(refs["Kills"]),
               "textScore": Ref(refs["Score"])}
     if not compact:
+        # A match without teams shows a dash in the team column rather than the word "None" on every row.
         fields.update({"textTeam": Ref(refs["Team"]), "textAssistCount": Ref(refs["Assists"]),
-                       "textDieCount": Ref(refs["Deaths"])})
+                       "textDieCount": Ref(refs["Deaths"]), "noTeam": "\u2014"})
     row.comps.insert(0, ("UINetworkGameScoreEntry", fields))
     return row
 

@@ -439,6 +439,12 @@ TEST_P(MatchEndScreenshot, TheEndOfAMatchLeadsBackToTheMenuAndItsResult) {
     EXPECT_GT(m.ShareIn(over, "GameplayHud/MatchEnd/Panel", Panel), 0.5) << "no final table's dialog";
     EXPECT_GT(m.ShareIn(over, leave, Amber), 0.5) << "no way back";
     EXPECT_FALSE(m.Text("GameplayHud/MatchEnd/Panel/Scores/Row1/Name").empty()) << "an empty final table";
+    // The team column names the team in a team match and shows a dash otherwise.
+    const std::string team = m.Text("GameplayHud/MatchEnd/Panel/Scores/Row1/Team");
+    if (std::string(c.rule) == "TeamDeathMatch")
+      EXPECT_TRUE(team == "Team A" || team == "Team B") << team;
+    else
+      EXPECT_EQ(team, "\u2014");
   }
   if (!leave.empty()) {
     m.Click(leave);
