@@ -249,7 +249,8 @@ def gameplay_hud():
     pickups.add(label("Caption", "ON THE GROUND", "text.divider", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 24)),
                       align="MiddleLeft"))
     pickup_entries = [pickups.add(pickup_entry(i)) for i in range(PICKUP_ENTRIES)]
-    portrait(pickups, R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(250, 30 + PICKUP_ENTRIES * 58), pos=(-12, 20)))
+    # Upright, on the right between the offers' row and the kill feed, clear of the reload gauge.
+    portrait(pickups, R((1, 0), (1, 0), pivot=(1, 0), size=(236, 30 + PICKUP_ENTRIES * 58), pos=(-12, 636)))
     # Sideways, the right middle is the touch buttons': under the match status, where a first match's
     # controls card (drawn over it) opens.
     sideways(pickups, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(250, 30 + PICKUP_ENTRIES * 58), pos=(0, -134)))

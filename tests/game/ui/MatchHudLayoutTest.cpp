@@ -21,6 +21,7 @@
 #include "game/match/BaseNetworkGameRule.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/IBattleRoyaleCharacter.h"
+#include "game/match/PickupEntity.h"
 #include "game/network/BaseNetworkGameCharacter.h"
 #include "game/network/RoomState.h"
 #include "game/ui/HudText.h"
@@ -236,6 +237,18 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
   Seconds(1.5);  // the offers wait out their cooldown
   ASSERT_TRUE(Shown("GameplayHud/Offers")) << "points to spend bring the offers";
   ExpectClearLayout("mid-match");
+  // Standing on weapons: each lists itself with the player as its trigger does.
+  int weapons = 0;
+  for (auto* pickup : world().FindObjectsOfType<game::PickupEntity>())
+    if (pickup->type == game::PickupType::Weapon && weapons < 3) {
+      me->AddPickableEntity(pickup);
+      ++weapons;
+    }
+  ASSERT_GT(weapons, 0) << "the map has weapons lying about";
+  Seconds(0.2);
+  ASSERT_TRUE(Shown("GameplayHud/Pickups")) << "weapons underfoot are listed";
+  ExpectClearLayout("on weapons");
+  for (auto* pickup : world().FindObjectsOfType<game::PickupEntity>()) me->RemovePickableEntity(pickup);
 
   if (royale) {
     me->SetHp(0);

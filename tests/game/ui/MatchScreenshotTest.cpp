@@ -33,6 +33,7 @@
 #include "game/match/BaseNetworkGameRule.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/match/IBattleRoyaleCharacter.h"
+#include "game/match/PickupEntity.h"
 #include "game/ui/UIBRGameplay.h"
 #include "game/ui/UIControlsHelp.h"
 #include "game/ui/UIGameplay.h"
@@ -429,6 +430,17 @@ TEST_P(MatchEndScreenshot, TheEndOfAMatchLeadsBackToTheMenuAndItsResult) {
     EXPECT_GT(m.ShareIn(over, "BattleRoyaleHud/RankResult/Panel", Panel), 0.5) << "no rank dialog";
     EXPECT_GT(m.ShareIn(over, leave, Amber), 0.5) << "no way back";
   } else {
+    // Standing on weapons (each lists itself with the player, as its trigger does), the card closed.
+    m.world.FindObjectOfType<game::UIControlsHelp>(true)->Hide();
+    for (auto* pickup : m.world.FindObjectsOfType<game::PickupEntity>())
+      if (pickup->type == game::PickupType::Weapon) MapMatch::Local()->AddPickableEntity(pickup);
+    m.Frames(10);
+    const Picture weapons = m.Take(name + "-weapons");
+    ASSERT_TRUE(m.Shown("GameplayHud/Pickups/Pickup1")) << "no weapons listed";
+    EXPECT_GT(m.ShareIn(weapons, "GameplayHud/Pickups/Pickup1", Panel), 0.6)
+        << "something is drawn over the weapons";
+    for (auto* pickup : m.world.FindObjectsOfType<game::PickupEntity>())
+      MapMatch::Local()->RemovePickableEntity(pickup);
     auto* manager = game::GameNetworkManager::Singleton();
     MapMatch::Local()->SetScore(1000);  // the kills' score, so the player tops the table
     MapMatch::Local()->SetKillCount(manager->gameRule()->MatchKill());
