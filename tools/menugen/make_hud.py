@@ -382,6 +382,9 @@ def battle_royale_hud():
     # On an upright phone right under the zone's banner, over the top of the controls card of a first
     # match (whose close button stays free): the drop is the one thing to do while aboard.
     portrait(drop, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(320, 120), pos=(0, -470)))
+    # A phone held sideways may be shorter than the screens are drawn for: the control sits right on the
+    # weapon bar, leaving the middle to the controls card above it.
+    sideways(drop, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(320, 120), pos=(0, 92)))
     hint = drop.add(Node("Hint", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(280, 30)), image("chip", raycast=False)))
     hint.add(label("Text", "PICK YOUR LANDING SPOT", "text.caption", fill()))
     wait = drop.add(Node("Wait", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(220, 64)), image("button.ghost", raycast=False)))

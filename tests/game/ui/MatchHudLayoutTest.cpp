@@ -64,8 +64,8 @@ const char* const PARTS[] = {
 };
 
 // Laid over one another on purpose: on an upright phone the drop control stands over the top of the
-// first match's controls card, whose close button stays free.
-const std::set<std::pair<std::string, std::string>> MEANT_TO_OVERLAP = {
+// first match's controls card, whose close button stays free (a wide screen keeps them apart).
+const std::set<std::pair<std::string, std::string>> MEANT_TO_OVERLAP_UPRIGHT = {
     {"GameplayHud/ControlsHelp", "BattleRoyaleHud/Drop"},
 };
 
@@ -144,8 +144,8 @@ class MatchHudLayout : public ::testing::TestWithParam<Case> {
       for (size_t j = i + 1; j < shown.size(); ++j) {
         const engine::Rect both = shown[i].second.Intersect(shown[j].second);
         if (both.width <= 1 || both.height <= 1) continue;
-        if (MEANT_TO_OVERLAP.count({shown[i].first, shown[j].first}) ||
-            MEANT_TO_OVERLAP.count({shown[j].first, shown[i].first}))
+        if (h > w && (MEANT_TO_OVERLAP_UPRIGHT.count({shown[i].first, shown[j].first}) ||
+                      MEANT_TO_OVERLAP_UPRIGHT.count({shown[j].first, shown[i].first})))
           continue;
         ADD_FAILURE() << moment << ": " << shown[i].first << " and " << shown[j].first << " overlap by "
                       << both.width << " x " << both.height << " pixels";
@@ -298,7 +298,9 @@ const Screen SCREENS[] = {{"Desktop", 1280, 720, false},
                           {"Phone", 1080, 1920, true},
                           {"SidewaysPhone", 1280, 720, true},
                           {"SidewaysFullHdPhone", 1920, 1080, true},
-                          {"SidewaysWidePhone", 2340, 1080, true}};
+                          {"SidewaysWidePhone", 2340, 1080, true},
+                          {"SidewaysTallPhone", 2400, 1080, true},
+                          {"SidewaysCinemaPhone", 2520, 1080, true}};
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
