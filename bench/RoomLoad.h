@@ -78,6 +78,36 @@ inline void PinThread(bool server) {
     std::fprintf(stderr, "cannot pin a thread to core %d\n", cpu);
 }
 
+// ARENA_BENCH_HOG=S (0 to 1, with ARENA_BENCH_SERVER_CPU): a thread pinned to the server's core spins
+// for that share of every 10 ms, as another process on an oversubscribed core would.
+class CoreHog {
+ public:
+  CoreHog() {
+    const double share = std::clamp(EnvNumber("ARENA_BENCH_HOG", 0), 0.0, 1.0);
+    if (share <= 0 || ServerCpu() < 0) return;
+    thread_ = std::thread([this, share] {
+      PinThread(true);
+      constexpr auto PERIOD = std::chrono::milliseconds(10);
+      while (!stop_.load(std::memory_order_relaxed)) {
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < PERIOD * share) {
+        }
+        std::this_thread::sleep_until(start + PERIOD);
+      }
+    });
+  }
+  ~CoreHog() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  CoreHog(const CoreHog&) = delete;
+  CoreHog& operator=(const CoreHog&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 inline bool Verbose() {
   return std::getenv("ARENA_BENCH_VERBOSE") != nullptr;
 }
@@ -129,8 +159,9 @@ struct Tally {
   Histogram streamLatency, rpcLatency;
   uint64_t streamsSent = 0, streamsExpected = 0, streamsReceived = 0, rpcsSent = 0, rpcsReceived = 0;
   uint64_t refusedJoins = 0;
-  int players = 0;  // bots of the thread that stream (late joiners: that stream at the end)
-  int dropped = 0;  // bots that streamed and are no longer in their room at the end
+  int turnedAway = 0;  // bots of the set-up that gave up after refusal upon refusal (ServerFull)
+  int players = 0;     // bots of the thread that stream (late joiners: that stream at the end)
+  int dropped = 0;     // bots that streamed and are no longer in their room at the end
   void Received(int64_t sentUs, bool rpc) {
     if (!window->Contains(sentUs)) return;
     const int64_t latency = NowUs() - sentUs;
@@ -199,12 +230,15 @@ class RoomBot final : public BotBase, public ClientListener {
   void OnRemoteCall(const RemoteCall& call) override {
     if (!call.args.empty()) tally_.Received(call.args[0].AsInt(), true);
   }
+  Tally& tally() { return tally_; }
   void OnJoinRoomFailed(uint16_t code, const std::string&) override { Failed(code); }
   void OnCreateRoomFailed(uint16_t code, const std::string&) override { Failed(code); }
 
   std::unique_ptr<Client> client;
   int32_t viewId = 0;
   bool refused = false;  // refused for capacity: ask again a little later
+  int refusals = 0;      // refused for capacity so far
+  bool gaveUp = false;   // refused too often during the set-up: stays out of the run
   bool asking = false;   // a late joiner's create or join is unanswered
 
  private:
@@ -212,6 +246,7 @@ class RoomBot final : public BotBase, public ClientListener {
     asking = false;
     if (code != static_cast<uint16_t>(RoomError::ServerFull)) return;
     refused = true;
+    ++refusals;
     ++tally_.refusedJoins;
   }
   Tally& tally_;
@@ -293,8 +328,14 @@ inline void ServiceUntil(std::vector<std::unique_ptr<BotBase>>& bots, const Star
   }
 }
 
+// Refusals a bot of the set-up takes (one every half second) before it gives up: a server past its
+// capacity refuses for as long as its members stay, while a burst of joins is refused only until the
+// cost of those just let in has shown.
+constexpr int SETUP_ASKS = 10;
+
 // Joins the bots of some rooms: the first of each ten creates the room, the others join it; a
-// ServerFull refusal is asked again after a pause, as a client would.
+// ServerFull refusal is asked again after a pause, as a client would, up to SETUP_ASKS times; the
+// bots of a room that could not be made give up with its creator.
 inline void SetUpRoomBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t port, const Start& start) {
   std::vector<RoomBot*> bots;
   for (auto& b : all) bots.push_back(static_cast<RoomBot*>(b.get()));
@@ -305,8 +346,12 @@ inline void SetUpRoomBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t p
   });
   auto retryRefused = [&](size_t i) {
     RoomBot* b = bots[i];
-    if (!b->refused || b->client->InRoom()) return;
+    if (!b->refused || b->client->InRoom() || b->gaveUp) return;
     b->refused = false;
+    if (b->refusals >= SETUP_ASKS || (i % ROOM_SIZE != 0 && bots[i - i % ROOM_SIZE]->gaveUp)) {
+      b->gaveUp = true;
+      return;
+    }
     if (i % ROOM_SIZE == 0) {
       RoomOptions options;
       options.maxPlayers = ROOM_SIZE;
@@ -315,6 +360,7 @@ inline void SetUpRoomBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t p
       b->client->JoinRoom(room->name);
     }
   };
+  auto settled = [](RoomBot* b) { return b->client->InRoom() || b->gaveUp; };
   for (size_t i = 0; i < bots.size(); i += ROOM_SIZE) {
     bots[i]->refused = true;
     retryRefused(i);
@@ -326,7 +372,7 @@ inline void SetUpRoomBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t p
       for (size_t i = 0; i < bots.size(); i += ROOM_SIZE) retryRefused(i);
     }
     for (size_t i = 0; i < bots.size(); i += ROOM_SIZE) {
-      if (!bots[i]->client->InRoom()) return false;
+      if (!settled(bots[i])) return false;
     }
     return true;
   };
@@ -341,10 +387,11 @@ inline void SetUpRoomBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t p
       nextRetry = NowUs() + 500000;
       for (size_t i = 0; i < bots.size(); ++i) retryRefused(i);
     }
-    return std::all_of(bots.begin(), bots.end(), [](RoomBot* b) { return b->client->InRoom(); });
+    return std::all_of(bots.begin(), bots.end(), settled);
   });
   for (RoomBot* b : bots) {
     if (b->client->InRoom()) b->viewId = b->client->Instantiate("Bot", {}, {}).value_or(0);
+    if (b->gaveUp && !b->client->InRoom()) ++b->tally().turnedAway;
   }
 }
 
@@ -518,6 +565,10 @@ struct Measured {
   uint64_t socketDrops = 0;   // at the server's socket
   uint32_t intervalMs = 0;    // the service's coalescing interval at the window's end (the relay's tick)
   uint64_t refusedJoins = 0;  // while everyone was held back
+  int turnedAway = 0;         // bots of the set-up that gave up after SETUP_ASKS refusals
+  double lagMs = 0;           // the service's lag behind its schedule at the window's end (p90)
+  double memberCostUs = 0;    // what it took a member to cost then (CPU microseconds a second)
+  bool memberCostMeasured = false;
   int latePlayers = 0, lateIn = 0;  // late joiners, and those of them streaming at the end
   uint64_t lateRefused = 0;         // their refusals (each asks again after half a second)
   int dropped = 0;                  // bots that streamed and lost their room or connection
@@ -529,6 +580,7 @@ struct Samples {
   double cpuStart = 0, cpuEnd = 0;
   uint64_t datagramsStart = 0, datagramsEnd = 0;
   uint32_t intervalEnd = 0;
+  ServerStats statsEnd;  // the service's, when the window closed
 };
 
 // Runs the bots against a server on port: set-up, the hold, warm-up, the window; fills in what the
@@ -602,6 +654,7 @@ inline Measured RunBots(int players, int latePlayers, bool relay, uint16_t port,
     m.dropped += t.dropped;
     if (static_cast<int>(i) < threads) {
       m.refusedJoins += t.refusedJoins;
+      m.turnedAway += t.turnedAway;
       m.players += t.players;
     } else {
       m.lateRefused += t.refusedJoins;
@@ -646,6 +699,9 @@ inline void Finish(Measured& m, const Samples& s, double seconds) {
   m.datagramsPerPlayerSecond =
       served ? static_cast<double>(s.datagramsEnd - s.datagramsStart) / seconds / served : 0;
   m.intervalMs = s.intervalEnd;
+  m.lagMs = s.statsEnd.serviceLagMs;
+  m.memberCostUs = s.statsEnd.memberCostUs;
+  m.memberCostMeasured = s.statsEnd.memberCostMeasured;
 }
 
 // The service as a load run starts it: on a free port, room for every bot (late joiners included), the
@@ -659,6 +715,8 @@ inline ServerConfig LoadServerConfig(int players, int latePlayers = 0) {
       static_cast<uint32_t>(EnvNumber("ARENA_BENCH_MAX_FLUSH_MS", config.maxFlushIntervalMs));
   config.receiveBatchUs = static_cast<uint32_t>(EnvNumber("ARENA_BENCH_BATCH_US", config.receiveBatchUs));
   config.cycleBudget = EnvNumber("ARENA_BENCH_BUDGET", config.cycleBudget);
+  config.memberCostUs = EnvNumber("ARENA_BENCH_MEMBER_COST_US", config.memberCostUs);
+  config.maxServiceLagMs = static_cast<uint32_t>(EnvNumber("ARENA_BENCH_MAX_LAG_MS", config.maxServiceLagMs));
   config.maxClients = static_cast<uint32_t>(players + latePlayers) + 16;
   // Every bot connects from the loopback address.
   config.maxConnectionsPerAddress = 0;
@@ -693,12 +751,17 @@ class ServiceThread {
       PinThread(true);
       while (!stop_.load(std::memory_order_relaxed)) {
         server_.Service(5);
+        const bool ended = sampler_.haveEnd;
         sampler_.Check([&] { return server_.Stats().datagramsSent; },
                        [&] { return server_.Stats().flushIntervalMs; });
+        if (!ended && sampler_.haveEnd) sampler_.samples.statsEnd = server_.Stats();
       }
       const ServerStats st = server_.Stats();
-      std::fprintf(stderr, "service: load %.0f%% of a core, interval %u ms, %llu refused for capacity\n",
-                   st.serviceLoad * 100, st.flushIntervalMs,
+      std::fprintf(stderr,
+                   "service: load %.0f%% of a core, lag %.1f ms, interval %u ms, a member at %.0f us/s (%s), "
+                   "%llu refused for capacity\n",
+                   st.serviceLoad * 100, st.serviceLagMs, st.flushIntervalMs, st.memberCostUs,
+                   st.memberCostMeasured ? "measured" : "estimated",
                    static_cast<unsigned long long>(st.capacityRefusals));
       server_.Stop();
     });
@@ -723,6 +786,7 @@ inline Measured RunService(int players, int latePlayers, double seconds) {
   RaiseFileLimit(2 * static_cast<size_t>(players + latePlayers) + 256);
   Window window;
   Start start;
+  CoreHog hog;
   ServiceThread service(players, window, latePlayers);
   if (!service.Start()) return {};
   Measured m = RunBots(players, latePlayers, false, service.Port(), window, start, seconds);
@@ -755,6 +819,7 @@ inline Measured RunRelay(int players, uint32_t tickMs, double seconds) {
   enet_socket_get_address(host->socket, &bound);
   Window window;
   Start start;
+  CoreHog hog;
   Sampler sampler{window, {}};
   std::atomic<bool> stopRelay{false};
   std::thread relayThread([&] {

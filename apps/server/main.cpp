@@ -136,6 +136,16 @@ int main(int argc, char** argv) {
                  "(0: never refuses)")
       ->check(CLI::Range(0.0, 1.0))
       ->capture_default_str();
+  app.add_option("--member-cost-us", config.memberCostUs,
+                 "CPU microseconds a second one member is taken to cost until streaming members are "
+                 "measured; every member counts against the budget at it (0: only once measured)")
+      ->check(CLI::Range(0.0, 1000000.0))
+      ->capture_default_str();
+  app.add_option("--max-service-lag-ms", config.maxServiceLagMs,
+                 "how far behind its schedule the service may run before it refuses new rooms and members; "
+                 "from half of it the coalescing interval widens (0: not watched)")
+      ->check(CLI::Range(0u, 60000u))
+      ->capture_default_str();
   app.add_option("--lobby-interval-ms", config.lobbyUpdateIntervalMs, "room-list update interval")
       ->capture_default_str();
   app.add_option("--max-messages-per-second", config.maxMessagesPerSecond, "per-client message rate limit")

@@ -359,11 +359,13 @@ void GameService::HandleInRoom(Connection& c, AnyMessage& message, std::span<con
           Leave(c);
           core_.Send(c.peer, RoomLeft{});
         } else if constexpr (std::is_same_v<M, Stream>) {
+          core_.NoteRoomTraffic(c, true);
           room->Handle(c, m, raw);
         } else if constexpr (std::is_same_v<M, SetRoomProperties> || std::is_same_v<M, SetPlayerProperties> ||
                              std::is_same_v<M, SetRoomSettings> || std::is_same_v<M, SetMasterClient> ||
                              std::is_same_v<M, Rpc> || std::is_same_v<M, Instantiate> ||
                              std::is_same_v<M, Destroy> || std::is_same_v<M, LoadLevel>) {
+          if constexpr (std::is_same_v<M, Rpc>) core_.NoteRoomTraffic(c, false);
           room->Handle(c, m);
         }
       },

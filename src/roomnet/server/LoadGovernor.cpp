@@ -8,13 +8,21 @@ namespace {
 // How much of the newest window the smoothed load takes: a change shows within a few windows, one
 // unusual window does not swing the interval.
 constexpr double NEW_WINDOW_WEIGHT = 0.5;
+// A member's cost follows a costlier window at once, nearly, and a cheaper one slowly (a tenth of the
+// way in a second): it is kept from the busiest recent windows, and a lull between matches does not
+// talk the server into more members than their next match will let it carry.
+constexpr double COST_RISE_WEIGHT = 0.5;
+constexpr double COST_FALL_WEIGHT = 0.01;
 }  // namespace
 
-LoadGovernor::LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budget)
+LoadGovernor::LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budget, double memberCostUs,
+                           uint32_t maxLagMs)
     : minMs_(minFlushMs),
       maxMs_(minFlushMs == 0 ? 0 : std::max(minFlushMs, maxFlushMs)),
       intervalMs_(minFlushMs),
-      budget_(budget) {}
+      budget_(budget),
+      maxLagMs_(maxLagMs),
+      memberCost_(std::max(0.0, memberCostUs) / 1e6) {}
 
 bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs, uint64_t sendUs) {
   if (!started_) {
@@ -24,26 +32,54 @@ bool LoadGovernor::AddService(uint64_t nowUs, uint64_t busyUs, uint64_t sendUs) 
   windowBusyUs_ += busyUs;
   windowSendUs_ += std::min(sendUs, busyUs);
   if (nowUs < windowStartUs_ + WINDOW_US) return false;
+  const uint32_t before = intervalMs_;
+  CloseWindow(nowUs);
+  // Widening fast relieves a server that is filling up; narrowing slowly keeps it from swinging back
+  // into the load that widened it. Wider coalescing only cuts the cost of sending. A service behind its
+  // schedule with CPU to spare is short of the core it shares: fewer datagrams need less of it.
+  const bool sending = sendShare_ >= MIN_SEND_SHARE;
+  const bool late = Late();
+  if ((load_ > WIDEN_ABOVE || late) && sending) {
+    intervalMs_ = std::min(maxMs_, std::max(intervalMs_ + 1, intervalMs_ * 5 / 4));
+  } else if (!late && (load_ < NARROW_BELOW || (!sending && load_ < SATURATED)) && intervalMs_ > minMs_) {
+    intervalMs_ = std::max(minMs_, std::min(intervalMs_ - 1, intervalMs_ * 9 / 10));
+  }
+  return intervalMs_ != before;
+}
+
+void LoadGovernor::CloseWindow(uint64_t nowUs) {
   const double sample = static_cast<double>(windowBusyUs_) / static_cast<double>(nowUs - windowStartUs_);
   const double sendSample =
       windowBusyUs_ > 0 ? static_cast<double>(windowSendUs_) / static_cast<double>(windowBusyUs_) : 1.0;
+  // A window with nothing due was not behind anything.
+  double lagSample = 0;
+  if (!lags_.empty()) {
+    const auto at =
+        lags_.begin() + static_cast<std::ptrdiff_t>(LAG_PERCENTILE * static_cast<double>(lags_.size() - 1));
+    std::nth_element(lags_.begin(), at, lags_.end());
+    lagSample = static_cast<double>(*at) / 1000.0;
+  }
   load_ = measured_ ? load_ + NEW_WINDOW_WEIGHT * (sample - load_) : sample;
   sendShare_ = measured_ ? sendShare_ + NEW_WINDOW_WEIGHT * (sendSample - sendShare_) : sendSample;
+  lagMs_ = measured_ ? lagMs_ + NEW_WINDOW_WEIGHT * (lagSample - lagMs_) : lagSample;
   measured_ = true;
+  if (streamers_ >= MIN_LEARN_STREAMERS && streamers_ * 2 >= members_ && sample >= LEARN_ABOVE) {
+    // Everything the window cost is put on its streamers: an over- rather than an underestimate.
+    const double cost = sample / static_cast<double>(streamers_);
+    if (!learned_) {
+      memberCost_ = cost;
+    } else {
+      memberCost_ += (cost > memberCost_ ? COST_RISE_WEIGHT : COST_FALL_WEIGHT) * (cost - memberCost_);
+    }
+    learned_ = true;
+  }
+  ++windows_;
+  streamers_ = 0;
+  lags_.clear();
   admitSlot_ = (admitSlot_ + 1) % ADMIT_WINDOWS;
   admits_[admitSlot_] = 0;
   windowStartUs_ = nowUs;
   windowBusyUs_ = windowSendUs_ = 0;
-  const uint32_t before = intervalMs_;
-  // Widening fast relieves a server that is filling up; narrowing slowly keeps it from swinging back
-  // into the load that widened it. Wider coalescing only cuts the cost of sending.
-  const bool sending = sendShare_ >= MIN_SEND_SHARE;
-  if (load_ > WIDEN_ABOVE && sending) {
-    intervalMs_ = std::min(maxMs_, std::max(intervalMs_ + 1, intervalMs_ * 5 / 4));
-  } else if ((load_ < NARROW_BELOW || (!sending && load_ < SATURATED)) && intervalMs_ > minMs_) {
-    intervalMs_ = std::max(minMs_, std::min(intervalMs_ - 1, intervalMs_ * 9 / 10));
-  }
-  return intervalMs_ != before;
 }
 
 size_t LoadGovernor::RecentAdmits() const {
@@ -60,11 +96,14 @@ double LoadGovernor::Projected(size_t players, size_t more) const {
   return load_ + perPlayer * static_cast<double>(recent + more);
 }
 
-bool LoadGovernor::CanAdmit(size_t players, size_t more) const {
-  if (budget_ <= 0 || !measured_) return true;
+LoadGovernor::Verdict LoadGovernor::Judge(size_t players, size_t more) const {
+  if (budget_ <= 0) return Verdict::Admit;
+  if (maxLagMs_ > 0 && lagMs_ > maxLagMs_) return Verdict::Behind;
+  if (ProjectedByMembers(players, more) > budget_) return Verdict::MemberCost;
+  if (!measured_) return Verdict::Admit;
   // A quiet server's cost per player is mostly its fixed cost: it must not turn a burst away.
-  if (players > 0 && load_ <= budget_ / 2) return true;
-  return Projected(players, more) <= budget_;
+  if (players > 0 && load_ <= budget_ / 2) return Verdict::Admit;
+  return Projected(players, more) <= budget_ ? Verdict::Admit : Verdict::MeasuredCost;
 }
 
 }  // namespace roomnet

@@ -139,7 +139,9 @@ struct Server::Impl {
     // tools) do not count against the server.
     const uint64_t cpuStart = ThreadCpuUs();
     ServiceOnce(timeoutMs);
-    const bool changed = core.governor.AddService(SteadyUs(), ThreadCpuUs() - cpuStart, lastSendUs);
+    const uint64_t busyUs = ThreadCpuUs() - cpuStart + core.chargedUs;
+    core.chargedUs = 0;
+    const bool changed = core.governor.AddService(SteadyUs(), busyUs, lastSendUs);
     if (changed) core.transport.SetCoalescing(core.governor.FlushIntervalMs());
   }
 
@@ -208,6 +210,9 @@ struct Server::Impl {
     const uint64_t readSendUs = core.transport.Stats().sendMicros - sentBeforeUs;
     // What wider coalescing can cut; the steady clock is cheap enough to read around every flush.
     const uint64_t sendStartUs = SteadyUs();
+    // How late the earliest packet due leaves: the service's lag behind its own schedule.
+    const uint64_t dueMs = interval > 0 ? core.transport.NextDueMs() : UINT64_MAX;
+    if (dueMs <= sendStartUs / 1000) core.governor.NoteLag(sendStartUs - dueMs * 1000);
     if (interval == 0) {
       core.transport.Flush();
       ++core.stats.flushes;
@@ -532,7 +537,10 @@ struct Server::Impl {
   // --- Timers ---
 
   void Tick() {
-    if (game) game->Tick();
+    if (game) {
+      game->Tick();
+      core.governor.SetMembers(game->PlayerCount());
+    }
     if (master) master->Tick();
     if (core.now >= nextTimeoutCheckMs) {
       nextTimeoutCheckMs = core.now + TIMEOUT_CHECK_MS;
@@ -678,8 +686,13 @@ ServerStats Server::Stats() const {
   s.networkCycles = t.cycles;
   s.datagramsSent = t.datagramsSent;
   s.sendCalls = t.sendCalls;
-  s.serviceLoad = impl_->core.governor.Load();
-  s.flushIntervalMs = impl_->core.governor.FlushIntervalMs();
+  const LoadGovernor& governor = impl_->core.governor;
+  s.serviceLoad = governor.Load();
+  s.serviceLagMs = governor.LagMs();
+  s.memberCostUs = governor.MemberCost() * 1e6;
+  s.memberCostMeasured = governor.MemberCostLearned();
+  s.projectedLoad = governor.ProjectedByMembers(s.playersInRooms, 0);
+  s.flushIntervalMs = governor.FlushIntervalMs();
   return s;
 }
 

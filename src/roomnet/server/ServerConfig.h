@@ -72,8 +72,24 @@ struct ServerConfig {
   // peer) takes in many datagrams at once; a quiet one, or 0 here, reads as often as it is serviced.
   uint32_t receiveBatchUs = 1000;
   // The share of one core the service cycle may use. New members and rooms are refused (ServerFull)
-  // while one more player would take the measured cost past it; 0 admits whatever the cost.
+  // while one more player would take the projected cost past it (every member, idle or not, at the
+  // cost per member, and the measured cost with those just let in counted); 0 admits whatever the
+  // cost, and whatever the lag.
   double cycleBudget = 0.85;
+  // What one member is taken to cost, in CPU microseconds a second, until members have been measured
+  // streaming (a server full of members waiting for their matches to begin costs little until they
+  // do); the measure replaces it. A little over what a member of a room of 10 sending 20 transforms
+  // and 2 calls a second costs on a current server core (360-460 measured), so that a server that has
+  // measured nothing errs on the side of its members. 0: members are projected only once measured.
+  double memberCostUs = 450;
+  // How far behind its schedule the service may run (ms; the 90th percentile of how long coalesced
+  // packets wait past their deadline) before it refuses new rooms and members; from half of it the
+  // coalescing interval widens. CPU time alone misses a core shared with other processes. 0: not
+  // watched.
+  uint32_t maxServiceLagMs = 20;
+  // CPU microseconds the service is charged for each stream a member sends, beyond what it measures,
+  // so that a rehearsal's few members weigh like many. 0 on a real server.
+  uint32_t extraStreamCostUs = 0;
   uint32_t lobbyUpdateIntervalMs = 100;
   uint32_t statisticsIntervalMs = 5000;
   uint32_t gameServerReportIntervalMs = 1000;
@@ -117,9 +133,13 @@ struct ServerStats {
   uint64_t malformedMessages = 0;
   uint64_t rateLimitedMessages = 0;
   uint64_t refusals = 0;
-  uint64_t capacityRefusals = 0;  // new members and rooms refused for the cycle budget (ServerFull)
-  double serviceLoad = 0;         // smoothed share of one core the service cycle uses
-  uint32_t flushIntervalMs = 0;   // the coalescing interval now in use
+  uint64_t capacityRefusals = 0;    // new members and rooms refused for the cycle budget (ServerFull)
+  double serviceLoad = 0;           // smoothed share of one core the service cycle uses
+  double serviceLagMs = 0;          // smoothed 90th percentile of how far the service runs behind
+  double memberCostUs = 0;          // what one member is taken to cost (CPU microseconds a second)
+  bool memberCostMeasured = false;  // from streaming members, rather than the configured estimate
+  double projectedLoad = 0;         // every member in rooms at that cost, as a share of one core
+  uint32_t flushIntervalMs = 0;     // the coalescing interval now in use
   uint64_t streamsReceived = 0;
   uint64_t streamsRelayed = 0;  // stream copies handed to the transport
   uint64_t rpcsRelayed = 0;

@@ -88,15 +88,27 @@ void ServerCore::Refuse(Connection& c, Operation op, RoomError error, const std:
   Send(c.peer, r);
 }
 
+namespace {
+std::string Percent(double share) {
+  return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%";
+}
+// A projection beside its budget: tenths, so that one just over it does not read as equal to it.
+std::string PercentTenths(double share) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
+  return text;
+}
+}  // namespace
+
 bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
   constexpr uint64_t LOG_EVERY_MS = 60000;
-  if (governor.CanAdmit(players)) {
+  const LoadGovernor::Verdict verdict = governor.Judge(players);
+  if (verdict == LoadGovernor::Verdict::Admit) {
     governor.NoteAdmitted();
     if (refusing_) {
       refusing_ = false;
       Log(LogLevel::Info, "admitting new rooms and members again (" + std::to_string(players) +
-                              " players, the service cycle at " +
-                              std::to_string(static_cast<int>(governor.Load() * 100)) + "% of a core)");
+                              " players, the service cycle at " + Percent(governor.Load()) + " of a core)");
     }
     return true;
   }
@@ -104,14 +116,31 @@ bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
   ++stats.capacityRefusals;
   ++refusedSinceLog_;
   if (!refusing_ || now - refusalLoggedMs_ >= LOG_EVERY_MS) {
-    Log(LogLevel::Warning, "refusing new rooms and members: the service cycle uses " +
-                               std::to_string(static_cast<int>(governor.Load() * 100)) + "% of a core (" +
-                               std::to_string(static_cast<int>(governor.Projected(players) * 100)) +
-                               "% with " + std::to_string(governor.RecentAdmits()) +
-                               " just let in counted and one more) against a budget of " +
-                               std::to_string(static_cast<int>(governor.Budget() * 100)) + "% with " +
-                               std::to_string(players) + " players; " + std::to_string(refusedSinceLog_) +
-                               " refused since the last such line");
+    std::string why;
+    switch (verdict) {
+      case LoadGovernor::Verdict::Behind:
+        why = "the service runs " + std::to_string(static_cast<int>(governor.LagMs() + 0.5)) +
+              " ms behind its schedule against a limit of " + std::to_string(governor.MaxLagMs()) +
+              " ms, using " + Percent(governor.Load()) + " of a core";
+        break;
+      case LoadGovernor::Verdict::MemberCost:
+        why = std::to_string(players + 1) + " members at " +
+              std::to_string(static_cast<int>(governor.MemberCost() * 1e6 + 0.5)) +
+              " microseconds of CPU a second each (" +
+              (governor.MemberCostLearned() ? "measured" : "estimated") + ") would cost " +
+              PercentTenths(governor.ProjectedByMembers(players)) + " of a core against a budget of " +
+              Percent(governor.Budget()) + "; the service cycle uses " + Percent(governor.Load()) + " now";
+        break;
+      default:
+        why = "the service cycle uses " + Percent(governor.Load()) + " of a core (" +
+              PercentTenths(governor.Projected(players)) + " with " +
+              std::to_string(governor.RecentAdmits()) +
+              " just let in counted and one more) against a budget of " + Percent(governor.Budget()) +
+              " with " + std::to_string(players) + " players";
+        break;
+    }
+    Log(LogLevel::Warning, "refusing new rooms and members: " + why + "; " +
+                               std::to_string(refusedSinceLog_) + " refused since the last such line");
     refusing_ = true;
     refusalLoggedMs_ = now;
     refusedSinceLog_ = 0;

@@ -48,6 +48,7 @@ struct Connection {
   int32_t actor = 0;
   uint32_t gameServerId = 0;
   bool dropping = false;
+  uint64_t trafficWindow = UINT64_MAX;  // the load window in which it last sent room traffic
 };
 
 // Makes text from a peer safe for a log line: quoted, control characters and bytes from 0x80 up
@@ -62,7 +63,8 @@ class ServerCore {
  public:
   explicit ServerCore(ServerConfig cfg)
       : config(std::move(cfg)),
-        governor(config.flushIntervalMs, config.maxFlushIntervalMs, config.cycleBudget) {}
+        governor(config.flushIntervalMs, config.maxFlushIntervalMs, config.cycleBudget, config.memberCostUs,
+                 config.maxServiceLagMs) {}
 
   ServerConfig config;
   Transport transport;
@@ -95,10 +97,21 @@ class ServerCore {
   }
 
   void Refuse(Connection& c, Operation op, RoomError error, const std::string& message, int32_t subject = 0);
-  // Whether the cycle budget has room for one more member beside the players served now; when it has
-  // not, refuses c's op with ServerFull. While refusing it logs once a minute, and once when it admits
-  // again.
+  // Whether the server takes one more member beside the players served now (LoadGovernor::Judge: its
+  // lag, what its members will cost, what it measures); when it does not, refuses c's op with
+  // ServerFull. While refusing it logs why once a minute, and once when it admits again.
   bool AdmitMember(Connection& c, Operation op, size_t players);
+  // A member's stream or call: counts it among this window's streamers (once a window) and charges
+  // ServerConfig::extraStreamCostUs for a stream.
+  void NoteRoomTraffic(Connection& c, bool stream) {
+    if (c.trafficWindow != governor.Windows()) {
+      c.trafficWindow = governor.Windows();
+      governor.NoteStreamer();
+    }
+    if (stream) chargedUs += config.extraStreamCostUs;
+  }
+  // CPU microseconds charged to the service beyond what it measured, since the last service ended.
+  uint64_t chargedUs = 0;
   // Ends a connection with a cause after the current message; the roles hear of it through the loop.
   // atOnce also throws away what is still queued for it (a peer that does not read).
   void Drop(PeerId peer, DisconnectCause cause, const std::string& reason, bool atOnce = false);

@@ -183,5 +183,148 @@ TEST(LoadGovernorTest, AdmitsBeforeAnyWindowAndWithoutABudget) {
   EXPECT_FALSE(unlimited.CanAdmit(5000));
 }
 
+// Services at the given share of a core, each window with `streamers` members sending room traffic
+// out of `members`, and every service flushing `lagUs` behind its schedule (none when 0).
+void FeedWindows(LoadGovernor& g, uint64_t& clockUs, double load, size_t streamers, size_t members,
+                 uint64_t wallUs, uint64_t lagUs = 0) {
+  g.SetMembers(members);
+  uint64_t noted = UINT64_MAX;
+  for (uint64_t t = 0; t < wallUs; t += SERVICE_US) {
+    if (g.Windows() != noted) {
+      noted = g.Windows();
+      for (size_t i = 0; i < streamers; ++i) g.NoteStreamer();
+    }
+    if (lagUs > 0) g.NoteLag(lagUs);
+    clockUs += SERVICE_US;
+    g.AddService(clockUs, static_cast<uint64_t>(load * SERVICE_US));
+  }
+}
+
+TEST(LoadGovernorTest, BeforeAnyMeasureEveryMemberCountsAtTheEstimatedCost) {
+  constexpr double COST_US = 360;
+  LoadGovernor g(10, 40, 0.85, COST_US);
+  uint64_t clock = 0;
+  // Members joining a fresh server before their matches begin: the service stays quiet.
+  FeedWindows(g, clock, 0.05, 0, 0, 1000000);
+  size_t players = 0;
+  while (g.CanAdmit(players) && players < 10000) {
+    g.NoteAdmitted();
+    ++players;
+    if (players % 500 == 0) FeedWindows(g, clock, 0.05, 0, players, 500000);
+  }
+  EXPECT_FALSE(g.MemberCostLearned());
+  EXPECT_EQ(players, static_cast<size_t>(0.85 / (COST_US / 1e6)));
+  EXPECT_EQ(g.Judge(players), LoadGovernor::Verdict::MemberCost);
+  EXPECT_LT(g.Load(), 0.1) << "refused on what the members will cost, not on what they cost now";
+  EXPECT_GT(g.ProjectedByMembers(players), 0.85);
+  EXPECT_LE(g.ProjectedByMembers(players, 0), 0.85);
+  // Without an estimate only the measured load decides: a quiet server takes everyone.
+  LoadGovernor unestimated(10, 40, 0.85);
+  FeedWindows(unestimated, clock, 0.05, 0, 5000, 1000000);
+  EXPECT_TRUE(unestimated.CanAdmit(5000));
+}
+
+TEST(LoadGovernorTest, TheCostPerMemberIsLearnedFromStreamingMembersAndKeptFromTheBusiestWindows) {
+  LoadGovernor g(10, 40, 0.85, 360);
+  uint64_t clock = 0;
+  FeedWindows(g, clock, 0.5, 1000, 1000, 1000000);
+  ASSERT_TRUE(g.MemberCostLearned());
+  EXPECT_NEAR(g.MemberCost() * 1e6, 500, 5);
+  // The match ends, the streams thin out: the cost is kept, falling only slowly.
+  FeedWindows(g, clock, 0.25, 1000, 1000, 1000000);
+  EXPECT_GT(g.MemberCost() * 1e6, 450);
+  FeedWindows(g, clock, 0.25, 1000, 1000, 60000000);
+  EXPECT_NEAR(g.MemberCost() * 1e6, 250, 5);
+  // A costlier stretch shows within a few windows.
+  FeedWindows(g, clock, 0.6, 1000, 1000, 500000);
+  EXPECT_NEAR(g.MemberCost() * 1e6, 600, 25);
+  // 1,000 streaming at 0.6 of a core: idle newcomers are let in up to the budget at that cost.
+  EXPECT_TRUE(g.CanAdmit(1300));
+  EXPECT_EQ(g.Judge(1500), LoadGovernor::Verdict::MemberCost);
+}
+
+TEST(LoadGovernorTest, WindowsTooQuietOrTooIdleToWeighAMemberTeachNothing) {
+  struct Case {
+    const char* what;
+    double load;
+    size_t streamers, members;
+  };
+  const std::vector<Case> cases = {
+      {"a quiet service: mostly its fixed cost", LoadGovernor::LEARN_ABOVE / 2, 1000, 1000},
+      {"too few members to weigh one", 0.5, LoadGovernor::MIN_LEARN_STREAMERS - 1,
+       LoadGovernor::MIN_LEARN_STREAMERS - 1},
+      {"most members idle: their cost would land on the few streaming", 0.5, 400, 1000},
+  };
+  for (const Case& c : cases) {
+    LoadGovernor g(10, 40, 0.85, 360);
+    uint64_t clock = 0;
+    FeedWindows(g, clock, c.load, c.streamers, c.members, 2000000);
+    EXPECT_FALSE(g.MemberCostLearned()) << c.what;
+    EXPECT_DOUBLE_EQ(g.MemberCost() * 1e6, 360) << c.what;
+  }
+}
+
+TEST(LoadGovernorTest, AServiceBehindItsScheduleRefusesJoinsWhateverItsCpu) {
+  struct Case {
+    const char* what;
+    double lateShare;  // of the services, flushing 40 ms late; the others 1 ms
+    bool behind;
+  };
+  const std::vector<Case> cases = {
+      {"every flush late", 1.0, true},
+      {"more than a tenth late", 0.2, true},
+      {"a few late flushes", 0.05, false},
+      {"on time", 0.0, false},
+  };
+  for (const Case& c : cases) {
+    LoadGovernor g(10, 40, 0.85, 360, 20);
+    uint64_t clock = 0;
+    const auto every = static_cast<uint64_t>(c.lateShare > 0 ? 1.0 / c.lateShare + 0.5 : 0);
+    for (uint64_t i = 0; i < 2000; ++i) {
+      g.NoteLag(every > 0 && i % every == 0 ? 40000 : 1000);
+      clock += SERVICE_US;
+      g.AddService(clock, SERVICE_US / 10);  // a tenth of a core
+    }
+    EXPECT_NEAR(g.Load(), 0.1, 0.01) << c.what;
+    EXPECT_EQ(g.Judge(10), c.behind ? LoadGovernor::Verdict::Behind : LoadGovernor::Verdict::Admit) << c.what;
+    EXPECT_EQ(g.LagMs() > 20, c.behind) << c.what << ": " << g.LagMs() << " ms";
+  }
+}
+
+TEST(LoadGovernorTest, AServiceThatCatchesUpAdmitsAgainAndALagBoundOfZeroIsNotWatched) {
+  LoadGovernor g(10, 40, 0.85, 360, 20);
+  uint64_t clock = 0;
+  FeedWindows(g, clock, 0.1, 0, 10, 1000000, 30000);
+  ASSERT_EQ(g.Judge(10), LoadGovernor::Verdict::Behind);
+  // Windows in which nothing was due were behind nothing.
+  FeedWindows(g, clock, 0.1, 0, 10, 1000000);
+  EXPECT_LT(g.LagMs(), 1);
+  EXPECT_TRUE(g.CanAdmit(10));
+
+  LoadGovernor unwatched(10, 40, 0.85, 360, 0);
+  FeedWindows(unwatched, clock, 0.1, 0, 10, 1000000, 30000);
+  EXPECT_NEAR(unwatched.LagMs(), 30, 0.1);
+  EXPECT_TRUE(unwatched.CanAdmit(10));
+  EXPECT_EQ(unwatched.FlushIntervalMs(), 10u);
+  // Without a budget nothing is refused, however late.
+  LoadGovernor unlimited(10, 40, 0, 360, 20);
+  FeedWindows(unlimited, clock, 0.1, 0, 10, 1000000, 30000);
+  EXPECT_TRUE(unlimited.CanAdmit(100000));
+}
+
+TEST(LoadGovernorTest, AServiceBehindItsScheduleWidensTheIntervalAndNarrowsOnceOnTime) {
+  LoadGovernor g(10, 40, 0.85, 360, 20);
+  uint64_t clock = 0;
+  // A fifth of a core, but the core is shared: flushes leave 12 ms late, past half the bound.
+  FeedWindows(g, clock, 0.2, 0, 10, 2000000, 12000);
+  EXPECT_TRUE(g.Late());
+  EXPECT_EQ(g.FlushIntervalMs(), 40u);
+  EXPECT_TRUE(g.CanAdmit(10)) << "late enough to widen, not yet to refuse";
+  // On time again: back to the quiet interval.
+  FeedWindows(g, clock, 0.2, 0, 10, 5000000, 1000);
+  EXPECT_FALSE(g.Late());
+  EXPECT_EQ(g.FlushIntervalMs(), 10u);
+}
+
 }  // namespace
 }  // namespace roomnet
