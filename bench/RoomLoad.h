@@ -391,7 +391,11 @@ inline void SetUpRoomBots(std::vector<std::unique_ptr<BotBase>>& all, uint16_t p
   });
   for (RoomBot* b : bots) {
     if (b->client->InRoom()) b->viewId = b->client->Instantiate("Bot", {}, {}).value_or(0);
-    if (b->gaveUp && !b->client->InRoom()) ++b->tally().turnedAway;
+    // One turned away goes elsewhere, as a player would, instead of idling on the server.
+    if (b->gaveUp && !b->client->InRoom()) {
+      ++b->tally().turnedAway;
+      b->client->Disconnect();
+    }
   }
 }
 
@@ -637,6 +641,8 @@ inline Measured RunBots(int players, int latePlayers, bool relay, uint16_t port,
   const uint64_t socketBefore = SocketDrops(port);
   std::this_thread::sleep_for(std::chrono::microseconds(windowEnd - NowUs()));
   m.socketDrops = SocketDrops(port) - socketBefore;
+  std::fprintf(stderr, "%s: %llu datagrams dropped at the server's socket in the window\n",
+               relay ? "relay" : "service", static_cast<unsigned long long>(m.socketDrops));
   // What was sent inside the window still arrives and counts.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   start.stop.store(true);

@@ -1,5 +1,6 @@
 #include "roomnet/server/ServerCore.h"
 
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -92,10 +93,11 @@ namespace {
 std::string Percent(double share) {
   return std::to_string(static_cast<int>(share * 100 + 0.5)) + "%";
 }
-// A projection beside its budget: tenths, so that one just over it does not read as equal to it.
+// A projection beside its budget: tenths, rounded up, so that one just over it does not read as equal
+// to it.
 std::string PercentTenths(double share) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f%%", share * 100);
+  std::snprintf(text, sizeof text, "%.1f%%", std::ceil(share * 1000 - 1e-6) / 10);
   return text;
 }
 }  // namespace

@@ -199,7 +199,8 @@ TEST(CapacityTest, AWaveOfJoinsOnAFreshServerIsRefusedPastTheEstimatedCostWithIt
   EXPECT_LE(stats.projectedLoad, config.cycleBudget);
   // The line names the projected cost: one more member at the estimate.
   char projected[16];
-  std::snprintf(projected, sizeof projected, "%.1f", (CAPACITY + 1) * config.memberCostUs / 1e6 * 100);
+  std::snprintf(projected, sizeof projected, "%.1f",
+                std::ceil((CAPACITY + 1) * config.memberCostUs / 1e3) / 10);
   EXPECT_TRUE(cluster.LogsContain("refusing new rooms and members: " + std::to_string(CAPACITY + 1) +
                                   " members at " +
                                   std::to_string(static_cast<int>(config.memberCostUs + 0.5)) +
