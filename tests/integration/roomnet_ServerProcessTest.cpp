@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -242,6 +244,55 @@ TEST(RoomnetServerProcessTest, AMemberThatStopsReadingIsDroppedAtTheQueuedBytesB
   EXPECT_TRUE(host->InRoom());
 }
 
+TEST(RoomnetServerProcessTest, TheCostOfAMemberFromTheCommandLineBoundsWhoIsLetIn) {
+  // Two members at 0.4 of a core each fit the budget of 0.85; a third does not.
+  ServerProcess server({"--port", "0", "--member-cost-us", "400000", "--cycle-budget", "0.85"});
+  ASSERT_TRUE(server.WaitFor("listening on")) << server.Output();
+  std::smatch match;
+  const std::string out = server.Output();
+  ASSERT_TRUE(std::regex_search(out, match, std::regex("listening on 127\\.0\\.0\\.1:(\\d+)"))) << out;
+  const auto port = static_cast<uint16_t>(std::stoi(match[1]));
+  struct Member : roomnet::ClientListener {
+    explicit Member(const std::string& name) : client(Settings(name)) { client.AddListener(this); }
+    static roomnet::ClientSettings Settings(const std::string& name) {
+      roomnet::ClientSettings s;
+      s.nickname = name;
+      s.userId = "user-" + name;
+      return s;
+    }
+    void OnJoinRoomFailed(uint16_t c, const std::string&) override { code = c; }
+    roomnet::Client client;
+    std::optional<uint16_t> code;
+  };
+  std::vector<std::unique_ptr<Member>> members;
+  for (const char* name : {"Ann", "Bob", "Cat"}) members.push_back(std::make_unique<Member>(name));
+  auto pump = [&](auto done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      for (auto& m : members) m->client.Service();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  for (auto& m : members) ASSERT_TRUE(m->client.ConnectToMaster("127.0.0.1", port));
+  ASSERT_TRUE(pump([&] {
+    return std::all_of(members.begin(), members.end(),
+                       [](auto& m) { return m->client.State() == roomnet::ClientState::ConnectedToMaster; });
+  }));
+  ASSERT_TRUE(members[0]->client.CreateRoom("costly", {}));
+  ASSERT_TRUE(pump([&] { return members[0]->client.InRoom(); }));
+  ASSERT_TRUE(members[1]->client.JoinRoom("costly"));
+  ASSERT_TRUE(pump([&] { return members[1]->client.InRoom(); }));
+  ASSERT_TRUE(members[2]->client.JoinRoom("costly"));
+  ASSERT_TRUE(pump([&] { return members[2]->code.has_value(); }));
+  EXPECT_EQ(*members[2]->code, static_cast<uint16_t>(roomnet::RoomError::ServerFull));
+  EXPECT_TRUE(
+      server.WaitFor("3 members at 400000 microseconds of CPU a second each (estimated) would cost "
+                     "120.0% of a core against a budget of 85%"))
+      << server.Output();
+  EXPECT_EQ(server.Terminate(), 0);
+}
+
 TEST(RoomnetServerProcessTest, HelpDescribesTheRoles) {
   ServerProcess help({"--help"});
   EXPECT_TRUE(help.WaitFor("--role"));
@@ -310,6 +361,8 @@ TEST(RoomnetServerProcessTest, CommandLineEdgesExitWithTheGamesCodes) {
       {{"--no-such-option"}, 2, "--no-such-option"},
       {{"--log-level", "loud"}, 2, "--log-level"},
       {{"--role", "name", "--role", "game"}, 2, "needs --master"},
+      {{"--member-cost-us", "-5"}, 2, "--member-cost-us"},
+      {{"--max-service-lag-ms", "soon"}, 2, "--max-service-lag-ms"},
   };
   for (const Case& c : cases) {
     ServerProcess server(c.args);
