@@ -469,14 +469,28 @@ TEST_P(MatchEndScreenshot, TheEndOfAMatchLeadsBackToTheMenuAndItsResult) {
   }
 }
 
+// A battle royale's flight on a phone held sideways: the drop control lights up under the first
+// match's controls card, neither covering the other nor covered by the touch controls.
+TEST_F(MatchScreenshot, APhoneHeldSidewaysShowsTheDropControlUnderTheControlsCard) {
+  if (!TakeHere()) return;
+  MapMatch m(1280, 720, true, "BRMap01", "BattleRoyale");
+  if (!m.ok && m.error.find("window") != std::string::npos) GTEST_SKIP() << m.error;
+  ASSERT_TRUE(m.ok) << m.error;
+  ASSERT_TRUE(m.FramesUntil([&] { return m.Shown("BattleRoyaleHud/Drop/Jump"); }, 60 * 60)) << "no DROP";
+  const Picture p = m.Take("match-hud-sideways-drop");
+  ASSERT_TRUE(m.Shown("GameplayHud/ControlsHelp"));
+  EXPECT_GT(m.ShareIn(p, "GameplayHud/ControlsHelp", Panel), 0.8) << "something is drawn over the card";
+  EXPECT_GT(m.ShareIn(p, "GameplayHud/ControlsHelp/Close", Amber), 0.5) << "GOT IT is covered";
+  EXPECT_GT(m.ShareIn(p, "BattleRoyaleHud/Drop/Jump", Amber), 0.5) << "DROP is covered";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, MatchEndScreenshot,
     ::testing::Values(EndCase{"Arena01", "DeathMatch", 1280, 720, false, "deathmatch-desktop"},
                       EndCase{"Team01", "TeamDeathMatch", 1080, 1920, true, "teams-phone"},
                       EndCase{"BRMap01", "BattleRoyale", 1280, 720, false, "royale-desktop"},
                       EndCase{"Arena01", "DeathMatch", 1920, 1080, true, "deathmatch-sideways"},
-                      EndCase{"Team01", "TeamDeathMatch", 2340, 1080, true, "teams-widephone"},
-                      EndCase{"BRMap01", "BattleRoyale", 1280, 720, true, "royale-sideways"}),
+                      EndCase{"Team01", "TeamDeathMatch", 2340, 1080, true, "teams-widephone"}),
     [](const auto& info) {
       return std::string(info.param.name).replace(std::string(info.param.name).find('-'), 1, "_");
     });
