@@ -1,11 +1,13 @@
 #include "roomnet/protocol/Transport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -40,6 +42,9 @@ void PacketFreed(ENetPacket* packet) {
 
 // How often half-open connections are looked for.
 constexpr uint64_t EXPIRY_SWEEP_MS = 100;
+// How often doubled resend timeouts are looked for; a timeout is doubled once per resend, so one that
+// went past the cap is brought back before it has run far.
+constexpr uint64_t RESEND_SWEEP_MS = 50;
 
 void EnsureEnet() {
   static std::once_flag once;
@@ -104,6 +109,7 @@ bool Transport::Open(const TransportOptions& options, std::string* error) {
   // ENet counts every connection from an address that is not closed, half-open ones included.
   if (options.maxPeersPerAddress > 0) host_->duplicatePeers = options.maxPeersPerAddress;
   pendingSinceMs_.assign(host_->peerCount, 0);
+  resendsSeen_.assign(host_->peerCount, 0);
   host_->maximumPacketSize = options.maxPacketBytes;
   if (options.maxWaitingBytes) host_->maximumWaitingData = options.maxWaitingBytes;
   host_->intercept = InterceptDatagram;
@@ -423,7 +429,48 @@ bool Transport::TooManyPending(uint32_t address) const {
   return false;
 }
 
+namespace {
+
+// Whether a datagram for a connection that is still being made answers its own request: the server's
+// acceptance carrying the request's number. Anything else for it is left over from an earlier
+// connection in the same slot (another request's late acceptance, a resend, an acknowledgement or a
+// goodbye of the connection before), and ENet would take it for this one's: a foreign acceptance ends
+// the request as refused, an old acknowledgement can take the request itself off the resend list.
+bool AnswersRequest(const uint8_t* d, size_t length, size_t offset, const ENetPeer& peer) {
+  while (offset + sizeof(ENetProtocolCommandHeader) <= length) {
+    const uint8_t number = d[offset] & ENET_PROTOCOL_COMMAND_MASK;
+    if (number == ENET_PROTOCOL_COMMAND_VERIFY_CONNECT) {
+      if (offset + sizeof(ENetProtocolVerifyConnect) > length) return false;
+      ENetProtocolVerifyConnect verify;
+      std::memcpy(&verify, d + offset, sizeof verify);
+      return verify.connectID == peer.connectID;  // ENet sends the number as it holds it
+    }
+    // Commands that carry data belong to an open connection; the rest have a fixed size.
+    const size_t size = number == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE || number == ENET_PROTOCOL_COMMAND_PING
+                            ? enet_protocol_command_size(number)
+                            : 0;
+    if (size == 0) return false;
+    offset += size;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Transport::InterceptIncoming(ENetHost* host) {
+  if (!options_.listen && host->receivedDataLength >= 2) {
+    const uint8_t* d = host->receivedData;
+    const uint16_t header = static_cast<uint16_t>(d[0] << 8 | d[1]);
+    const uint16_t peerId = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    const size_t headerBytes = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    // Compressed datagrams cannot be read here; this transport never compresses.
+    if (peerId < host->peerCount && host->peers[peerId].state == ENET_PEER_STATE_CONNECTING &&
+        !(header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) &&
+        !AnswersRequest(d, host->receivedDataLength, headerBytes, host->peers[peerId])) {
+      ++stats_.staleDatagrams;
+      return true;
+    }
+  }
   if (options_.listen && host->receivedDataLength >= 2) {
     const uint8_t* d = host->receivedData;
     const uint16_t header = static_cast<uint16_t>(d[0] << 8 | d[1]);
@@ -468,6 +515,35 @@ void Transport::ExpireHalfOpen() {
       pendingSinceMs_[i] = 0;
       ++stats_.handshakesExpired;
     }
+  }
+}
+
+void Transport::CapResendTimeouts() {
+  const uint32_t cap = options_.maxResendTimeoutMs;
+  if (cap == 0) return;
+  const uint64_t now = NowMs();
+  if (now < nextResendSweepMs_) return;
+  nextResendSweepMs_ = now + RESEND_SWEEP_MS;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer* p = &host_->peers[i];
+    // ENet counts every resend: a peer whose count did not move has no timeout that was doubled.
+    if (p->packetsLost == resendsSeen_[i]) continue;
+    resendsSeen_[i] = p->packetsLost;
+    bool capped = false;
+    enet_uint32 next = 0;
+    for (ENetListIterator n = enet_list_begin(&p->sentReliableCommands);
+         n != enet_list_end(&p->sentReliableCommands); n = enet_list_next(n)) {
+      auto* c = reinterpret_cast<ENetOutgoingCommand*>(n);
+      if (c->roundTripTimeout > cap) {
+        c->roundTripTimeout = cap;
+        capped = true;
+      }
+      const enet_uint32 due = c->sentTime + c->roundTripTimeout;
+      if (n == enet_list_begin(&p->sentReliableCommands) || ENET_TIME_LESS(due, next)) next = due;
+    }
+    // ENet looks at a peer's resends only once its next timeout has come; that was set from the
+    // doubled timeout.
+    if (capped && ENET_TIME_LESS(next, p->nextTimeout)) p->nextTimeout = next;
   }
 }
 
@@ -542,6 +618,7 @@ bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
       while (!got) {
         ++stats_.cycles;
         PumpPaced();
+        CapResendTimeouts();
         const int r = enet_host_service(host_, &e, timeoutMs);
         timeoutMs = 0;
         if (r <= 0) break;
@@ -553,6 +630,7 @@ bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
         ++stats_.cycles;
         // Acknowledgements taken in by the last cycle made room for held packets: this one sends them.
         PumpPaced();
+        CapResendTimeouts();
         // Without an event to fill, ENet reads every datagram waiting (up to its limit per cycle) and
         // queues the events; with one it would stop at the first datagram that makes an event, and a
         // storm of connection requests would cost a send pass over every peer per request.
@@ -620,6 +698,40 @@ std::string Transport::Address(PeerId id) const {
 uint32_t Transport::RoundTripMs(PeerId id) const {
   auto it = peers_.find(id);
   return it == peers_.end() || !it->second.peer ? 0 : it->second.peer->roundTripTime;
+}
+
+std::string Describe(const TransportLink& l) {
+  std::string text = "round trip " + std::to_string(l.roundTripMs) + "±" +
+                     std::to_string(l.roundTripVarianceMs) + " ms, " +
+                     (l.sinceAcknowledgedMs < 0
+                          ? std::string("nothing acknowledged")
+                          : "last acknowledgement " + std::to_string(l.sinceAcknowledgedMs) + " ms ago");
+  if (l.unacknowledged > 0)
+    text += ", " + std::to_string(l.unacknowledged) + " reliable packets unacknowledged (the oldest sent " +
+            std::to_string(l.oldestUnacknowledgedMs) + " ms ago, again after " +
+            std::to_string(l.resendTimeoutMs) + " ms)";
+  return text + ", " + std::to_string(l.resends) + " resends lately";
+}
+
+TransportLink Transport::Link(PeerId id) const {
+  TransportLink link;
+  auto it = peers_.find(id);
+  if (it == peers_.end() || !it->second.peer) return link;
+  const ENetPeer& p = *it->second.peer;
+  const enet_uint32 now = enet_time_get();
+  link.roundTripMs = p.roundTripTime;
+  link.roundTripVarianceMs = p.roundTripTimeVariance;
+  if (p.lastReceiveTime != 0) link.sinceAcknowledgedMs = ENET_TIME_DIFFERENCE(now, p.lastReceiveTime);
+  link.resends = p.packetsLost;
+  for (const ENetListNode* n = p.sentReliableCommands.sentinel.next; n != &p.sentReliableCommands.sentinel;
+       n = n->next) {
+    const auto* c = reinterpret_cast<const ENetOutgoingCommand*>(n);
+    if (link.unacknowledged++ == 0) {
+      link.oldestUnacknowledgedMs = ENET_TIME_DIFFERENCE(now, c->sentTime);
+      link.resendTimeoutMs = c->roundTripTimeout;
+    }
+  }
+  return link;
 }
 
 void Transport::SetTimeout(PeerId id, uint32_t timeoutMs) {

@@ -48,6 +48,12 @@ struct TransportOptions {
   // peer on each send pass, so without this a peer that does not read (a late joiner's whole snapshot)
   // makes every cycle of every other peer slower. 0: everything is handed over at once.
   size_t maxHandedBytesPerPeer = 0;
+  // ENet doubles a reliable packet's resend timeout on every resend without end. Under steady loss the
+  // acknowledgements of one packet can go missing several times in a row, and then that packet waits
+  // seconds (everything sent after it waits too, when the packet itself was lost) and ENet ends the
+  // connection as dead while the peer is answering everything else. Resends wait at most this long,
+  // so only a peer that acknowledges nothing at all for ENet's timeout is given up. 0: ENet's own.
+  uint32_t maxResendTimeoutMs = 1000;
   FaultConfig faults;
 };
 
@@ -58,6 +64,21 @@ struct TransportEvent {
   Channel channel = Channel::Reliable;
   std::span<const uint8_t> bytes;  // valid until the next Poll
 };
+
+// What ENet knows of one connection, for telling a dead link from a slow one.
+struct TransportLink {
+  uint32_t roundTripMs = 0, roundTripVarianceMs = 0;
+  // Since the peer last acknowledged anything (-1: never, on this connection).
+  int64_t sinceAcknowledgedMs = -1;
+  // Reliable packets sent and not acknowledged yet; the oldest was last sent this long ago and goes
+  // again when its resend timeout (doubled on every resend) runs out.
+  size_t unacknowledged = 0;
+  uint32_t oldestUnacknowledgedMs = 0, resendTimeoutMs = 0;
+  uint32_t resends = 0;  // reliable packets ENet sent again lately (it starts counting anew every 10 s)
+};
+
+// "round trip 40±10 ms, last acknowledgement 120 ms ago, ..." for log lines.
+std::string Describe(const TransportLink& link);
 
 struct TransportStats {
   uint64_t packetsSent = 0, packetsReceived = 0, bytesSent = 0, bytesReceived = 0;
@@ -71,6 +92,7 @@ struct TransportStats {
   uint64_t datagramsSkipped = 0;   // read but unusable (empty, too big)
   uint64_t connectsRefused = 0;    // connection requests beyond the per-address limits
   uint64_t handshakesExpired = 0;  // half-open connections forgotten (pendingTimeoutMs)
+  uint64_t staleDatagrams = 0;     // for a connection being made, left over from an earlier one
 };
 
 class Transport {
@@ -132,6 +154,7 @@ class Transport {
   bool IsConnected(PeerId peer) const;
   std::string Address(PeerId peer) const;
   uint32_t RoundTripMs(PeerId peer) const;
+  TransportLink Link(PeerId peer) const;
   // ENet's own silence limit for a peer; kept above the application's timeouts as a backstop.
   void SetTimeout(PeerId peer, uint32_t timeoutMs);
 
@@ -182,6 +205,8 @@ class Transport {
   bool TooManyPending(uint32_t address) const;
   // Forgets half-open connections older than pendingTimeoutMs.
   void ExpireHalfOpen();
+  // Holds resend timeouts ENet has doubled to maxResendTimeoutMs.
+  void CapResendTimeouts();
 
   _ENetHost* host_ = nullptr;
   std::unique_ptr<detail::SocketBatch> batch_;
@@ -200,6 +225,8 @@ class Transport {
   size_t earlyNext_ = 0;
   std::vector<uint64_t> pendingSinceMs_;  // by ENet peer slot: when its half-open handshake was seen
   uint64_t nextExpiryMs_ = 0;
+  std::vector<uint32_t> resendsSeen_;  // by ENet peer slot: its resend count at the last look
+  uint64_t nextResendSweepMs_ = 0;
   std::mt19937 random_;
   TransportStats stats_;
 };

@@ -18,9 +18,9 @@ struct Link {
     server.listen = true;
     return server;
   }
-  explicit Link(const TransportOptions& server = Listening()) {
+  explicit Link(const TransportOptions& server = Listening(), const TransportOptions& client = {}) {
     EXPECT_TRUE(a.Open(server, nullptr));
-    EXPECT_TRUE(b.Open(TransportOptions{}, nullptr));
+    EXPECT_TRUE(b.Open(client, nullptr));
     toA = b.Connect("127.0.0.1", a.Port(), nullptr);
     EXPECT_TRUE(Pump([&] { return toB != 0 && b.IsConnected(toA); }));
   }
@@ -201,6 +201,85 @@ TEST(TransportTest, TheFaultSwitchDropsReceivedDatagrams) {
   link.b.Queue(link.toA, Channel::Reliable, Message(2, 10));
   link.b.Flush();
   EXPECT_TRUE(link.Pump([&] { return !link.packetsAtA.empty(); })) << "the link recovers when faults stop";
+}
+
+// A reliable packet whose every copy is lost for a while (a tunnel, or loss taking its copies and
+// their acknowledgements one after another): ENet doubles its resend timeout on every resend, so once
+// the link is good again it can wait seconds more, and everything sent after it with it. Resends wait at
+// most maxResendTimeoutMs, so it arrives within that of the link coming back.
+TEST(TransportTest, APacketLostForAWhileIsResentWithinTheLongestResendWaitOnceTheLinkIsBack) {
+  struct Case {
+    uint32_t maxResendTimeoutMs;
+    bool capped;
+  };
+  for (const Case c : {Case{1000, true}, Case{0, false}}) {
+    TransportOptions client;
+    client.maxResendTimeoutMs = c.maxResendTimeoutMs;
+    Link link(Link::Listening(), client);
+    FaultConfig deaf;
+    deaf.dropRate = 1.0;
+    link.a.SetFaults(deaf);
+    link.b.Queue(link.toA, Channel::Reliable, Message(7, 10));
+    link.b.Flush();
+    uint32_t longestWait = 0;
+    link.Pump(
+        [&] {
+          longestWait = std::max(longestWait, link.b.Link(link.toA).resendTimeoutMs);
+          return false;
+        },
+        2500);
+    ASSERT_TRUE(link.packetsAtA.empty()) << "nothing got through the cut";
+    if (!c.capped) {
+      EXPECT_GT(longestWait, 1000u) << "ENet's own resend timeout keeps doubling";
+      continue;
+    }
+    // Seen between two of the transport's looks at most: one doubling past the longest wait.
+    EXPECT_LE(longestWait, 2 * c.maxResendTimeoutMs);
+    link.a.SetFaults(FaultConfig{});
+    const auto healed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(link.Pump([&] { return !link.packetsAtA.empty(); }, 3000));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - healed)
+            .count();
+    EXPECT_LE(waited, c.maxResendTimeoutMs + 500) << "resent within the longest wait";
+    EXPECT_EQ(link.packetsAtA[0], Message(7, 10));
+    EXPECT_FALSE(link.disconnectAtB) << "the link lived through the cut";
+  }
+}
+
+// A client that gives up on a connection request and makes a new one gets the same ENet slot, and the
+// server's answer to the first request (or its resends) can still be on its way: taken for the new
+// request's, it would end that one as refused. A connection being made takes only its own answer.
+TEST(TransportTest, ANewConnectionIgnoresTheAnswerToAnEarlierRequestInItsSlot) {
+  Transport a, b;
+  ASSERT_TRUE(a.Open(Link::Listening(), nullptr));
+  ASSERT_TRUE(b.Open(TransportOptions{}, nullptr));
+  const PeerId first = b.Connect("127.0.0.1", a.Port(), nullptr);
+  ASSERT_NE(first, 0u);
+  b.Flush();
+  TransportEvent e;
+  // The server answers the first request; the client does not read the answer yet...
+  const auto answered = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while (std::chrono::steady_clock::now() < answered) a.Poll(e, 5);
+  // ...and asks again.
+  b.DisconnectNow(first, 0);
+  const PeerId second = b.Connect("127.0.0.1", a.Port(), nullptr);
+  ASSERT_NE(second, 0u);
+  b.Flush();
+  bool connected = false, ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+  while (!connected && !ended && std::chrono::steady_clock::now() < deadline) {
+    a.Poll(e, 0);
+    while (b.Poll(e, 0)) {
+      if (e.peer != second) continue;
+      connected = connected || e.type == TransportEvent::Type::Connected;
+      ended = ended || e.type == TransportEvent::Type::Disconnected;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_TRUE(connected);
+  EXPECT_FALSE(ended) << "the earlier request's answer ended the new one";
+  EXPECT_GE(b.Stats().staleDatagrams, 1u) << "the earlier answer arrived and was set aside";
 }
 
 }  // namespace
