@@ -50,6 +50,9 @@ namespace {
 constexpr size_t MAX_UNCONFIRMED_WRITES = 4096;
 constexpr size_t MAX_UNCONFIRMED_WITHOUT_TICKET = 64;
 constexpr size_t MAX_UNCONFIRMED_WRITE_BYTES = 1024 * 1024;
+// Links started again for one handshake the server let go of; a server that lets four go in a row is
+// not answering.
+constexpr uint32_t MAX_LINK_RESTARTS = 3;
 
 uint64_t SteadyMs() {
   using namespace std::chrono;
@@ -103,7 +106,8 @@ struct Client::Impl {
   std::string serverHost;
   uint16_t serverPort = 0;
   bool serverConnected = false, welcomed = false;
-  uint64_t connectStartedMs = 0, lastReceiveMs = 0, lastPingMs = 0;
+  uint64_t connectStartedMs = 0, lastReceiveMs = 0, lastPingMs = 0, linkUpMs = 0;
+  uint32_t linkRestarts = 0;  // of the handshake under way (see RestartLink)
 
   NameIntent intent = NameIntent::List;
   std::string intentRegion;
@@ -254,6 +258,33 @@ struct Client::Impl {
     return Encode(m, bytes);
   }
 
+  // --- Progress lines ---
+
+  void Note(const std::string& line) const {
+    if (settings.debugLog) settings.debugLog(line);
+  }
+
+  static const char* KindName(ServerKind kind) {
+    switch (kind) {
+      case ServerKind::Name:
+        return "name server";
+      case ServerKind::Master:
+        return "master";
+      case ServerKind::Game:
+        return "game server";
+      case ServerKind::None:
+        break;
+    }
+    return "server";
+  }
+
+  std::string ServerText() const {
+    return std::string(KindName(serverKind)) + " " + serverHost + ":" + std::to_string(serverPort);
+  }
+
+  // What the transport knows of the link to the server, for lines about a silence.
+  std::string LinkText() const { return server ? Describe(transport.Link(server)) : "no link"; }
+
   bool OpenTransport() {
     if (transport.IsOpen()) return true;
     TransportOptions options;
@@ -278,6 +309,7 @@ struct Client::Impl {
     serverConnected = false;
     welcomed = false;
     connectStartedMs = lastReceiveMs = lastPingMs = now;
+    if (settings.debugLog) Note("connecting to " + ServerText());
     return true;
   }
 
@@ -316,6 +348,7 @@ struct Client::Impl {
     server = 0;
     serverKind = ServerKind::None;
     serverConnected = welcomed = false;
+    linkRestarts = 0;
     for (Probe& p : probes) {
       if (p.peer) transport.DisconnectNow(p.peer, 0);
     }
@@ -362,6 +395,9 @@ struct Client::Impl {
     serverConnected = welcomed = false;
     rejoin = std::move(r);
     state = ClientState::Reconnecting;
+    if (settings.debugLog)
+      Note(std::string("dropped in room ") + (room ? room->name : "") + " (" + CauseName(cause) +
+           "): reconnecting within its grace period of " + std::to_string(rejoinGraceMs) + " ms");
     // What the lost connection delivered but was not applied yet is superseded by the rejoin snapshot.
     std::erase_if(queue, [](const Item& item) { return !item.local; });
     pendingStreams.clear();
@@ -369,30 +405,42 @@ struct Client::Impl {
     Later([this, cause] { Raise([&](ClientListener& l) { l.OnReconnecting(cause); }); }, false);
   }
 
+  // The last moment the room may still let this member in: its grace period runs from when the server
+  // noticed the drop, which is at most the server's silence limit (taken as this client's own) after
+  // the drop this client noticed. Past it nothing can come of another attempt.
+  uint64_t RejoinDeadlineMs() const {
+    return rejoin ? rejoin->droppedMs + rejoinGraceMs + settings.timeoutMs : now;
+  }
+
   void ReconnectTick() {
     if (state != ClientState::Reconnecting || !rejoin) return;
     Rejoin& r = *rejoin;
-    const bool graceOver = now - r.droppedMs >= rejoinGraceMs;
+    const bool slotGone = now >= RejoinDeadlineMs();
     if (r.connecting) {
-      // An attempt that has not got through when the slot is gone is not worth finishing.
-      if (graceOver && !welcomed) return GiveUp(0, GraceOverMessage());
+      // An attempt that has not got through when the slot is gone is not worth finishing; one the
+      // server has welcomed gets the room's own answer.
+      if (slotGone && !welcomed) return GiveUp(0, GraceOverMessage());
       return;
     }
+    if (slotGone) return GiveUp(0, GraceOverMessage());
     if (now < r.nextAttemptMs) return;
-    if (graceOver) return GiveUp(0, GraceOverMessage());
-    if (r.attempt >= settings.reconnect.maxAttempts) {
+    if (settings.reconnect.maxAttempts > 0 && r.attempt >= settings.reconnect.maxAttempts) {
       return GiveUp(0,
                     "the room's server was not reached again in " + std::to_string(r.attempt) + " attempts");
     }
     ++r.attempt;
     r.connecting = true;
+    if (settings.debugLog)
+      Note("reconnect attempt " + std::to_string(r.attempt) + ", " + std::to_string(now - r.droppedMs) +
+           " ms after the drop");
     if (!StartConnection(r.host, r.port, ServerKind::Game)) AttemptFailed();
   }
 
   std::string GraceOverMessage() const {
     const uint32_t attempts = rejoin ? rejoin->attempt : 0;
     return "the room's server was not reached again within the grace period of " +
-           std::to_string(rejoinGraceMs) + " ms (" + std::to_string(attempts) + " attempts)";
+           std::to_string(rejoinGraceMs) + " ms (" + std::to_string(attempts) + " attempts in " +
+           std::to_string(rejoin ? now - rejoin->droppedMs : 0) + " ms)";
   }
 
   void AttemptFailed() {
@@ -404,9 +452,13 @@ struct Client::Impl {
     serverConnected = welcomed = false;
     rejoin->connecting = false;
     rejoin->nextAttemptMs = now + ReconnectDelayMs(settings.reconnect, rejoin->attempt + 1);
+    if (settings.debugLog)
+      Note("reconnect attempt " + std::to_string(rejoin->attempt) + " failed; the next in " +
+           std::to_string(rejoin->nextAttemptMs - now) + " ms");
   }
 
   void GiveUp(uint16_t code, const std::string& message) {
+    if (settings.debugLog) Note("gave up rejoining: " + message);
     const DisconnectCause cause = rejoin ? rejoin->cause : DisconnectCause::ClientTimeout;
     EndConnection(cause, true, [this, code, message] {
       Raise([&](ClientListener& l) { l.OnRejoinFailed(code, message); });
@@ -496,6 +548,10 @@ struct Client::Impl {
   }
 
   void FinishRejoin(const RejoinTicket& ticket) {
+    if (settings.debugLog)
+      Note("rejoined room " + (rejoin->room ? rejoin->room->name : std::string()) + " at attempt " +
+           std::to_string(rejoin->attempt) + ", " + std::to_string(now - rejoin->droppedMs) +
+           " ms after the drop");
     Rejoin r = std::move(*rejoin);
     rejoin.reset();
     // A server that does not say what it took gets nothing again: better lost than twice.
@@ -710,7 +766,9 @@ struct Client::Impl {
       switch (e.type) {
         case TransportEvent::Type::Connected: {
           serverConnected = true;
-          lastReceiveMs = now;
+          lastReceiveMs = linkUpMs = now;
+          if (settings.debugLog)
+            Note("link to " + ServerText() + " up after " + std::to_string(now - connectStartedMs) + " ms");
           Hello hello;
           hello.version = settings.protocolVersion;
           hello.appId = settings.appId;
@@ -723,6 +781,9 @@ struct Client::Impl {
           DisconnectCause cause = e.data ? CauseFromWire(e.data)
                                          : (serverConnected ? DisconnectCause::ClientTimeout
                                                             : DisconnectCause::ExceptionOnConnect);
+          if (settings.debugLog)
+            Note("link to " + ServerText() + " closed (" + CauseName(cause) + ") after " +
+                 std::to_string(now - connectStartedMs) + " ms");
           server = 0;
           if (state == ClientState::Reconnecting) {
             AttemptFailed();
@@ -846,6 +907,7 @@ struct Client::Impl {
   }
 
   void BeginLevelLoad(const std::string& level) {
+    if (settings.debugLog) Note("loading level " + level);
     Raise([&](ClientListener& l) { l.OnLoadLevel(level); });
     if (settings.holdMessagesWhileLoading) running = false;
   }
@@ -873,6 +935,8 @@ struct Client::Impl {
   }
 
   void RoomOperationFailed(const Refused& r) {
+    if (settings.debugLog)
+      Note("the room operation was refused (" + std::to_string(r.code) + "): " + r.message);
     const Operation reported = joiningOp == Operation::None ? static_cast<Operation>(r.operation) : joiningOp;
     joiningOp = Operation::None;
     hasPendingOp = false;
@@ -895,6 +959,10 @@ struct Client::Impl {
 
   void OnWelcome(const Welcome& w) {
     welcomed = true;
+    linkRestarts = 0;
+    if (settings.debugLog)
+      Note("welcomed by " + ServerText() + " " + std::to_string(now - linkUpMs) +
+           " ms after the link came up");
     userId = w.userId;
     switch (serverKind) {
       case ServerKind::Name:
@@ -1060,6 +1128,9 @@ struct Client::Impl {
       snapshotOpen = false;
       state = ClientState::Joined;
       joiningOp = Operation::None;
+      if (settings.debugLog)
+        Note("in room " + room->name + " as actor " + std::to_string(localActor) + " of " +
+             std::to_string(room->PlayerCount()) + (room->level.empty() ? "" : ", level " + room->level));
       // The legacy protocol gets rejoin tickets only on request.
       if (settings.protocolVersion < PROTOCOL_VERSION && settings.reconnect.enabled) Send(AskRejoinTickets{});
       if (snapshotCreated) Raise([](ClientListener& l) { l.OnCreatedRoom(); });
@@ -1134,13 +1205,42 @@ struct Client::Impl {
 
   // --- Timers ---
 
+  // Starts the link to the same server again, for a handshake the server has let go of.
+  void RestartLink() {
+    const std::string host = serverHost;
+    const uint16_t port = serverPort;
+    const ServerKind kind = serverKind;
+    if (server)
+      transport.DisconnectNow(server, static_cast<uint32_t>(DisconnectCause::DisconnectByClientLogic));
+    server = 0;
+    serverConnected = welcomed = false;
+    ++linkRestarts;
+    if (!StartConnection(host, port, kind)) EndConnection(DisconnectCause::ExceptionOnConnect, false);
+  }
+
   void Timers() {
     const bool reconnecting = state == ClientState::Reconnecting;
+    if (server && serverConnected && !welcomed && now - linkUpMs >= settings.unansweredLinkMs &&
+        transport.Link(server).sinceAcknowledgedMs < 0) {
+      if (settings.debugLog)
+        Note(ServerText() + " acknowledged nothing in the " + std::to_string(now - linkUpMs) +
+             " ms since the link came up: it has let the handshake go; " +
+             (reconnecting || linkRestarts >= MAX_LINK_RESTARTS ? "this attempt failed"
+                                                                : "starting it again"));
+      if (reconnecting) return AttemptFailed();
+      if (linkRestarts < MAX_LINK_RESTARTS) return RestartLink();
+      return EndConnection(DisconnectCause::ExceptionOnConnect, false);
+    }
     if (server && !serverConnected && now - connectStartedMs > settings.connectTimeoutMs) {
+      if (settings.debugLog)
+        Note("no link to " + ServerText() + " within " + std::to_string(settings.connectTimeoutMs) + " ms");
       if (reconnecting) return AttemptFailed();
       return EndConnection(DisconnectCause::ExceptionOnConnect, false);
     }
     if (server && serverConnected && now - lastReceiveMs > settings.timeoutMs) {
+      if (settings.debugLog)
+        Note(ServerText() + " silent for " + std::to_string(now - lastReceiveMs) + " ms" +
+             (welcomed ? "" : " before its welcome") + ": " + LinkText());
       if (reconnecting) return AttemptFailed();
       if (ShouldReconnect(DisconnectCause::ClientTimeout))
         return BeginReconnect(DisconnectCause::ClientTimeout);
@@ -1473,6 +1573,8 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& options, con
   if (!d.Send(m)) return false;
   d.state = ClientState::Joining;
   d.joiningOp = Operation::CreateRoom;
+  if (d.settings.debugLog)
+    d.Note("creating room " + (name.empty() ? std::string("(named by the server)") : name));
   return true;
 }
 
@@ -1497,6 +1599,7 @@ bool Client::JoinRoom(const std::string& name, const std::string& password, cons
   if (!d.Send(m)) return false;
   d.state = ClientState::Joining;
   d.joiningOp = Operation::JoinRoom;
+  if (d.settings.debugLog) d.Note("joining room " + name);
   return true;
 }
 
@@ -1519,6 +1622,7 @@ bool Client::JoinRandomRoom(const Table& expected, int32_t maxPlayers, const Tab
   if (!d.Send(m)) return false;
   d.state = ClientState::Joining;
   d.joiningOp = Operation::JoinRandomRoom;
+  if (d.settings.debugLog) d.Note("joining a random room");
   return true;
 }
 
@@ -1719,7 +1823,10 @@ bool Client::LoadLevel(const std::string& level) {
 }
 
 void Client::SetMessageQueueRunning(bool running) {
-  impl_->running = running;
+  Impl& d = *impl_;
+  if (d.settings.debugLog && running != d.running)
+    d.Note(running ? "room messages flow again" : "room messages held");
+  d.running = running;
 }
 bool Client::IsMessageQueueRunning() const {
   return impl_->running;

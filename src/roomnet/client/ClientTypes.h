@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,13 +112,16 @@ struct TrafficStats {
   uint64_t staleStreamsDropped = 0;  // stream updates older than one already delivered
 };
 
-// Coming back after an unexpected drop inside a room: attempts wait ReconnectDelayMs each, and stop
-// at maxAttempts or when the room's grace period (announced with the rejoin ticket) is over.
+// Coming back after an unexpected drop inside a room: attempts wait ReconnectDelayMs each and go on for
+// as long as the room may still hold the slot: its grace period (announced with the rejoin ticket) from
+// the drop, plus the client's own silence limit (timeoutMs), since the server notices a drop only when
+// it hears nothing more either. A refusal from the room (the grace period over, the slot gone) ends
+// them at once. maxAttempts above 0 stops them sooner.
 struct ReconnectSettings {
   bool enabled = true;
   uint32_t firstDelayMs = 200;
   uint32_t maxDelayMs = 3000;
-  uint32_t maxAttempts = 10;
+  uint32_t maxAttempts = 0;
 };
 
 // The wait before reconnect attempt `attempt` (1 for the first): firstDelayMs, doubling each time,
@@ -132,6 +136,10 @@ struct ClientSettings {
   uint32_t connectTimeoutMs = 5000;  // a server that does not answer within it: ExceptionOnConnect
   uint32_t timeoutMs = 10000;        // a server silent this long: ClientTimeout
   uint32_t pingIntervalMs = 1000;    // keeps the client heard: keep it well below the server's timeout
+  // A link that is up but on which the server has acknowledged nothing for this long is one the server
+  // has let go of: it forgets handshakes it never heard completed, which loss can cause, and would
+  // never answer on it. The client starts the link again (a reconnect attempt counts it as failed).
+  uint32_t unansweredLinkMs = 2000;
   uint32_t regionPingTimeoutMs = 2000;
   uint32_t regionPingCount = 3;
   int32_t sendRate = 20;  // stream updates per second, per view
@@ -139,6 +147,9 @@ struct ClientSettings {
   bool holdMessagesWhileLoading = true;
   ReconnectSettings reconnect;
   FaultConfig faults;
+  // One line for each step of a connection (link up, welcomed, a silence, each reconnect attempt), with
+  // what the link knows at the time; unset: none. Called from Service, on the caller's thread.
+  std::function<void(const std::string&)> debugLog;
 };
 
 }  // namespace roomnet

@@ -547,11 +547,13 @@ struct Server::Impl {
       for (auto& [peer, c] : core.connections) {
         if (c.dropping) continue;
         if (c.state == ConnectionState::Handshake && core.now - c.openedMs > core.config.handshakeTimeoutMs) {
-          core.Drop(peer, DisconnectCause::DisconnectByServerLogic, "no handshake");
+          core.Drop(peer, DisconnectCause::DisconnectByServerLogic,
+                    "no handshake (" + Describe(core.transport.Link(peer)) + ")");
         } else if ((c.state == ConnectionState::Client || c.state == ConnectionState::GameServerLink) &&
                    core.now - c.lastReceiveMs > core.config.clientTimeoutMs) {
           core.Drop(peer, DisconnectCause::ServerTimeout,
-                    "silent for " + std::to_string(core.now - c.lastReceiveMs) + " ms");
+                    "silent for " + std::to_string(core.now - c.lastReceiveMs) + " ms (" +
+                        Describe(core.transport.Link(peer)) + ")");
         } else if (c.state == ConnectionState::Client && core.config.maxQueuedBytesPerPeer > 0) {
           const size_t waiting = core.transport.QueuedBytes(peer);
           if (waiting > core.config.maxQueuedBytesPerPeer)

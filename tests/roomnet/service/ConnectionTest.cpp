@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -74,6 +75,44 @@ TEST(ConnectionTest, AnUnreachableServerEndsWithExceptionOnConnect) {
   Recorder& r = cluster.EventsOf(c);
   ASSERT_TRUE(cluster.Pump([&] { return r.disconnected.has_value(); }, 3000));
   EXPECT_EQ(*r.disconnected, DisconnectCause::ExceptionOnConnect);
+}
+
+// Loss can take every acknowledgement of the server's answer to a connection request; the server then
+// forgets the half-open connection, while the client, which got the answer, takes its link for up and
+// would wait out its whole silence limit for a welcome that never comes. It notices that the server
+// acknowledges nothing it sends and starts the link again.
+TEST(ConnectionTest, AHandshakeTheServerLetGoOfIsStartedAgainAndConnects) {
+  ServerConfig config = Cluster::TestConfig();
+  config.pendingConnectTimeoutMs = 200;
+  Cluster cluster(config);
+  ClientSettings s = Cluster::Settings("Ann");
+  s.unansweredLinkMs = 500;
+  s.timeoutMs = 5000;  // what the client would wait without starting again
+  std::vector<std::string> lines;
+  s.debugLog = [&](const std::string& line) { lines.push_back(line); };
+  Client& a = cluster.AddClient("Ann", s);
+  Server& server = cluster.server();
+  ASSERT_TRUE(a.ConnectToMaster("127.0.0.1", cluster.port()));
+  // The request reaches the server, which answers it...
+  a.Service();
+  const auto answered = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  while (std::chrono::steady_clock::now() < answered) server.Service(5);
+  // ...and hears nothing more until it has forgotten the half-open connection.
+  FaultConfig deaf;
+  deaf.dropRate = 1.0;
+  server.SetFaults(deaf);
+  ASSERT_TRUE(cluster.Pump([&] { return server.Stats().handshakesExpired > 0; }, 2000));
+  server.SetFaults(FaultConfig{});
+  Recorder& r = cluster.EventsOf(a);
+  ASSERT_TRUE(
+      cluster.Pump([&] { return a.State() == ClientState::ConnectedToMaster || r.disconnected; }, 3000))
+      << "still " << StateName(a.State());
+  EXPECT_EQ(a.State(), ClientState::ConnectedToMaster);
+  EXPECT_FALSE(r.disconnected);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("acknowledged nothing") != std::string::npos &&
+           l.find("starting it again") != std::string::npos;
+  })) << "the restart is told in the client's progress lines";
 }
 
 TEST(ConnectionTest, AFullServerRefusesWithServerFull) {

@@ -403,6 +403,31 @@ TEST(ReconnectTest, BackoffDoublesFromTheFirstDelayUpToTheLongest) {
   EXPECT_EQ(ReconnectDelayMs(s, 1), 3000u) << "never above the longest wait";
 }
 
+// Attempts that fail quickly (in a tunnel nothing comes back) are not counted out: the client keeps
+// trying, with backoff, for as long as the room can still let it in.
+TEST(ReconnectTest, AttemptsGoOnForAsLongAsTheGracePeriodCanStillLetTheMemberIn) {
+  Cluster cluster(GraceConfig(20000));
+  QuickCreator(cluster, "Host", "r");
+  ClientSettings settings = Quick("Rae");
+  settings.connectTimeoutMs = 60;
+  settings.reconnect.firstDelayMs = 20;
+  settings.reconnect.maxDelayMs = 40;
+  Client& rae = cluster.Connected("Rae", settings);
+  ASSERT_TRUE(rae.JoinRoom("r"));
+  ASSERT_TRUE(cluster.Pump([&] { return rae.InRoom(); }));
+  cluster.PumpFor(50);
+  const int32_t actor = rae.LocalActorNumber();
+  Recorder& rr = cluster.EventsOf(rae);
+  CutOff(rae);
+  // Far more attempts than a fixed count would have allowed, well inside the 20 s.
+  ASSERT_TRUE(cluster.Pump([&] { return rae.ReconnectAttempt() >= 25 || rr.Has("RejoinFailed"); }, 10000));
+  EXPECT_FALSE(rr.Has("RejoinFailed")) << (rr.failures.empty() ? "" : rr.failures.back().message);
+  Heal(rae);
+  ASSERT_TRUE(cluster.Pump([&] { return rr.Has("RejoinedRoom"); }, 5000));
+  EXPECT_EQ(rae.LocalActorNumber(), actor);
+  EXPECT_FALSE(rr.Has("RejoinFailed"));
+}
+
 TEST(ReconnectTest, AttemptsFollowTheBackoffAndStopAtTheirNumber) {
   Cluster cluster(GraceConfig());
   QuickCreator(cluster, "Host", "r");
