@@ -78,6 +78,13 @@ std::optional<double> ServerProcessStat::CpuSeconds() const {
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+std::optional<double> ServerProcessStat::MachineLoad() {
+  std::ifstream in("/proc/loadavg");
+  double oneMinute = 0;
+  if (!(in >> oneMinute)) return std::nullopt;
+  return oneMinute;
+}
+
 std::optional<long> ServerProcessStat::ResidentKb() const {
   std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
   std::string line;

@@ -12,6 +12,9 @@ class ServerProcessStat {
   static std::optional<int> FindByPort(uint16_t port);
   // Whether `host` names this machine (a loopback address or "localhost").
   static bool IsLocalHost(const std::string& host);
+  // The machine's load average over the last minute (runnable threads), which says how far a run on
+  // a shared machine competed for its cores; nullopt where it cannot be read.
+  static std::optional<double> MachineLoad();
 
   explicit ServerProcessStat(int pid) : pid_(pid) {}
   int pid() const { return pid_; }

@@ -514,8 +514,15 @@ class Soak {
       slowest = std::min<double>(slowest, room->pace);
     }
     const std::optional<long> kb = server_ ? server_->ResidentKb() : std::nullopt;
-    Say(stdout, "soak: %4.0f s  clients %d playing, %d starting, %d reconnecting  game pace %.2fx\n",
-        Since(start_), playing, starting, away, slowest);
+    const double load = ServerProcessStat::MachineLoad().value_or(-1);
+    if (load >= 0) {
+      lowestLoad_ = std::min(lowestLoad_, load);
+      highestLoad_ = std::max(highestLoad_, load);
+    }
+    Say(stdout,
+        "soak: %4.0f s  clients %d playing, %d starting, %d reconnecting  game pace %.2fx  machine load "
+        "%.1f\n",
+        Since(start_), playing, starting, away, slowest, load);
     Say(stdout,
         "soak: %4.0f s  matches %d finished, %d lost  drops %d  reconnects %d ok, %d failed (of %d)  server "
         "%.1f MB\n",
@@ -528,6 +535,9 @@ class Soak {
     Progress();
     std::printf("soak: %d starts retried (a client failed before its match began)\n",
                 totals_.startsRetried.load());
+    if (highestLoad_ >= 0)
+      std::printf("soak: machine load between %.1f and %.1f (one-minute average, %u cores)\n", lowestLoad_,
+                  highestLoad_, std::thread::hardware_concurrency());
     // A line a minute, each with that minute's samples, so that a slow climb shows as it goes.
     std::printf("soak: server memory over time (resident MB, every 10 s):\n");
     for (size_t i = 0; i < memory_.size(); i += 6) {
@@ -569,6 +579,7 @@ class Soak {
   std::vector<std::unique_ptr<SoakClient>> clients_;
   std::vector<std::unique_ptr<SoakRoom>> rooms_;
   std::vector<std::pair<double, long>> memory_;
+  double lowestLoad_ = 1e9, highestLoad_ = -1;  // at the progress lines
   std::atomic<bool> stop_{false}, failed_{false};
   std::mutex faultMutex_;
   std::string fault_;
