@@ -70,6 +70,17 @@ function(arena_test_suite name folder)
   else()
     arena_precompile(${name} ${ARENA_PCH_ENGINE} <gtest/gtest.h>)
   endif()
+  # Compiled in batches (one translation unit per ARENA_UNITY_TESTS_BATCH sources), the suite parses our
+  # own headers and emits their inline code once per batch instead of once per source. Sources of one
+  # suite therefore share a scope: names in their anonymous namespaces must differ from file to file.
+  # GCC's -Wsubobject-linkage is meant for headers: it takes the included sources for ones and flags each
+  # test class derived from a fixture of an anonymous namespace.
+  if(ARENA_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARENA_UNITY_TESTS_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()

@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ArenaRun {
+struct OfflineRun {
   int status = -1;
   std::string out;  // standard output
   std::string err;  // standard error
 };
 
-std::string ReadFile(const fs::path& path) {
+std::string ReadWhole(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -39,34 +39,35 @@ class OfflineMatchProcess : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // The arena binary with `args`, a profile of its own under the test's directory.
-  ArenaRun Arena(const std::string& args) {
+  OfflineRun Arena(const std::string& args) {
     const fs::path out = dir_ / "out.txt", err = dir_ / "err.txt";
     const std::string command = std::string(ARENA_BINARY_DIR) + "/apps/arena/arena --data-dir " +
                                 (dir_ / "profile").string() + " " + args + " > " + out.string() + " 2> " +
                                 err.string();
     const int raw = std::system(command.c_str());
-    ArenaRun run;
+    OfflineRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
+    run.out = ReadWhole(out);
+    run.err = ReadWhole(err);
     return run;
   }
 
   fs::path dir_;
 };
 
-struct ModeCase {
+struct OfflineModeCase {
   const char* map;
   const char* rule;
   int bots;
 };
 
-class OfflineMatchModes : public OfflineMatchProcess, public ::testing::WithParamInterface<ModeCase> {};
+class OfflineMatchModes : public OfflineMatchProcess,
+                          public ::testing::WithParamInterface<OfflineModeCase> {};
 
 TEST_P(OfflineMatchModes, EndsByItsRuleWithAWinnerAndARankedTable) {
-  const ModeCase& mode = GetParam();
-  const ArenaRun run = Arena(std::string("--headless --offline --map ") + mode.map + " --rule " + mode.rule +
-                             " --bots " + std::to_string(mode.bots) + " --seed 7 --json");
+  const OfflineModeCase& mode = GetParam();
+  const OfflineRun run = Arena(std::string("--headless --offline --map ") + mode.map + " --rule " +
+                               mode.rule + " --bots " + std::to_string(mode.bots) + " --seed 7 --json");
   ASSERT_EQ(run.status, 0) << run.err;
   // Standard output holds the JSON alone; the progress lines are on standard error.
   nlohmann::json result;
@@ -100,17 +101,17 @@ TEST_P(OfflineMatchModes, EndsByItsRuleWithAWinnerAndARankedTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OfflineMatchModes,
-                         ::testing::Values(ModeCase{"Arena01", "DeathMatch", 3},
-                                           ModeCase{"Team01", "TeamDeathMatch", 3},
-                                           ModeCase{"BRMap01", "BattleRoyale", 7}),
+                         ::testing::Values(OfflineModeCase{"Arena01", "DeathMatch", 3},
+                                           OfflineModeCase{"Team01", "TeamDeathMatch", 3},
+                                           OfflineModeCase{"BRMap01", "BattleRoyale", 7}),
                          [](const auto& info) { return std::string(info.param.rule); });
 
 // The first run makes the profile (drawing its guest name), the second finds it: the match repeats all
 // the same.
 TEST_F(OfflineMatchProcess, TheSameSeedPlaysTheSameMatch) {
   const std::string args = "--headless --offline --map Arena --rule deathmatch --bots 4 --seconds 90 --json";
-  const ArenaRun a = Arena(args + " --seed 11");
-  const ArenaRun b = Arena(args + " --seed 11");
+  const OfflineRun a = Arena(args + " --seed 11");
+  const OfflineRun b = Arena(args + " --seed 11");
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(a.out, b.out);
@@ -126,7 +127,7 @@ TEST_F(OfflineMatchProcess, TheSameSeedPlaysTheSameMatch) {
 // its own seed, says which, and that seed repeats it.
 TEST_F(OfflineMatchProcess, WithoutASeedEachRunDrawsOneAndNamesIt) {
   const std::string args = "--headless --offline --map Arena01 --bots 2 --seconds 30 --json";
-  const ArenaRun a = Arena(args), b = Arena(args);
+  const OfflineRun a = Arena(args), b = Arena(args);
   ASSERT_EQ(a.status, 0) << a.err;
   ASSERT_EQ(b.status, 0) << b.err;
   const auto first = nlohmann::json::parse(a.out), second = nlohmann::json::parse(b.out);
@@ -136,13 +137,13 @@ TEST_F(OfflineMatchProcess, WithoutASeedEachRunDrawsOneAndNamesIt) {
       std::regex_search(a.err, said, std::regex(R"(random seed (\d+) \(--seed \d+ repeats this run\))")))
       << a.err;
   EXPECT_EQ(said[1].str(), std::to_string(first["seed"].get<unsigned>()));
-  const ArenaRun again = Arena(args + " --seed " + said[1].str());
+  const OfflineRun again = Arena(args + " --seed " + said[1].str());
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(nlohmann::json::parse(again.out)["scores"], first["scores"]);
 }
 
 TEST_F(OfflineMatchProcess, WithoutJsonTheTableIsPrintedInRankingOrder) {
-  const ArenaRun run = Arena("--headless --offline --map Team01 --bots 3 --seconds 61");
+  const OfflineRun run = Arena("--headless --offline --map Team01 --bots 3 --seconds 61");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::regex_search(
       run.out, std::regex(R"(TeamDeathMatch on Team01 \(Twin Bases\), seed \d+: stopped after 1:01)")))
@@ -166,7 +167,7 @@ TEST_F(OfflineMatchProcess, UnknownMapsAndRulesAreRefusedNamingTheChoices) {
       {"--map Arena01 --rule BattleRoyale", {"does not offer the rule \"BattleRoyale\"", "DeathMatch"}},
   };
   for (const auto& c : cases) {
-    const ArenaRun run = Arena(std::string("--headless --offline ") + c.args);
+    const OfflineRun run = Arena(std::string("--headless --offline ") + c.args);
     EXPECT_EQ(run.status, 2) << c.args;
     EXPECT_TRUE(run.out.empty()) << run.out;
     for (const char* name : c.named)
@@ -177,7 +178,7 @@ TEST_F(OfflineMatchProcess, UnknownMapsAndRulesAreRefusedNamingTheChoices) {
 TEST_F(OfflineMatchProcess, MatchOptionsOutsideAnOfflineMatchAreCommandLineErrors) {
   for (const char* args : {"--headless --map Arena01", "--headless --offline --bots 300",
                            "--headless --offline --seconds 0", "--offline --json"}) {
-    const ArenaRun run = Arena(args);
+    const OfflineRun run = Arena(args);
     EXPECT_EQ(run.status, 2) << args << "\n" << run.err;
     EXPECT_FALSE(run.err.empty()) << args;
   }

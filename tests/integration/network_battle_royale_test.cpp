@@ -23,7 +23,7 @@ class SpectatingHost : public matchtest::RecordingGameManager {
   void RpcAddPlayer() override {}
 };
 
-struct Member {
+struct BrMember {
   engine::World* world = nullptr;
   chartest::Catalogue cat;
   matchtest::Rules rules;
@@ -31,7 +31,7 @@ struct Member {
 
 struct RoyaleRoom : ::testing::Test {
   GameCluster cluster;
-  std::vector<std::unique_ptr<Member>> members;
+  std::vector<std::unique_ptr<BrMember>> members;
 
   RoyaleRoom() {
     cluster.addManager = [](engine::GameObject& o) -> game::SimpleNetworkManager* {
@@ -54,9 +54,9 @@ struct RoyaleRoom : ::testing::Test {
     };
   }
 
-  Member& Client(const std::string& nickname) {
-    members.push_back(std::make_unique<Member>());
-    Member& m = *members.back();
+  BrMember& Client(const std::string& nickname) {
+    members.push_back(std::make_unique<BrMember>());
+    BrMember& m = *members.back();
     m.world = &cluster.AddClient(nickname);
     m.cat = matchtest::PrepareMatchWorld(*m.world, m.rules);
     GameCluster::Net(*m.world).RegisterTemplate(brtest::BR_BOT, [](engine::World& w) {
@@ -67,15 +67,15 @@ struct RoyaleRoom : ::testing::Test {
     EXPECT_TRUE(cluster.StepUntil([&] { return GameCluster::Client(*m.world).InLobby(); })) << nickname;
     return m;
   }
-  static engine::NetworkService& Net(Member& m) { return GameCluster::Net(*m.world); }
-  static game::BRGameplayManager* Zone(Member& m) {
+  static engine::NetworkService& Net(BrMember& m) { return GameCluster::Net(*m.world); }
+  static game::BRGameplayManager* Zone(BrMember& m) {
     engine::WorldScope in(*m.world);
     return game::BRGameplayManager::Singleton();
   }
 };
 
 TEST_F(RoyaleRoom, TwelveBotsPlayFromTheWaitToAWinnerAndEveryOneIsRankedOnce) {
-  Member& host = Client("Host");
+  BrMember& host = Client("Host");
   host.rules.br->fillBots = 12;
   auto& manager = dynamic_cast<SpectatingHost&>(GameCluster::Manager(*host.world));
   manager.maxConnections = 12;

@@ -13,7 +13,7 @@ using matchtest::RecordingGameManager;
 
 namespace {
 
-struct Member {
+struct RejoinMember {
   engine::World* world = nullptr;
   chartest::Catalogue cat;
   matchtest::Rules rules;
@@ -23,7 +23,7 @@ struct Member {
 struct MatchThroughDrops : ::testing::Test {
   GameCluster cluster{Region()};
   size_t names = 0;
-  std::vector<std::unique_ptr<Member>> members;
+  std::vector<std::unique_ptr<RejoinMember>> members;
 
   static roomnet::ServerConfig Region() {
     roomnet::ServerConfig c = GameCluster::TestConfig();
@@ -42,9 +42,9 @@ struct MatchThroughDrops : ::testing::Test {
     names = cluster.AddServer(n);
   }
 
-  Member& Client(const std::string& nickname) {
-    members.push_back(std::make_unique<Member>());
-    Member& m = *members.back();
+  RejoinMember& Client(const std::string& nickname) {
+    members.push_back(std::make_unique<RejoinMember>());
+    RejoinMember& m = *members.back();
     m.world = &cluster.AddClient(nickname, 0, names);
     m.cat = matchtest::PrepareMatchWorld(*m.world, m.rules);
     auto& client = Net(m).settings().client;
@@ -56,32 +56,32 @@ struct MatchThroughDrops : ::testing::Test {
     EXPECT_TRUE(cluster.StepUntil([&] { return GameCluster::Client(*m.world).InLobby(); })) << nickname;
     return m;
   }
-  static RecordingGameManager& M(Member& m) {
+  static RecordingGameManager& M(RejoinMember& m) {
     return *dynamic_cast<RecordingGameManager*>(&GameCluster::Manager(*m.world));
   }
-  static engine::NetworkService& Net(Member& m) { return GameCluster::Net(*m.world); }
+  static engine::NetworkService& Net(RejoinMember& m) { return GameCluster::Net(*m.world); }
 
-  void Host(Member& m) {
+  void Host(RejoinMember& m) {
     M(m).SetGameRule(m.rules.dm);
     M(m).CreateRoom();
     ASSERT_TRUE(cluster.StepUntil([&] { return Net(m).InRoom() && Spawned(m); }));
   }
-  void Join(Member& m, Member& host) {
+  void Join(RejoinMember& m, RejoinMember& host) {
     M(m).JoinRoom(Net(host).CurrentRoom()->name);
     ASSERT_TRUE(cluster.StepUntil([&] { return Net(m).InRoom() && Spawned(m); }));
   }
-  static bool Spawned(Member& m) {
+  static bool Spawned(RejoinMember& m) {
     for (auto* c : m.world->FindObjectsOfType<chartest::RecordingCharacter>())
       if (c->networkView()->IsMine() && c->hp() > 0) return true;
     return false;
   }
-  static chartest::RecordingCharacter* CharacterOf(Member& in, Member& owner) {
+  static chartest::RecordingCharacter* CharacterOf(RejoinMember& in, RejoinMember& owner) {
     const int32_t actor = Net(owner).LocalActorNumber();
     for (auto* c : in.world->FindObjectsOfType<chartest::RecordingCharacter>())
       if (c->networkView()->OwnerActor() == actor && !c->gameObject().destroying()) return c;
     return nullptr;
   }
-  static void SetLink(Member& m, double dropRate) {
+  static void SetLink(RejoinMember& m, double dropRate) {
     roomnet::FaultConfig f;
     f.dropRate = dropRate;
     GameCluster::Client(*m.world).SetFaults(f);
@@ -89,8 +89,8 @@ struct MatchThroughDrops : ::testing::Test {
 };
 
 TEST_F(MatchThroughDrops, ARejoinedMembersCharacterCarriesOnWithTheMastersValues) {
-  Member& a = Client("A");
-  Member& b = Client("B");
+  RejoinMember& a = Client("A");
+  RejoinMember& b = Client("B");
   Host(a);
   Join(b, a);
   chartest::RecordingCharacter* onMaster = CharacterOf(a, b);
@@ -118,8 +118,8 @@ TEST_F(MatchThroughDrops, ARejoinedMembersCharacterCarriesOnWithTheMastersValues
 
 // The master client announces the end once; a member away at that moment learns it on its return.
 TEST_F(MatchThroughDrops, AMemberAwayWhenTheMatchEndsSeesTheEndOnceItRejoins) {
-  Member& a = Client("A");
-  Member& b = Client("B");
+  RejoinMember& a = Client("A");
+  RejoinMember& b = Client("B");
   Host(a);
   Join(b, a);
   cluster.Steps(20);
@@ -136,8 +136,8 @@ TEST_F(MatchThroughDrops, AMemberAwayWhenTheMatchEndsSeesTheEndOnceItRejoins) {
 }
 
 TEST_F(MatchThroughDrops, AMasterThatDropsHandsTheMatchOverAndComesBackAsAMember) {
-  Member& a = Client("A");
-  Member& b = Client("B");
+  RejoinMember& a = Client("A");
+  RejoinMember& b = Client("B");
   Host(a);
   Join(b, a);
   cluster.Steps(100);

@@ -14,7 +14,7 @@ using game::SimpleNetworkManager;
 
 namespace {
 
-bool InMatch(engine::World& w) {
+bool RoomInMatch(engine::World& w) {
   return w.activeScene() == MATCH_SCENE && GameCluster::Client(w).InRoom();
 }
 
@@ -44,7 +44,7 @@ TEST(NetworkRooms, ACreatedRoomStartsAtOnceAndOthersJoinItByName) {
 
   GameCluster::Manager(a).roomName = "Friday fight";
   GameCluster::Manager(a).CreateRoom();
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(a) && PlayersByOwner(a)[Actor(a)] == 1; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(a) && PlayersByOwner(a)[Actor(a)] == 1; }));
   EXPECT_EQ(joinedA, 1);
   const std::string serviceName = GameCluster::Client(a).CurrentRoom()->name;
   EXPECT_EQ(serviceName.size(), 8u);
@@ -63,7 +63,7 @@ TEST(NetworkRooms, ACreatedRoomStartsAtOnceAndOthersJoinItByName) {
   EXPECT_EQ(GameCluster::Manager(a).GetRoomState(), game::RoomState::Playing);
 
   GameCluster::Manager(b).JoinRoom(entry.name);
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(b) && PlayersByOwner(b).size() == 2; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(b) && PlayersByOwner(b).size() == 2; }));
   ASSERT_TRUE(cluster.StepUntil([&] { return PlayersByOwner(a).size() == 2; }));
   EXPECT_EQ(PlayersByOwner(a), (std::map<int32_t, int>{{Actor(a), 1}, {Actor(b), 1}}));
   EXPECT_EQ(PlayersByOwner(b), PlayersByOwner(a));
@@ -84,9 +84,9 @@ TEST(NetworkRooms, TwoClientsStartedWithTheSameSeedCreateTwoRooms) {
         [&](uint16_t, const std::string& message) { refusals.push_back(message); }));
   GameCluster::Manager(a).CreateRoom();
   GameCluster::Manager(b).CreateRoom();
-  ASSERT_TRUE(cluster.StepUntil([&] { return (InMatch(a) && InMatch(b)) || !refusals.empty(); }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return (RoomInMatch(a) && RoomInMatch(b)) || !refusals.empty(); }));
   EXPECT_TRUE(refusals.empty()) << refusals.front();
-  ASSERT_TRUE(InMatch(a) && InMatch(b));
+  ASSERT_TRUE(RoomInMatch(a) && RoomInMatch(b));
   EXPECT_NE(GameCluster::Client(a).CurrentRoom()->name, GameCluster::Client(b).CurrentRoom()->name);
 }
 
@@ -95,9 +95,9 @@ TEST(NetworkRooms, AMemberWhoseGameQuitsLeavesTheRoomAtOnce) {
   engine::World& a = cluster.InLobby("A");
   engine::World& b = cluster.InLobby("B");
   GameCluster::Manager(a).CreateRoom();
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(a); }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(a); }));
   GameCluster::Manager(b).JoinRoom(GameCluster::Client(a).CurrentRoom()->name);
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(b) && PlayersByOwner(a)[Actor(b)] == 1; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(b) && PlayersByOwner(a)[Actor(b)] == 1; }));
   const int32_t actorB = Actor(b);
   int left = 0;
   auto leaving = SimpleNetworkManager::Shared(a).onPlayerDisconnected.Subscribe(
@@ -188,7 +188,7 @@ TEST(NetworkRooms, MatchmakingStartsTheMomentTheSecondMemberEnters) {
   EXPECT_EQ(GameCluster::Client(first).CurrentRoom()->level, MATCH_SCENE);
   EXPECT_FALSE(m1.isMatchMaking);
   EXPECT_LT(first.time().unscaledTime() - m1.startMatchMakingTime, 10.0);
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(first) && InMatch(second); }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(first) && RoomInMatch(second); }));
   EXPECT_FALSE(GameCluster::Manager(second).isMatchMaking);
   ASSERT_TRUE(cluster.StepUntil(
       [&] { return PlayersByOwner(first).size() == 2 && PlayersByOwner(second).size() == 2; }));
@@ -206,7 +206,7 @@ TEST(NetworkRooms, MatchmakingAloneStartsAfterTheLongestWait) {
   const double waited = alone.time().unscaledTime() - started;
   EXPECT_GE(waited, 60.0 - 1e-6);
   EXPECT_LT(waited, 60.0 + 2 * GameCluster::FRAME);
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(alone) && PlayersByOwner(alone).size() == 1; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(alone) && PlayersByOwner(alone).size() == 1; }));
   EXPECT_EQ(GameCluster::Client(alone).CurrentRoom()->PlayerCount(), 1);
 }
 
@@ -227,7 +227,7 @@ TEST(NetworkRooms, EveryMemberSpawnsThroughTheHandshakeALateJoinerToo) {
   }
   ma.StartGame();
   ASSERT_TRUE(cluster.StepUntil([&] {
-    return InMatch(a) && InMatch(b) && PlayersByOwner(a).size() == 2 && PlayersByOwner(b).size() == 2;
+    return RoomInMatch(a) && RoomInMatch(b) && PlayersByOwner(a).size() == 2 && PlayersByOwner(b).size() == 2;
   }));
   EXPECT_TRUE(ma.onlineSceneLoaded);
   EXPECT_TRUE(GameCluster::Manager(b).onlineSceneLoaded);
@@ -239,7 +239,7 @@ TEST(NetworkRooms, EveryMemberSpawnsThroughTheHandshakeALateJoinerToo) {
 
   engine::World& late = cluster.InLobby("Late");
   GameCluster::Manager(late).JoinRoom(name);
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(late) && PlayersByOwner(late).size() == 3; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(late) && PlayersByOwner(late).size() == 3; }));
   ASSERT_TRUE(
       cluster.StepUntil([&] { return PlayersByOwner(a).size() == 3 && PlayersByOwner(b).size() == 3; }));
   cluster.Steps(20);
@@ -253,7 +253,7 @@ TEST(NetworkRooms, TheMasterSpawnsOnlyTheMemberThatAsksForItself) {
   engine::World& a = cluster.InLobby("A");
   engine::World& b = cluster.InLobby("B");
   GameCluster::Manager(a).CreateRoom();
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(a) && PlayersByOwner(a).size() == 1; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(a) && PlayersByOwner(a).size() == 1; }));
   GameCluster::Manager(b).JoinRoom(GameCluster::Client(a).CurrentRoom()->name);
   ASSERT_TRUE(
       cluster.StepUntil([&] { return PlayersByOwner(a).size() == 2 && PlayersByOwner(b).size() == 2; }));
@@ -274,7 +274,7 @@ TEST(NetworkRooms, AForgedServerRequestOnAnotherMembersCharacterIsIgnored) {
   engine::World& b = cluster.InLobby("B");
   engine::World& c = cluster.InLobby("C");
   GameCluster::Manager(a).CreateRoom();
-  ASSERT_TRUE(cluster.StepUntil([&] { return InMatch(a); }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return RoomInMatch(a); }));
   const std::string name = GameCluster::Client(a).CurrentRoom()->name;
   GameCluster::Manager(b).JoinRoom(name);
   GameCluster::Manager(c).JoinRoom(name);

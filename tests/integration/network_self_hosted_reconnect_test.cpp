@@ -18,7 +18,7 @@ using game::SimpleNetworkManager;
 
 namespace {
 
-std::string Drawn(const engine::Text& text) {
+std::string DrawnText(const engine::Text& text) {
   std::string out;
   for (const auto& run : text.Runs()) out += run.text;
   return out;
@@ -138,7 +138,7 @@ TEST(SelfHostedRefusal, ARejoinTheServerRefusesEndsOnTheMenuWithTheServersReason
   EXPECT_FALSE(GameCluster::Client(bob).InRoom());
   EXPECT_EQ(GameCluster::Client(bob).CurrentRoom(), nullptr);
   ASSERT_TRUE(errors->messageDialog->IsVisible());
-  const std::string shown = Drawn(*errors->messageDialog->textMessage);
+  const std::string shown = DrawnText(*errors->messageDialog->textMessage);
   EXPECT_NE(shown.find("rejoin ticket expired: the grace period is over"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Client Timeout"), std::string::npos) << "the reason stays, not the drop's cause";
   // The menu's lobby is usable again: connecting anew works.
@@ -167,7 +167,7 @@ TEST(SelfHostedAddress, AHostNameThatDoesNotResolveRaisesTheConnectionErrorAtOnc
   auto* errors = w.FindObjectOfType<game::UINetworkClientError>(true);
   ASSERT_NE(errors, nullptr);
   ASSERT_TRUE(errors->messageDialog->IsVisible());
-  EXPECT_EQ(Drawn(*errors->messageDialog->textMessage), "Exception On Connect");
+  EXPECT_EQ(DrawnText(*errors->messageDialog->textMessage), "Exception On Connect");
   // The address can be corrected and tried again.
   m.masterAddress = "127.0.0.1";
   m.masterPort = cluster.port();

@@ -8,7 +8,7 @@ using namespace contenttest;
 
 namespace {
 
-const char* BOT = R"({
+const char* BOT_TEMPLATE = R"({
   "name": "Bot", "tag": "Enemy", "layer": 8,
   "components": [{"type": "CtMover", "fields": {"speed": 2, "path": [1, 2], "target": "Body/Head", "buddy": "Body"}}],
   "children": [
@@ -30,7 +30,7 @@ std::string LabelOf(engine::GameObject* o) {
 }  // namespace
 
 TEST(Templates, InstanceCarriesTheAuthoredTreeAndFieldsBeforeAwake) {
-  ContentWorld cw({{"templates/Bot.json", BOT}});
+  ContentWorld cw({{"templates/Bot.json", BOT_TEMPLATE}});
   ASSERT_TRUE(cw.attached);
   engine::GameObject* bot = cw.content().Instantiate("Bot");
   ASSERT_NE(bot, nullptr);
@@ -51,7 +51,7 @@ TEST(Templates, InstanceCarriesTheAuthoredTreeAndFieldsBeforeAwake) {
 }
 
 TEST(Templates, InstancesAreIndependentOfEachOtherAndOfTheTemplate) {
-  ContentWorld cw({{"templates/Bot.json", BOT}});
+  ContentWorld cw({{"templates/Bot.json", BOT_TEMPLATE}});
   engine::GameObject* a = cw.content().Instantiate("Bot");
   engine::GameObject* b = cw.content().Instantiate("Bot");
   ASSERT_NE(a, nullptr);
@@ -72,7 +72,7 @@ TEST(Templates, InstancesAreIndependentOfEachOtherAndOfTheTemplate) {
 
 TEST(Templates, OverridesApplyOutermostLast) {
   ContentWorld cw({
-      {"templates/Bot.json", BOT},
+      {"templates/Bot.json", BOT_TEMPLATE},
       // A variant: a template built on another, with its own overrides.
       {"templates/FastBot.json", R"({"template": "Bot", "name": "FastBot",
          "overrides": {":CtMover": {"speed": 9}, "Body/Head:CtLabel": {"text": "fast"}}})"},
@@ -115,7 +115,7 @@ TEST(Templates, OverridesApplyOutermostLast) {
 }
 
 TEST(Templates, OverrideReferencesResolveInTheFileThatWritesThem) {
-  ContentWorld cw({{"templates/Bot.json", BOT}, {"templates/Pair.json", R"({"children": [
+  ContentWorld cw({{"templates/Bot.json", BOT_TEMPLATE}, {"templates/Pair.json", R"({"children": [
                       {"name": "Flag"},
                       {"template": "Bot", "name": "Guard", "overrides": {":CtMover": {"target": "Flag"}}}]})"}});
   engine::GameObject* pair = cw.content().Instantiate("Pair");
@@ -125,7 +125,7 @@ TEST(Templates, OverrideReferencesResolveInTheFileThatWritesThem) {
 
 TEST(Templates, TemplateReferencesInstantiateTheirTypedRoot) {
   ContentWorld cw(
-      {{"templates/Bot.json", BOT},
+      {{"templates/Bot.json", BOT_TEMPLATE},
        {"templates/Plain.json", R"({"components": [{"type": "CtLabel"}]})"},
        {"assets/Gun.json", R"({"type": "CtWeapon", "fields": {"projectile": "Bot", "effect": "Plain"}})"}});
   ASSERT_TRUE(cw.attached) << ::testing::PrintToString(Describe(cw.errors));
@@ -160,7 +160,7 @@ TEST(Templates, RotationIsEulerDegreesOrAQuaternion) {
 }
 
 TEST(Templates, CloningAnInstanceRemapsReferencesInsideItAndKeepsThoseOutside) {
-  ContentWorld cw({{"templates/Bot.json", BOT}});
+  ContentWorld cw({{"templates/Bot.json", BOT_TEMPLATE}});
   engine::GameObject* outside = cw.world.CreateObject("Outside");
   engine::GameObject* bot = cw.content().Instantiate("Bot");
   auto* mover = bot->GetComponent<CtMover>();
@@ -209,7 +209,7 @@ class BadTemplates : public ::testing::TestWithParam<BadTemplate> {};
 TEST_P(BadTemplates, FailWithFilePathAndField) {
   const BadTemplate& c = GetParam();
   Files files = c.files;
-  files["templates/Bot.json"] = BOT;
+  files["templates/Bot.json"] = BOT_TEMPLATE;
   ContentWorld cw(files);
   std::vector<engine::ContentError> errors;
   EXPECT_EQ(cw.content().Instantiate(c.instantiate, nullptr, errors), nullptr);

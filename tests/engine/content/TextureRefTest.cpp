@@ -27,7 +27,7 @@ class TxBadge : public engine::DataAsset {
 };
 ARENA_REGISTER_ASSET(TxBadge, engine::DataAsset);
 
-std::map<std::string, std::string> Files() {
+std::map<std::string, std::string> TextureFiles() {
   return {
       {"project.json", R"({"name": "T", "scenes": ["Menu"]})"},
       {"textures/icon_gold.png", ""},
@@ -42,7 +42,7 @@ std::map<std::string, std::string> Files() {
 }  // namespace
 
 TEST(TextureRef, NamesOfPicturesThatExistLoadAndCarryOverToClones) {
-  auto library = engine::ContentLibrary::FromFiles(Files());
+  auto library = engine::ContentLibrary::FromFiles(TextureFiles());
   EXPECT_TRUE(engine::ValidateContent(library).empty());
   EXPECT_EQ(library->TextureNames(), (std::vector<std::string>{"icon_gold", "ui/frame_a"}));
   engine::World world;
@@ -77,7 +77,7 @@ TEST(TextureRef, AMissingPictureIsReportedWithTheFieldsPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    auto files = Files();
+    auto files = TextureFiles();
     files[c.file] = c.text;
     auto errors = engine::ValidateContent(engine::ContentLibrary::FromFiles(files));
     ASSERT_FALSE(errors.empty());

@@ -10,13 +10,13 @@ using engine::KeyCode;
 using engine::TouchPhase;
 using engine::Vec2;
 
-constexpr double DT = 1.0 / 60.0;
+constexpr double INPUT_DT = 1.0 / 60.0;
 
 struct InputService : ::testing::Test {
   engine::World world;
   engine::Input& input = world.Service<engine::Input>();
   engine::ScriptedInputDevice& script = input.Scripted();
-  void Frame() { world.Step(DT); }
+  void Frame() { world.Step(INPUT_DT); }
 };
 
 TEST_F(InputService, KeyDownAndUpAreSeenInTheFrameOfTheirEventOnly) {
@@ -92,7 +92,7 @@ TEST_F(InputService, KeyAxesSmoothTowardsTheRawValueAndFallBackWithGravity) {
   script.Press(KeyCode::D);
   Frame();
   EXPECT_EQ(input.GetAxisRaw("Horizontal"), 1.f);
-  EXPECT_NEAR(input.GetAxis("Horizontal"), 3.0 * DT, 1e-5);  // sensitivity 3 per second
+  EXPECT_NEAR(input.GetAxis("Horizontal"), 3.0 * INPUT_DT, 1e-5);  // sensitivity 3 per second
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 1.f);
 
@@ -101,7 +101,7 @@ TEST_F(InputService, KeyAxesSmoothTowardsTheRawValueAndFallBackWithGravity) {
   script.Press(KeyCode::LeftArrow);
   Frame();
   EXPECT_EQ(input.GetAxisRaw("Horizontal"), -1.f);
-  EXPECT_NEAR(input.GetAxis("Horizontal"), -3.0 * DT, 1e-5);
+  EXPECT_NEAR(input.GetAxis("Horizontal"), -3.0 * INPUT_DT, 1e-5);
 
   script.Release(KeyCode::LeftArrow);
   Frame();

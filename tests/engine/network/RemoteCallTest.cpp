@@ -25,7 +25,7 @@ NtReceiver* AddSceneReceiver(engine::World& w, int32_t viewId = SCENE_VIEW) {
   return o->AddComponent<NtReceiver>();
 }
 
-engine::GameObject* BuildPawn(engine::World& w) {
+engine::GameObject* BuildCallPawn(engine::World& w) {
   engine::GameObject* o = w.CreateObject("Pawn");
   o->AddComponent<engine::NetworkView>();
   o->AddComponent<NtReceiver>();
@@ -144,7 +144,7 @@ struct ThreeMembers : ::testing::Test {
 
   void SetUp() override {
     for (engine::World* w : all) {
-      NetCluster::Net(*w).RegisterTemplate("NtPawn", BuildPawn);
+      NetCluster::Net(*w).RegisterTemplate("NtPawn", BuildCallPawn);
       AddSceneReceiver(*w);
     }
     ASSERT_TRUE(cluster.StepUntil(

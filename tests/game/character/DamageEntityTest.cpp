@@ -16,7 +16,7 @@ using game::DamageEntity;
 namespace {
 
 // A static wall (or pane) across the +Z flight line.
-engine::GameObject* Wall(engine::World& w, float z, const char* tag = nullptr, float x = 0) {
+engine::GameObject* AddWall(engine::World& w, float z, const char* tag = nullptr, float x = 0) {
   engine::World::ConstructionScope scope(w);
   engine::GameObject* o = w.CreateObject(tag ? "Glass" : "Wall");
   o->transform().SetPosition({x, 1.2f, z});
@@ -104,7 +104,7 @@ TEST_F(WeaponMatch, CharactersItMayNotDamagePassItWhileAWallEndsIt) {
     manager->rule = nullptr;
     RecordingCharacter* attacker = Fighter({x, 0, 0}, {cat.gun->GetHashId()});
     RecordingCharacter* inTheWay = Fighter({x, 0, 3});
-    Wall(world, 8, nullptr, x);
+    AddWall(world, 8, nullptr, x);
     ASSERT_TRUE(attacker && inTheWay);
     k.prepare(attacker, inTheWay);
     const int32_t hp = inTheWay->hp();
@@ -121,7 +121,7 @@ TEST_F(WeaponMatch, CharactersItMayNotDamagePassItWhileAWallEndsIt) {
 TEST_F(WeaponMatch, GlassBreaksAndTheBulletFliesOn) {
   RecordingCharacter* attacker = Fighter({0, 0, 0}, {cat.gun->GetHashId()});
   RecordingCharacter* target = Fighter({0, 0, 6});
-  engine::GameObject* glass = Wall(world, 3, "Glass");
+  engine::GameObject* glass = AddWall(world, 3, "Glass");
   engine::Ref<engine::GameObject> pane = glass;
   auto* shards = glass->transform().GetChild(0)->gameObject().GetComponent<engine::ParticleSystem>();
   engine::Ref<engine::ParticleSystem> shardsRef = shards;
@@ -156,7 +156,7 @@ TEST_F(WeaponMatch, ABlastDamagesEveryoneNearButTheDirectTargetOnlyOnce) {
 TEST_F(WeaponMatch, AWallHitBlastsTheCharactersNearIt) {
   RecordingCharacter* attacker = Fighter({0, 0, 0}, {cat.gun->GetHashId()});
   RecordingCharacter* byTheWall = Fighter({2, 0, 4.5f});
-  Wall(world, 5);
+  AddWall(world, 5);
   cat.gun->damageTemplate = engine::TemplateRef<>("TestRocket");
   DamageEntity::Launch(*cat.gun, attacker, false);
   Steps(60);

@@ -13,14 +13,14 @@ using game::BonusType;
 namespace {
 
 // The bonus game with a monetization manager on the kept object and a bonus button in the menu.
-class Shop {
+class BonusShop {
  public:
   SharedPreferences prefs;
   std::unique_ptr<BonusGame> game;
   BonusButton* button = nullptr;
   engine::Button* widget = nullptr;
 
-  explicit Shop(int gold, BonusType type = BonusType::Laser, bool adToUnlock = false) {
+  explicit BonusShop(int gold, BonusType type = BonusType::Laser, bool adToUnlock = false) {
     game = std::make_unique<BonusGame>(prefs, economy_test::BaseTime(), [&](BonusGame& g) {
       engine::World::ConstructionScope c(g.world);
       auto* manager = g.world.Find("Systems")->AddComponent<game::MonetizationManager>();
@@ -40,13 +40,13 @@ class Shop {
 }  // namespace
 
 TEST(BonusButton, ClickableOnAFreshStart) {
-  Shop shop(150);
+  BonusShop shop(150);
   EXPECT_TRUE(shop.button->interactable);
   EXPECT_FALSE(shop.game->ts().LaserBonus);
 }
 
 TEST(BonusButton, BuyingWithGoldAddsTimeAndLocksTheButtonUntilItRunsOut) {
-  Shop shop(150);
+  BonusShop shop(150);
   EXPECT_TRUE(shop.widget->interactable);
   shop.widget->Press();
   EXPECT_EQ(shop.Gold(), 50);
@@ -65,7 +65,7 @@ TEST(BonusButton, BuyingWithGoldAddsTimeAndLocksTheButtonUntilItRunsOut) {
 }
 
 TEST(BonusButton, TooLittleGoldChangesNothing) {
-  Shop shop(99);
+  BonusShop shop(99);
   shop.button->OnClick();
   EXPECT_EQ(shop.Gold(), 99);
   EXPECT_EQ(shop.game->ts().LaserBonusRemainTime, 0);
@@ -76,7 +76,7 @@ TEST(BonusButton, TooLittleGoldChangesNothing) {
 }
 
 TEST(BonusButton, AdButtonsGrantTimeOnlyThroughTheAd) {
-  Shop shop(1000, BonusType::Speed, true);
+  BonusShop shop(1000, BonusType::Speed, true);
   shop.button->OnClick();
   shop.widget->Press();
   EXPECT_EQ(shop.game->ts().SpeedBonusRemainTime, 0);
@@ -89,7 +89,7 @@ TEST(BonusButton, AdButtonsGrantTimeOnlyThroughTheAd) {
 }
 
 TEST(BonusButton, ANoneButtonAddsNothingButRefreshesTheFlags) {
-  Shop shop(1000, BonusType::None);
+  BonusShop shop(1000, BonusType::None);
   int ticks = 0;
   engine::Subscription sub = shop.game->ts().OnTick.Subscribe([&] { ++ticks; });
   shop.game->ts().HealthBonusRemainTime = 5;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double FRAME = 0.02;
+constexpr double CHATTER_FRAME = 0.02;
 
 struct Chat : ::testing::Test {
   engine::World world;
@@ -42,7 +42,7 @@ struct Chat : ::testing::Test {
     Steps(1);
   }
   void Steps(int n) {
-    for (int i = 0; i < n; ++i) world.Step(FRAME);
+    for (int i = 0; i < n; ++i) world.Step(CHATTER_FRAME);
   }
   bool BubbleShown() const { return chatter->chatBubbleRoot->activeSelf(); }
   std::string BubbleText() const {

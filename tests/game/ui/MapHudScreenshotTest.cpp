@@ -19,20 +19,21 @@ using shot_kit::Pixel;
 using shot_kit::Shot;
 
 // The theme's dark navy panels and (a little lighter over a bright floor) its see-through chips.
-bool Panel(Pixel p) {
+bool HudPanel(Pixel p) {
   return p.r < 70 && p.g < 75 && p.b > p.r + 5 && p.b < 120;
 }
-bool NotPanel(Pixel p) {
-  return !Panel(p);
+bool NotHudPanel(Pixel p) {
+  return !HudPanel(p);
 }
-bool Bright(Pixel p) {
+bool HudBright(Pixel p) {
   return p.r > 200 && p.g > 200 && p.b > 200;
 }
 bool Green(Pixel p) {
   return p.g > p.r + 20 && p.g > p.b + 20;
 }
 
-Shot Take(const fs::path& dir, const std::string& name, const std::string& map, const std::string& rule) {
+Shot TakeMatch(const fs::path& dir, const std::string& name, const std::string& map,
+               const std::string& rule) {
   return shot_kit::Take(dir, name, 1280, 720,
                         "--offline --map " + map + " --rule " + rule + " --bots 3 --seed 5", 150);
 }
@@ -44,8 +45,8 @@ class MapHudScreenshot : public ::testing::Test {
     dir_ = keep && *keep ? fs::path(keep)
                          : fs::temp_directory_path() / ("arena-map-hud-" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    arena_ = Take(dir_, "hud-arena01", "Arena01", "DeathMatch");
-    island_ = Take(dir_, "hud-brmap01", "BRMap01", "BattleRoyale");
+    arena_ = TakeMatch(dir_, "hud-arena01", "Arena01", "DeathMatch");
+    island_ = TakeMatch(dir_, "hud-brmap01", "BRMap01", "BattleRoyale");
   }
   static void TearDownTestSuite() {
     if (const char* keep = std::getenv("ARENA_SHOT_DIR"); keep && *keep) return;
@@ -61,12 +62,12 @@ class MapHudScreenshot : public ::testing::Test {
   // The match screen's fixed parts: the player panel with its level, the clock, the weapon bar and the
   // live ranking; between them the 3D view.
   static void ExpectScreenOverView(const Shot& s) {
-    EXPECT_GT(s.Share(20, 20, 330, 50, Panel), 0.5) << "no player panel";
-    EXPECT_GT(s.Share(24, 28, 90, 60, Bright), 0.05) << "no level text";
-    EXPECT_GT(s.Share(580, 20, 700, 56, Panel), 0.4) << "no clock";
-    EXPECT_GT(s.Share(390, 640, 500, 700, Panel), 0.3) << "no weapon in the bar";
-    EXPECT_GT(s.Share(1010, 20, 1260, 130, Panel), 0.5) << "no ranking";
-    EXPECT_GT(s.Share(420, 200, 860, 560, NotPanel), 0.95) << "the middle belongs to the 3D view";
+    EXPECT_GT(s.Share(20, 20, 330, 50, HudPanel), 0.5) << "no player panel";
+    EXPECT_GT(s.Share(24, 28, 90, 60, HudBright), 0.05) << "no level text";
+    EXPECT_GT(s.Share(580, 20, 700, 56, HudPanel), 0.4) << "no clock";
+    EXPECT_GT(s.Share(390, 640, 500, 700, HudPanel), 0.3) << "no weapon in the bar";
+    EXPECT_GT(s.Share(1010, 20, 1260, 130, HudPanel), 0.5) << "no ranking";
+    EXPECT_GT(s.Share(420, 200, 860, 560, NotHudPanel), 0.95) << "the middle belongs to the 3D view";
     EXPECT_GT(s.Colours(420, 200, 860, 560), 20u) << "no 3D view drawn in the middle";
   }
 

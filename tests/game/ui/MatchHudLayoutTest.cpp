@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double FRAME = 1.0 / 60;
+constexpr double HUD_FRAME = 1.0 / 60;
 
 // Everything a player reads or presses during a match, when it is shown.
 const char* const PARTS[] = {
@@ -75,13 +75,13 @@ struct Screen {
   bool touch;
 };
 
-struct Mode {
+struct HudMode {
   const char* map;
   const char* rule;
 };
 
 struct Case {
-  Mode mode;
+  HudMode mode;
   Screen screen;
 };
 
@@ -112,11 +112,11 @@ class MatchHudLayout : public ::testing::TestWithParam<Case> {
   }
   engine::World& world() { return client_->world; }
   void Seconds(double s) {
-    for (int i = 0; i < static_cast<int>(s / FRAME + 0.5); ++i) world().Step(FRAME);
+    for (int i = 0; i < static_cast<int>(s / HUD_FRAME + 0.5); ++i) world().Step(HUD_FRAME);
   }
   template <typename F>
   bool StepUntil(F until, int maxFrames) {
-    for (int i = 0; i < maxFrames && !until(); ++i) world().Step(FRAME);
+    for (int i = 0; i < maxFrames && !until(); ++i) world().Step(HUD_FRAME);
     return until();
   }
   bool Shown(const std::string& path) {
@@ -291,7 +291,8 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
   ExpectClearOfTouchControls("over", "GameplayHud/MatchEnd/Panel");
 }
 
-const Mode MODES[] = {{"Arena01", "DeathMatch"}, {"Team01", "TeamDeathMatch"}, {"BRMap01", "BattleRoyale"}};
+const HudMode MODES[] = {
+    {"Arena01", "DeathMatch"}, {"Team01", "TeamDeathMatch"}, {"BRMap01", "BattleRoyale"}};
 // A phone held sideways shares the desktop's wide shape but has the sticks and buttons in its lower
 // corners; the wide one is shorter than the screens are drawn for.
 const Screen SCREENS[] = {{"Desktop", 1280, 720, false},
@@ -304,7 +305,7 @@ const Screen SCREENS[] = {{"Desktop", 1280, 720, false},
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  for (const Mode& m : MODES)
+  for (const HudMode& m : MODES)
     for (const Screen& s : SCREENS) cases.push_back({m, s});
   return cases;
 }

@@ -57,14 +57,14 @@ bool HasDisplay() {
   return d && *d;
 }
 
-struct Pixel {
+struct Rgb {
   int r, g, b;
 };
 
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;  // top row first
-  Pixel At(int x, int y) const {
+  Rgb At(int x, int y) const {
     const size_t i = (static_cast<size_t>(y) * width + x) * 4;
     return {rgba[i], rgba[i + 1], rgba[i + 2]};
   }
@@ -78,16 +78,16 @@ struct Picture {
   }
 };
 
-bool Grass(Pixel p) {
+bool Grass(Rgb p) {
   return p.g > p.r + 20 && p.g > p.b + 20;
 }
-bool Panel(Pixel p) {
+bool Panel(Rgb p) {
   return p.r < 45 && p.g < 55 && p.b > p.r + 15 && p.b < 110;
 }  // the theme's dark navy
-bool Bright(Pixel p) {
+bool Bright(Rgb p) {
   return p.r > 200 && p.g > 200 && p.b > 200;
 }
-bool Amber(Pixel p) {
+bool Amber(Rgb p) {
   return p.r > 220 && p.g > 150 && p.g < 200 && p.b < 80;
 }
 
@@ -272,7 +272,7 @@ TEST_F(MatchScreenshot, ADeadPlayerSeesTheRespawnPanelWithItsButtons) {
   // The dialog in the middle, its amber respawn button on the left half of its foot.
   EXPECT_GT(p.Share(460, 250, 820, 300, Panel), 0.5) << "no respawn dialog";
   EXPECT_GT(p.Share(470, 405, 630, 450, Amber), 0.5) << "no respawn button";
-  const auto dimGrass = [](Pixel px) { return px.g > px.r + 8 && px.g > px.b + 8; };
+  const auto dimGrass = [](Rgb px) { return px.g > px.r + 8 && px.g > px.b + 8; };
   EXPECT_GT(p.Share(60, 480, 400, 600, dimGrass), 0.3) << "the arena still shows through the dimmed backdrop";
 }
 

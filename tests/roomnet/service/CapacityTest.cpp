@@ -93,7 +93,7 @@ std::vector<Client*> Members(Cluster& cluster, const std::string& room, int coun
 
 // Has each of `members` stream its own object on every round of the cluster (each client sends at
 // its send rate, 20 a second).
-void Stream(Cluster& cluster, const std::vector<Client*>& members) {
+void StreamFromEach(Cluster& cluster, const std::vector<Client*>& members) {
   std::vector<std::pair<Client*, int32_t>> views;
   for (Client* m : members) views.emplace_back(m, m->Instantiate("Bot", {}, {}).value_or(0));
   cluster.steps.push_back([views] {
@@ -141,7 +141,7 @@ TEST(CapacityTest, MembersWhoJoinedIdleAndThenStreamSetTheCostThatRefusesLaterJo
   EXPECT_FALSE(cluster.server().Stats().memberCostMeasured);
 
   // Their match starts: ten members at 20 streams a second cost about half a core.
-  Stream(cluster, streaming);
+  StreamFromEach(cluster, streaming);
   ASSERT_TRUE(cluster.Pump([&] { return cluster.server().Stats().memberCostMeasured; }, 5000));
   cluster.PumpFor(500);
   const ServerStats streamingStats = cluster.server().Stats();
@@ -226,7 +226,7 @@ TEST(CapacityTest, AServiceBehindItsScheduleRefusesJoinsWhileItsCpuIsLow) {
   config.maxServiceLagMs = 10;
   Cluster cluster(config);
   const std::vector<Client*> members = Members(cluster, "arena", 2);
-  Stream(cluster, members);
+  StreamFromEach(cluster, members);
   // The core is taken from the service between its services: what falls due waits.
   bool starved = true;
   cluster.steps.push_back([&] {

@@ -7,34 +7,34 @@
 namespace roomnet::testing {
 namespace {
 
-constexpr const char* SECRET = "drain-link-secret";
+constexpr const char* DRAIN_SECRET = "drain-link-secret";
 
-ServerConfig MasterOnly() {
+ServerConfig DrainMaster() {
   ServerConfig c = Cluster::TestConfig();
   c.gameServer = false;
-  c.gameServerSecret = SECRET;
+  c.gameServerSecret = DRAIN_SECRET;
   c.gameServerReportIntervalMs = 20;
   return c;
 }
 
-ServerConfig GameServerOf(uint16_t masterPort) {
+ServerConfig DrainGameServer(uint16_t masterPort) {
   ServerConfig c = Cluster::TestConfig();
   c.nameServer = false;
   c.master = false;
   c.masterHost = "127.0.0.1";
   c.masterPort = masterPort;
-  c.gameServerSecret = SECRET;
+  c.gameServerSecret = DRAIN_SECRET;
   c.gameServerReportIntervalMs = 20;
   return c;
 }
 
 TEST(DrainTest, ADrainingGameServerGetsNoNewRoomsWhileItsRoomsStayJoinable) {
-  Cluster cluster(MasterOnly());
-  Server& gs1 = cluster.AddServer(GameServerOf(cluster.port()));
+  Cluster cluster(DrainMaster());
+  Server& gs1 = cluster.AddServer(DrainGameServer(cluster.port()));
   ASSERT_TRUE(cluster.Pump([&] { return gs1.CanHostRooms(); }));
   Client& a = cluster.Creator("A", "old-match");
   ASSERT_EQ(gs1.Stats().rooms, 1u);
-  Server& gs2 = cluster.AddServer(GameServerOf(cluster.port()));
+  Server& gs2 = cluster.AddServer(DrainGameServer(cluster.port()));
   ASSERT_TRUE(cluster.Pump([&] { return gs2.CanHostRooms(); }));
 
   gs1.Drain();
@@ -53,8 +53,8 @@ TEST(DrainTest, ADrainingGameServerGetsNoNewRoomsWhileItsRoomsStayJoinable) {
 }
 
 TEST(DrainTest, WithTheOnlyGameServerDrainingNewRoomsAreRefused) {
-  Cluster cluster(MasterOnly());
-  Server& gs = cluster.AddServer(GameServerOf(cluster.port()));
+  Cluster cluster(DrainMaster());
+  Server& gs = cluster.AddServer(DrainGameServer(cluster.port()));
   ASSERT_TRUE(cluster.Pump([&] { return gs.CanHostRooms(); }));
   gs.Drain();
   ASSERT_TRUE(cluster.Pump([&] { return cluster.LogsContain("is draining"); }));
@@ -79,8 +79,8 @@ TEST(DrainTest, ADrainingServerWithItsOwnMasterRefusesNewRooms) {
 }
 
 TEST(DrainTest, AGameServerAwaitingItsPublicAddressRegistersOnlyUnderIt) {
-  Cluster cluster(MasterOnly());
-  ServerConfig config = GameServerOf(cluster.port());
+  Cluster cluster(DrainMaster());
+  ServerConfig config = DrainGameServer(cluster.port());
   config.awaitPublicAddress = true;
   Server& gs = cluster.AddServer(config);
   cluster.PumpFor(200);

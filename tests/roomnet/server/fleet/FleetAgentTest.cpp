@@ -12,12 +12,12 @@
 namespace roomnet::testing {
 namespace {
 
-constexpr const char* SECRET = "fleet-link-secret";
+constexpr const char* FLEET_SECRET = "fleet-link-secret";
 
-ServerConfig MasterOnly() {
+ServerConfig FleetMaster() {
   ServerConfig c = Cluster::TestConfig();
   c.gameServer = false;
-  c.gameServerSecret = SECRET;
+  c.gameServerSecret = FLEET_SECRET;
   c.gameServerReportIntervalMs = 20;
   return c;
 }
@@ -28,7 +28,7 @@ ServerConfig FleetGameServer(uint16_t masterPort) {
   c.master = false;
   c.masterHost = "127.0.0.1";
   c.masterPort = masterPort;
-  c.gameServerSecret = SECRET;
+  c.gameServerSecret = FLEET_SECRET;
   c.gameServerReportIntervalMs = 20;
   c.awaitPublicAddress = true;
   return c;
@@ -50,7 +50,7 @@ FleetOptions QuickOptions(uint16_t sdkPort) {
 
 // A region of one master and one fleet game server whose agent talks to the stand-in SDK.
 struct FleetRegion {
-  explicit FleetRegion(FleetOptions options, bool startSdk = true) : cluster(MasterOnly()) {
+  explicit FleetRegion(FleetOptions options, bool startSdk = true) : cluster(FleetMaster()) {
     game = &cluster.AddServer(FleetGameServer(cluster.port()));
     if (startSdk) {
       sdk = std::make_unique<StandInSdk>();
@@ -82,7 +82,7 @@ TEST(FleetAgentTest, RegistersUnderTheRecordsPublicAddressAndTurnsReadyOnlyOnceI
   // Behind a port mapping: clients reach the node's address at the host port, not the bound port.
   sdk.SetEndpoint("203.0.113.7", {{"metrics", 9100}, {"game", 7321}});
   FleetOptions options = QuickOptions(sdk.Port());
-  Cluster cluster(MasterOnly());
+  Cluster cluster(FleetMaster());
   Server& game = cluster.AddServer(FleetGameServer(cluster.port()));
   // Without the record the game server does not register: it could not say where it is reached.
   cluster.PumpFor(150);
