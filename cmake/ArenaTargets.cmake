@@ -84,3 +84,10 @@ function(arena_test_suite name folder)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
+
+# An app's main.cpp is mostly its command line: CLI11 is header-only and compiled whole into each app's
+# main (its debug information alone is a third of the compile), for code that runs once at start. The
+# optimised builds give it -O1 and line tables only, which halves its compile time.
+function(arena_app_main source)
+  set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo,Release>:-O1;-g1>")
+endfunction()
