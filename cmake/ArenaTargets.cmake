@@ -38,6 +38,20 @@ function(arena_precompile target)
   endif()
 endfunction()
 
+# A library compiled in batches when ARENA_UNITY_LIBRARIES is on (CI's cold builds, where it saves a third
+# of the libraries' compile time; off by default, since an edit then recompiles its whole batch). Sources
+# of one library share a scope in a batch: a name defined in two of them (in their anonymous namespaces)
+# keeps one of the two out of the batches with SKIP_UNITY_BUILD_INCLUSION beside the library.
+function(arena_library_unity target)
+  if(ARENA_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARENA_UNITY_LIBRARIES_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # Meant for headers, it takes the batched sources for ones (see arena_test_suite).
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # A test executable made of every .cpp under a folder of tests/, each GoogleTest case its own CTest test.
 # Roomnet's tests pass ROOMNET_ONLY: they link the service alone, which also proves it needs nothing above.
 function(arena_test_suite name folder)
