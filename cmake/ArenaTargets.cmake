@@ -54,8 +54,12 @@ endfunction()
 
 # A test executable made of every .cpp under a folder of tests/, each GoogleTest case its own CTest test.
 # Roomnet's tests pass ROOMNET_ONLY: they link the service alone, which also proves it needs nothing above.
+# TIMEOUT is each test's limit in seconds (120 unless given).
 function(arena_test_suite name folder)
-  cmake_parse_arguments(ARG "ROOMNET_ONLY" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ROOMNET_ONLY" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -96,7 +100,7 @@ function(arena_test_suite name folder)
     endif()
   endif()
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name})
 endfunction()
 
 # An app's main.cpp is mostly its command line: CLI11 is header-only and compiled whole into each app's
