@@ -91,6 +91,25 @@ bool Amber(Rgb p) {
   return p.r > 220 && p.g > 150 && p.g < 200 && p.b < 80;
 }
 
+// The game's client in a hidden window of that size, on a phone's touch controls or not; false with
+// `error` said when it cannot start.
+bool OpenClient(engine::World& world, int width, int height, bool touch, std::string& error) {
+  game::ClientOptions options;
+  options.headless = false;
+  options.inMemoryPreferences = true;
+  if (!game::SetUpClient(world, options)) {
+    error = "the client could not start";
+    return false;
+  }
+  world.Service<engine::Platform>().mobile = touch;
+  engine::WindowSettings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.hidden = true;
+  settings.vsync = false;
+  return world.Service<engine::Window>().Open(settings, error);
+}
+
 // A match in the practice scene, played until the local character has spawned, then `frames` more.
 class OfflineMatchShot {
  public:
@@ -103,20 +122,7 @@ class OfflineMatchShot {
   OfflineMatchShot(int width, int height, int frames,
                    const std::function<void(game::CharacterEntity&)>& before = {}, bool touch = false) {
     engine::WorldScope scope(world);
-    game::ClientOptions options;
-    options.headless = false;
-    options.inMemoryPreferences = true;
-    if (!game::SetUpClient(world, options)) {
-      error = "the client could not start";
-      return;
-    }
-    world.Service<engine::Platform>().mobile = touch;
-    engine::WindowSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.hidden = true;
-    settings.vsync = false;
-    if (!world.Service<engine::Window>().Open(settings, error)) return;
+    if (!OpenClient(world, width, height, touch, error)) return;
     if (!world.LoadScene("Playground")) {
       error = "no Playground scene";
       return;
@@ -288,20 +294,7 @@ class MapMatch {
   engine::WorldScope scope{world};  // the test's own calls reach this match's single instances
 
   MapMatch(int width, int height, bool touch, const char* map, const char* rule) {
-    game::ClientOptions options;
-    options.headless = false;
-    options.inMemoryPreferences = true;
-    if (!game::SetUpClient(world, options)) {
-      error = "the client could not start";
-      return;
-    }
-    world.Service<engine::Platform>().mobile = touch;
-    engine::WindowSettings settings;
-    settings.width = width;
-    settings.height = height;
-    settings.hidden = true;
-    settings.vsync = false;
-    if (!world.Service<engine::Window>().Open(settings, error)) return;
+    if (!OpenClient(world, width, height, touch, error)) return;
     if (!world.LoadScene("Menu")) {
       error = "no Menu scene";
       return;
