@@ -1,5 +1,6 @@
 #include "roomnet/server/ServerCore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -107,17 +108,21 @@ bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
   const LoadGovernor::Verdict verdict = governor.Judge(players);
   if (verdict == LoadGovernor::Verdict::Admit) {
     governor.NoteAdmitted();
-    if (refusing_) {
-      refusing_ = false;
+    // The line that ends a stretch of refusals goes with the line that began it: a server wavering at
+    // its bound writes the pair at most once a minute.
+    if (refusing_ && refusalAnnounced_) {
+      refusalAnnounced_ = false;
       Log(LogLevel::Info, "admitting new rooms and members again (" + std::to_string(players) +
                               " players, the service cycle at " + Percent(governor.Load()) + " of a core)");
     }
+    refusing_ = false;
     return true;
   }
   ++stats.refusals;
   ++stats.capacityRefusals;
   ++refusedSinceLog_;
-  if (!refusing_ || now - refusalLoggedMs_ >= LOG_EVERY_MS) {
+  refusing_ = true;
+  if (refusalLoggedMs_ == 0 || now - refusalLoggedMs_ >= LOG_EVERY_MS) {
     std::string why;
     switch (verdict) {
       case LoadGovernor::Verdict::Behind:
@@ -131,7 +136,8 @@ bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
               " microseconds of CPU a second each (" +
               (governor.MemberCostLearned() ? "measured" : "estimated") + ") would cost " +
               PercentTenths(governor.ProjectedByMembers(players)) + " of a core against a budget of " +
-              Percent(governor.Budget()) + "; the service cycle uses " + Percent(governor.Load()) + " now";
+              Percent(governor.Budget()) + "; the service cycle uses " + Percent(governor.Load()) + " now, " +
+              std::to_string(static_cast<int>(governor.LagMs() + 0.5)) + " ms behind its schedule";
         break;
       default:
         why = "the service cycle uses " + Percent(governor.Load()) + " of a core (" +
@@ -143,8 +149,8 @@ bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
     }
     Log(LogLevel::Warning, "refusing new rooms and members: " + why + "; " +
                                std::to_string(refusedSinceLog_) + " refused since the last such line");
-    refusing_ = true;
-    refusalLoggedMs_ = now;
+    refusalAnnounced_ = true;
+    refusalLoggedMs_ = std::max<uint64_t>(now, 1);
     refusedSinceLog_ = 0;
   }
   Refused r;

@@ -139,6 +139,7 @@ class ServerCore {
 
   std::vector<uint8_t> scratch_;
   bool refusing_ = false;
+  bool refusalAnnounced_ = false;  // a refusal line was written and no admitting line since
   uint64_t refusalLoggedMs_ = 0;
   uint64_t refusedSinceLog_ = 0;
 };

@@ -57,6 +57,19 @@ TEST(CapacityTest, OverItsCycleBudgetTheServerRefusesNewRoomsAndMembersButKeepsI
   ASSERT_TRUE(cluster.Pump([&] { return cat.InRoom(); }));
   EXPECT_EQ(CountLogs(cluster, "admitting new rooms and members again"), 1);
   EXPECT_EQ(CountLogs(cluster, "refusing new rooms and members"), 1);
+
+  // Wavering at the bound within the minute adds no lines; the next line counts what it held back.
+  cluster.server().SetCycleBudget(1e-9);
+  danEvents.Clear();
+  ASSERT_TRUE(dan.CreateRoom("third", {}));
+  ASSERT_TRUE(cluster.Pump([&] { return danEvents.Has("CreateRoomFailed"); }));
+  EXPECT_EQ(danEvents.failures.back().code, static_cast<uint16_t>(RoomError::ServerFull));
+  EXPECT_EQ(cluster.server().Stats().capacityRefusals, 3u);
+  cluster.server().SetCycleBudget(0.85);
+  ASSERT_TRUE(dan.CreateRoom("third", {}));
+  ASSERT_TRUE(cluster.Pump([&] { return dan.InRoom(); }));
+  EXPECT_EQ(CountLogs(cluster, "refusing new rooms and members"), 1);
+  EXPECT_EQ(CountLogs(cluster, "admitting new rooms and members again"), 1);
 }
 
 TEST(CapacityTest, StatisticsReportTheCoalescingIntervalInUse) {
