@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -411,7 +412,9 @@ BENCHMARK(BM_PhysicsStepRaw)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Both scenes stepped in turn, each frame timed on its own: a loaded machine slows both alike, so the
 // ratio holds where two separate runs minutes apart would not. Reported as the means of the whole
-// frames and of their physics steps with the ratios (counters), and printed with the others.
+// frames and of their physics steps with the ratios (counters), and printed with the others; also as
+// medians, which a frame stretched by the machine's other work (it lands on one side only) cannot
+// move the way it moves a mean.
 void BM_StepAlternated(benchmark::State& state) {
   EngineScene engineScene;
   RawScene rawScene;
@@ -422,6 +425,7 @@ void BM_StepAlternated(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int hitsWrapped = engineScene.hits(), hitsRaw = rawScene.hits();
   double wrapped = 0, raw = 0, stepWrapped = 0, stepRaw = 0, shotsWrapped = 0, shotsRaw = 0;
+  std::vector<double> frames[4];  // wrapped, raw, wrapped step, raw step
   for (auto _ : state) {
     engineScene.timer.seconds = 0;
     const auto t0 = Clock::now();
@@ -433,6 +437,10 @@ void BM_StepAlternated(benchmark::State& state) {
     raw += std::chrono::duration<double, std::micro>(t2 - t1).count();
     stepWrapped += engineScene.timer.seconds * 1e6;
     stepRaw += rawScene.stepSeconds * 1e6;
+    frames[0].push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    frames[1].push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    frames[2].push_back(engineScene.timer.seconds * 1e6);
+    frames[3].push_back(rawScene.stepSeconds * 1e6);
     shotsWrapped += static_cast<double>(engineScene.shotsStepped());
     shotsRaw += static_cast<double>(rawScene.shotsStepped());
   }
@@ -447,6 +455,14 @@ void BM_StepAlternated(benchmark::State& state) {
   state.counters["shots_raw"] = shotsRaw / n;
   state.counters["hits_wrapped"] = static_cast<double>(engineScene.hits() - hitsWrapped) / n;
   state.counters["hits_raw"] = static_cast<double>(rawScene.hits() - hitsRaw) / n;
+  auto median = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const char* names[4] = {"median_wrapped_us", "median_raw_us", "median_step_wrapped_us",
+                          "median_step_raw_us"};
+  for (int i = 0; i < 4; ++i) state.counters[names[i]] = median(frames[i]);
 }
 BENCHMARK(BM_StepAlternated)->Unit(benchmark::kMicrosecond);
 
@@ -593,6 +609,13 @@ int main(int argc, char** argv) {
                 "physics step, alternated", a["step_wrapped_us"], a["step_raw_us"], a["step_ratio"], 1.15);
     std::printf("%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f)\n",
                 "whole frame, alternated", a["wrapped_us"], a["raw_us"], a["ratio"], 1.15);
+    auto ratio = [](double w, double r) { return r > 0 ? w / r : 0; };
+    std::printf("%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f)\n", "physics step, median",
+                a["median_step_wrapped_us"], a["median_step_raw_us"],
+                ratio(a["median_step_wrapped_us"], a["median_step_raw_us"]), 1.15);
+    std::printf("%-28s wrapped %9.1f us  raw %9.1f us  ratio %.3f (target <= %.2f)\n", "whole frame, median",
+                a["median_wrapped_us"], a["median_raw_us"], ratio(a["median_wrapped_us"], a["median_raw_us"]),
+                1.15);
     std::printf("%-28s wrapped %9.1f     raw %9.1f     (shots stepped per frame)\n", "same scene",
                 a["shots_wrapped"], a["shots_raw"]);
     std::printf("%-28s wrapped %9.2f     raw %9.2f     (shots hitting per frame)\n", "", a["hits_wrapped"],
