@@ -81,20 +81,30 @@ class Component : public Object {
   virtual void OnApplicationQuit() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
 
-  // The per-frame hooks a class overrides, one bit each: the World calls only those, so the many
-  // components that need no frame (colliders, bodies, markers) cost nothing each frame. Worked out
-  // from the static type where a component is made (AddComponent, the type registry); a hook that is
-  // not accessible from here counts as overridden.
+  // The hooks a class overrides, one bit each: the World calls only those, so the many components
+  // that need no frame (colliders, bodies, markers) cost nothing each frame, and the physics skips
+  // the contact callbacks of objects none of whose components listens. Worked out from the static
+  // type where a component is made (AddComponent, the type registry); a hook that is not accessible
+  // from here counts as overridden, and a component made any other way counts as overriding all.
   static constexpr uint8_t FIXED_UPDATE_HOOK = 1, UPDATE_HOOK = 2, LATE_UPDATE_HOOK = 4;
   static constexpr uint8_t ALL_FRAME_HOOKS = FIXED_UPDATE_HOOK | UPDATE_HOOK | LATE_UPDATE_HOOK;
+  // Any of OnTriggerEnter/Stay/Exit; any of OnCollisionEnter/Stay/Exit.
+  static constexpr uint8_t TRIGGER_HOOKS = 8, COLLISION_HOOKS = 16;
+  static constexpr uint8_t ALL_HOOKS = ALL_FRAME_HOOKS | TRIGGER_HOOKS | COLLISION_HOOKS;
   template <typename T>
-  static constexpr uint8_t FrameHooksOf();
+  static constexpr uint8_t HooksOf();
+  // The frame hooks alone (FixedUpdate, Update, LateUpdate) of HooksOf.
+  template <typename T>
+  static constexpr uint8_t FrameHooksOf() {
+    return HooksOf<T>() & ALL_FRAME_HOOKS;
+  }
+  uint8_t hooks() const { return hooks_; }
 
  private:
   friend class GameObject;
   friend class World;
   friend class TypeRegistry;
-  uint8_t frameHooks_ = ALL_FRAME_HOOKS;
+  uint8_t hooks_ = ALL_HOOKS;
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -111,26 +121,34 @@ class Component : public Object {
 
 namespace engine {
 
+// True when T or a class between it and Component declares Hook, or when the hook cannot be named
+// from here; false when T's Hook is still Component's. (A member name cannot be a template argument.)
+#define ARENA_OVERRIDES_HOOK(T, Hook, Signature)             \
+  [] {                                                       \
+    if constexpr (requires { &T::Hook; })                    \
+      return !std::is_same_v<decltype(&T::Hook), Signature>; \
+    else                                                     \
+      return true;                                           \
+  }()
+
 template <typename T>
-constexpr uint8_t Component::FrameHooksOf() {
+constexpr uint8_t Component::HooksOf() {
+  using Frame = void (Component::*)();
+  using Trigger = void (Component::*)(Collider&);
+  using Contact = void (Component::*)(const Collision&);
   uint8_t hooks = 0;
-  if constexpr (requires { &T::FixedUpdate; }) {
-    if (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) hooks |= FIXED_UPDATE_HOOK;
-  } else {
-    hooks |= FIXED_UPDATE_HOOK;
-  }
-  if constexpr (requires { &T::Update; }) {
-    if (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= UPDATE_HOOK;
-  } else {
-    hooks |= UPDATE_HOOK;
-  }
-  if constexpr (requires { &T::LateUpdate; }) {
-    if (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= LATE_UPDATE_HOOK;
-  } else {
-    hooks |= LATE_UPDATE_HOOK;
-  }
+  if (ARENA_OVERRIDES_HOOK(T, FixedUpdate, Frame)) hooks |= FIXED_UPDATE_HOOK;
+  if (ARENA_OVERRIDES_HOOK(T, Update, Frame)) hooks |= UPDATE_HOOK;
+  if (ARENA_OVERRIDES_HOOK(T, LateUpdate, Frame)) hooks |= LATE_UPDATE_HOOK;
+  if (ARENA_OVERRIDES_HOOK(T, OnTriggerEnter, Trigger) || ARENA_OVERRIDES_HOOK(T, OnTriggerStay, Trigger) ||
+      ARENA_OVERRIDES_HOOK(T, OnTriggerExit, Trigger))
+    hooks |= TRIGGER_HOOKS;
+  if (ARENA_OVERRIDES_HOOK(T, OnCollisionEnter, Contact) ||
+      ARENA_OVERRIDES_HOOK(T, OnCollisionStay, Contact) || ARENA_OVERRIDES_HOOK(T, OnCollisionExit, Contact))
+    hooks |= COLLISION_HOOKS;
   return hooks;
 }
+#undef ARENA_OVERRIDES_HOOK
 template <typename T>
 T* Component::GetComponent() const {
   return gameObject_->GetComponent<T>();

@@ -6,7 +6,7 @@
 namespace engine {
 
 GameObject::GameObject(World& world, std::string name)
-    : world_(world), name_(std::move(name)), transform_(*this) {}
+    : world_(world), name_(std::move(name)), transform_(*this, world.transformChanges_) {}
 
 GameObject::~GameObject() = default;
 
@@ -32,6 +32,9 @@ Component* GameObject::AddComponentInstance(std::unique_ptr<Component> component
   if (!component) return nullptr;
   Component* c = component.get();
   c->gameObject_ = this;
+  componentHooks_ |= c->hooks_;
+  // Most objects carry a few components: room for them at once instead of growing one by one.
+  if (components_.empty()) components_.reserve(4);
   components_.push_back(std::move(component));
   world_.RegisterComponent(c);
   return c;

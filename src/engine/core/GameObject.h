@@ -48,7 +48,7 @@ class GameObject : public Object {
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    component->frameHooks_ = T::template FrameHooksOf<T>();
+    component->hooks_ = T::template HooksOf<T>();
     return static_cast<T*>(AddComponentInstance(std::move(component)));
   }
   Component* AddComponentInstance(std::unique_ptr<Component> component);
@@ -89,6 +89,9 @@ class GameObject : public Object {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Every hook bit (Component::hooks()) that any of its components has, so callers can pass over
+  // objects where no component would be called.
+  uint8_t componentHooks() const { return componentHooks_; }
 
   // True between Destroy and the end of the frame that carries it out.
   bool destroying() const { return destroying_; }
@@ -115,6 +118,7 @@ class GameObject : public Object {
   bool destroying_ = false;
   bool persistent_ = false;
   bool freed_ = false;
+  uint8_t componentHooks_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

@@ -31,12 +31,21 @@ Vec3 Transform::lossyScale() const {
   return parent_ ? parent_->transform().lossyScale() * localScale_ : localScale_;
 }
 
+uint64_t Transform::HierarchyStamp() const {
+  uint64_t newest = stamp_;
+  for (const GameObject* o = parent_; o; o = o->transform_.parent_)
+    newest = std::max(newest, o->transform_.stamp_);
+  return newest;
+}
+
 void Transform::SetPosition(const Vec3& world) {
   localPosition_ = parent_ ? Vec3(parent_->transform().worldToLocalMatrix() * Vec4(world, 1)) : world;
+  Stamp();
 }
 
 void Transform::SetRotation(const Quat& world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->transform().rotation()) * world : world);
+  Stamp();
 }
 
 void Transform::LookAt(const Vec3& worldPoint, const Vec3& worldUp) {
@@ -73,6 +82,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   parent_ = target;
   auto& newSiblings = parent_ ? parent_->transform().children_ : world.roots_;
   newSiblings.push_back(&owner_);
+  Stamp();
   if (worldPositionStays) {
     SetPosition(pos);
     SetRotation(rot);

@@ -1,6 +1,13 @@
 #pragma once
 // Position, rotation and scale of a GameObject relative to its parent, and the parent/child links.
 // Conventions: +Y up, +Z forward, +X right; rotations are unit quaternions (see engine/math/Math.h).
+//
+// Change stamps: every write of the local pose or scale and every change of parent (even one that
+// leaves the values as they were) takes a new stamp from the World's counter of such changes.
+// A world pose read when that counter stood at `c` is still exact while `HierarchyStamp() <= c`,
+// so code that keeps copies of poses (the physics) rereads only what was written since. The
+// fields are private: every write goes through these methods, so no change goes unstamped.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,16 +19,26 @@ class GameObject;
 
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(owner) {}
+  // `changes` is the World's counter of transform changes (see above); it outlives the transform.
+  Transform(GameObject& owner, uint64_t& changes) : owner_(owner), changes_(&changes) {}
 
   GameObject& gameObject() const { return owner_; }
 
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    Stamp();
+  }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    Stamp();
+  }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    Stamp();
+  }
   Vec3 localEulerAngles() const { return EulerAngles(localRotation_); }
   void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(Euler(e)); }
 
@@ -68,10 +85,20 @@ class Transform {
   bool IsChildOf(const Transform& ancestor) const;
   const std::vector<GameObject*>& children() const { return children_; }
 
+  // Change stamps (see the top of this file).
+  uint64_t stamp() const { return stamp_; }
+  // The newest stamp of this transform and its ancestors.
+  uint64_t HierarchyStamp() const;
+  // The World's counter now: a pose read now stays exact while HierarchyStamp() is not above it.
+  uint64_t StampNow() const { return *changes_; }
+
  private:
   friend class GameObject;
   friend class World;
+  void Stamp() { stamp_ = ++*changes_; }
   GameObject& owner_;
+  uint64_t* changes_;
+  uint64_t stamp_ = 0;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   Vec3 localPosition_{0, 0, 0};

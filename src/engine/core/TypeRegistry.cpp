@@ -13,7 +13,7 @@ namespace {
 struct Entry {
   std::string name;
   TypeRegistry::Factory factory;
-  uint8_t frameHooks;
+  uint8_t hooks;
 };
 struct Table {
   std::map<std::string, Entry, std::less<>> byName;
@@ -25,15 +25,14 @@ Table& table() {
 }
 }  // namespace
 
-void TypeRegistry::RegisterComponent(std::string name, std::type_index type, Factory factory,
-                                     uint8_t frameHooks) {
+void TypeRegistry::RegisterComponent(std::string name, std::type_index type, Factory factory, uint8_t hooks) {
   auto& t = table();
   if (t.byName.count(name)) {
     Log::Error("[TypeRegistry] component type {} registered twice", name);
     return;
   }
   t.byType.emplace(type, name);
-  t.byName.emplace(name, Entry{name, std::move(factory), frameHooks});
+  t.byName.emplace(name, Entry{name, std::move(factory), hooks});
 }
 
 std::unique_ptr<Component> TypeRegistry::CreateComponent(std::string_view name) {
@@ -41,7 +40,7 @@ std::unique_ptr<Component> TypeRegistry::CreateComponent(std::string_view name) 
   auto it = t.byName.find(name);
   if (it == t.byName.end()) return nullptr;
   std::unique_ptr<Component> c = it->second.factory();
-  if (c) c->frameHooks_ = it->second.frameHooks;
+  if (c) c->hooks_ = it->second.hooks;
   return c;
 }
 

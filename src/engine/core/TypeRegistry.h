@@ -18,8 +18,8 @@ class TypeRegistry {
  public:
   using Factory = std::function<std::unique_ptr<Component>()>;
 
-  // frameHooks: Component::FrameHooksOf<the type>(), given to every component made by name.
-  static void RegisterComponent(std::string name, std::type_index type, Factory factory, uint8_t frameHooks);
+  // hooks: Component::HooksOf<the type>(), given to every component made by name.
+  static void RegisterComponent(std::string name, std::type_index type, Factory factory, uint8_t hooks);
   // nullptr when no component type has that name.
   static std::unique_ptr<Component> CreateComponent(std::string_view name);
   static bool HasComponent(std::string_view name);
@@ -30,8 +30,8 @@ class TypeRegistry {
 
 namespace detail {
 struct ComponentRegistrar {
-  ComponentRegistrar(const char* name, std::type_index type, TypeRegistry::Factory f, uint8_t frameHooks) {
-    TypeRegistry::RegisterComponent(name, type, std::move(f), frameHooks);
+  ComponentRegistrar(const char* name, std::type_index type, TypeRegistry::Factory f, uint8_t hooks) {
+    TypeRegistry::RegisterComponent(name, type, std::move(f), hooks);
   }
 };
 }  // namespace detail
@@ -42,5 +42,5 @@ struct ComponentRegistrar {
   static const ::engine::detail::ComponentRegistrar arenaComponentRegistrar_##Class(      \
       Name, std::type_index(typeid(Class)),                                               \
       []() -> std::unique_ptr<::engine::Component> { return std::make_unique<Class>(); }, \
-      ::engine::Component::FrameHooksOf<Class>())
+      ::engine::Component::HooksOf<Class>())
 #define ARENA_REGISTER_COMPONENT(Class) ARENA_REGISTER_COMPONENT_AS(Class, #Class)

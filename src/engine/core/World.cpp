@@ -1,6 +1,8 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <bitset>
+#include <cstring>
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -109,17 +111,32 @@ void World::Advance(double seconds, double frameDelta) {
 template <typename Hook>
 void World::ForEachStarted(const char* hookName, uint8_t hookBit, Hook hook) {
   // Components added during this pass wait for their Start and join the next pass.
+  // The hook bits sit in their own array, so components without this hook are passed over without
+  // reading them.
   const size_t n = components_.size();
+  const uint64_t eightBits = 0x0101010101010101ull * hookBit;
   for (size_t i = 0; i < n; ++i) {
+    if (i % 8 == 0 && i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, componentHooks_.data() + i, sizeof eight);
+      if (!(eight & eightBits)) {
+        i += 7;
+        continue;
+      }
+    }
+    if (!(componentHooks_[i] & hookBit)) continue;
     Component* c = components_[i];
-    if (!c || !(c->frameHooks_ & hookBit) || !c->started_ || !c->enabledNotified_) continue;
+    if (!c || !c->started_ || !c->enabledNotified_) continue;
     Invoke(c, hookName, [&] { hook(c); });
   }
 }
 
 void World::RunPendingStarts() {
   while (!pendingStart_.empty()) {
+    // The two lists trade storage, so neither allocates again frame after frame.
     std::vector<Component*> batch;
+    batch.swap(startBatch_);
+    batch.clear();
     batch.swap(pendingStart_);
     for (Component* c : batch) {
       if (!c) continue;
@@ -129,6 +146,7 @@ void World::RunPendingStarts() {
       c->started_ = true;
       Invoke(c, "Start", [&] { c->Start(); });
     }
+    batch.swap(startBatch_);
   }
 }
 
@@ -137,6 +155,7 @@ void World::RunPendingStarts() {
 void World::RegisterComponent(Component* c) {
   c->slot_ = components_.size();
   components_.push_back(c);
+  componentHooks_.push_back(c->hooks_);
   if (constructionDepth_ > 0) {
     deferredRefresh_.push_back(c);
     return;
@@ -198,11 +217,18 @@ void World::RefreshSubtree(GameObject* o) {
 
 void World::EndConstruction() {
   if (--constructionDepth_ > 0) return;
+  // Hooks may build more (a nested scope ends inside one), so the list is taken whole; its storage
+  // comes back for the next scope.
   std::vector<Ref<Component>> list;
+  list.swap(refreshScratch_);
+  list.clear();
+  list.reserve(deferredRefresh_.size());
   for (Component* c : deferredRefresh_) list.emplace_back(c);
   deferredRefresh_.clear();
   for (auto& ref : list)
     if (Component* c = ref.Get()) RefreshComponent(c);
+  list.clear();
+  list.swap(refreshScratch_);
 }
 
 // -------------------------------------------------------------------------------------- objects
@@ -237,6 +263,7 @@ GameObject* World::CloneTree(const GameObject& src, GameObject* parent) {
     o->transform_.localPosition_ = from.transform_.localPosition_;
     o->transform_.localRotation_ = from.transform_.localRotation_;
     o->transform_.localScale_ = from.transform_.localScale_;
+    o->transform_.Stamp();
     for (auto& c : from.components_) {
       if (c->destroying_) continue;
       const std::string_view type = TypeRegistry::NameOf(*c);
@@ -324,12 +351,15 @@ void World::Destroy(GameObject* object, double delaySeconds) {
     return;
   }
   if (object->destroying_) return;
-  std::vector<GameObject*> stack{object};
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    g->destroying_ = true;
-    for (auto* child : g->transform_.children_) stack.push_back(child);
+  object->destroying_ = true;
+  if (!object->transform_.children_.empty()) {
+    std::vector<GameObject*> stack(object->transform_.children_);
+    while (!stack.empty()) {
+      GameObject* g = stack.back();
+      stack.pop_back();
+      g->destroying_ = true;
+      for (auto* child : g->transform_.children_) stack.push_back(child);
+    }
   }
   destroyQueue_.emplace_back(object);
   if (CanActNow()) ProcessDestroys();
@@ -349,13 +379,24 @@ void World::ProcessDestroys() {
     if (auto* o = ref.Get()) Destroy(o, 0);
   }
   // OnDestroy hooks may destroy more; keep going until nothing is queued.
+  // Each queue trades storage with a spare, so neither allocates again frame after frame.
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-    auto components = std::exchange(componentDestroyQueue_, {});
+    std::vector<Ref<Component>> components;
+    components.swap(componentDestroySpare_);
+    components.clear();
+    components.swap(componentDestroyQueue_);
     for (auto& ref : components)
       if (Component* c = ref.Get()) DestroyComponentNow(c);
-    auto objects = std::exchange(destroyQueue_, {});
+    components.clear();
+    components.swap(componentDestroySpare_);
+    std::vector<Ref<GameObject>> objects;
+    objects.swap(destroySpare_);
+    objects.clear();
+    objects.swap(destroyQueue_);
     for (auto& ref : objects)
       if (GameObject* o = ref.Get()) DestroyNow(o);
+    objects.clear();
+    objects.swap(destroySpare_);
   }
   FreeDestroyed();
 }
@@ -373,6 +414,8 @@ void World::DestroyComponentNow(Component* c) {
   if (it != o.components_.end()) {
     std::unique_ptr<Component> owned = std::move(*it);
     o.components_.erase(it);
+    o.componentHooks_ = 0;
+    for (auto& other : o.components_) o.componentHooks_ |= other->hooks_;
     routines_.Collect();
     owned.reset();
   }
@@ -382,7 +425,11 @@ void World::Unregister(Component* c) {
   routines_.StopAll(c);
   for (auto& [type, ref] : instances_)
     if (ref.Get() == c) ref.Reset();
-  if (c->slot_ < components_.size() && components_[c->slot_] == c) components_[c->slot_] = nullptr;
+  if (c->slot_ < components_.size() && components_[c->slot_] == c) {
+    components_[c->slot_] = nullptr;
+    componentHooks_[c->slot_] = 0;
+    ++componentGaps_;
+  }
   std::replace(pendingStart_.begin(), pendingStart_.end(), c, static_cast<Component*>(nullptr));
   std::replace(deferredRefresh_.begin(), deferredRefresh_.end(), c, static_cast<Component*>(nullptr));
   componentsDirty_ = true;
@@ -408,18 +455,15 @@ void World::Teardown(GameObject* o) {
 void World::DestroyNow(GameObject* o) {
   Teardown(o);
   // Collect the subtree, then unlink and free it.
-  std::vector<GameObject*> subtree;
-  std::vector<GameObject*> stack{o};
-  while (!stack.empty()) {
-    GameObject* g = stack.back();
-    stack.pop_back();
-    subtree.push_back(g);
-    for (auto* child : g->transform_.children_) stack.push_back(child);
-  }
+  const size_t first = freedObjects_.size();
+  freedObjects_.push_back(o);
+  for (size_t i = first; i < freedObjects_.size(); ++i)
+    for (auto* child : freedObjects_[i]->transform_.children_) freedObjects_.push_back(child);
   // Roots leave the root list in one pass in FreeDestroyed; children leave their parent's list now.
   if (o->transform_.parent_) std::erase(o->transform_.parent_->transform_.children_, o);
   o->transform_.parent_ = nullptr;
-  for (GameObject* g : subtree) {
+  for (size_t i = first; i < freedObjects_.size(); ++i) {
+    GameObject* g = freedObjects_[i];
     for (auto& c : g->components_) Unregister(c.get());
     g->freed_ = true;
     g->MarkDead();
@@ -431,23 +475,50 @@ void World::FreeDestroyed() {
   if (!freeing_) return;
   freeing_ = false;
   routines_.Collect();
-  std::erase_if(roots_, [](GameObject* g) { return g->freed_; });
+  // The lists are sifted by address, not by reading every object: a bit per address hash answers
+  // most of them, the sorted freed ones the rest.
+  std::vector<GameObject*> freed;
+  freed.swap(freedObjects_);
+  std::sort(freed.begin(), freed.end());
+  std::bitset<1024> seen;
+  auto hash = [](const GameObject* g) { return (reinterpret_cast<uintptr_t>(g) >> 4) % 1024; };
+  for (const GameObject* g : freed) seen.set(hash(g));
+  auto isFreed = [&](const GameObject* g) {
+    return seen.test(hash(g)) && std::binary_search(freed.begin(), freed.end(), g);
+  };
+  std::erase_if(roots_, isFreed);
   std::vector<std::unique_ptr<GameObject>> doomed;
+  doomed.reserve(freed.size());
   std::erase_if(objects_, [&](std::unique_ptr<GameObject>& p) {
-    if (!p->freed_) return false;
+    if (!isFreed(p.get())) return false;
     doomed.push_back(std::move(p));
     return true;
   });
+  freed.clear();
+  freed.swap(freedObjects_);
   // Components before their object, so a component destructor may still read its object.
   for (auto& g : doomed) g->components_.clear();
 }
 
 void World::CompactComponents() {
   if (!componentsDirty_) return;
-  std::erase(components_, static_cast<Component*>(nullptr));
-  for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
   std::erase(pendingStart_, static_cast<Component*>(nullptr));
   componentsDirty_ = false;
+  // Gaps cost the frame passes next to nothing (their hook bits are clear), while closing them
+  // rewrites every later component's slot: they are closed once they make up a quarter of the list.
+  if (componentGaps_ * 4 < components_.size()) return;
+  componentGaps_ = 0;
+  size_t w = 0;
+  while (w < components_.size() && components_[w]) ++w;
+  for (size_t r = w; r < components_.size(); ++r) {
+    Component* c = components_[r];
+    if (!c) continue;
+    components_[w] = c;
+    componentHooks_[w] = componentHooks_[r];
+    c->slot_ = w++;
+  }
+  components_.resize(w);
+  componentHooks_.resize(w);
 }
 
 void World::DontDestroyOnLoad(GameObject* object) {

@@ -225,8 +225,15 @@ class World {
   RoutineScheduler routines_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
-  std::vector<Component*> components_;  // creation order; destroyed entries are nulled, then compacted
+  std::vector<Component*> components_;     // creation order; destroyed entries are nulled, then compacted
+  std::vector<uint8_t> componentHooks_;    // each entry's Component::hooks() (0 once nulled)
+  size_t componentGaps_ = 0;               // nulled entries not yet compacted away
+  std::vector<GameObject*> freedObjects_;  // destroyed, to be freed by FreeDestroyed
+  // Spare storage for lists that are taken whole and handed back.
+  std::vector<Ref<Component>> refreshScratch_, componentDestroySpare_;
+  std::vector<Ref<GameObject>> destroySpare_;
   std::vector<Component*> pendingStart_;
+  std::vector<Component*> startBatch_;  // the batch RunPendingStarts works through (storage reused)
   std::vector<Component*> deferredRefresh_;
   int constructionDepth_ = 0;
   int hookDepth_ = 0;
@@ -246,6 +253,7 @@ class World {
   std::string pendingScene_;
   bool insideFrame_ = false;
   bool quitRequested_ = false;
+  uint64_t transformChanges_ = 0;  // the counter behind every Transform's change stamp
 };
 
 // Makes a World current for code that runs outside its frames (set-up, tests).

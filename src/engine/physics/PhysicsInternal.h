@@ -53,6 +53,7 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionObject> own;  // present when not a body's shape
   Vec3 position{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
+  uint64_t poseStamp = 0;  // the transforms' change counter when position, rotation and scale were read
 
   size_t index = 0;                       // slot in the registry
   bool settled = false;                   // has entered the Bullet world (registration is settled lazily)
@@ -74,6 +75,7 @@ struct BodyState {
   // The object's pose as last written or read, so code that moves the transform is noticed.
   Vec3 objectPosition{0, 0, 0};
   Quat objectRotation{1, 0, 0, 0};
+  uint64_t poseStamp = 0;  // the transforms' change counter when objectPosition/Rotation were read
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
 

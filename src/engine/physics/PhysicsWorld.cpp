@@ -285,6 +285,7 @@ void PhysicsWorld::Impl::PlaceBodyAtObject(BodyState& b, bool keepVelocity) {
   b.body->setCenterOfMassTransform(ToBt(pos + rot * b.shapeOffset, rot));
   b.objectPosition = pos;
   b.objectRotation = rot;
+  b.poseStamp = t.StampNow();
   if (!keepVelocity || b.kinematic) {
     b.body->setLinearVelocity(btVector3(0, 0, 0));
     b.body->setAngularVelocity(btVector3(0, 0, 0));
@@ -584,13 +585,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 
 void PhysicsWorld::Impl::Sync() {
   Flush();
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    if (i + 2 * AHEAD < bodies.size()) Fetch(bodies[i + 2 * AHEAD].get());
-    if (i + AHEAD < bodies.size()) Fetch(bodies[i + AHEAD]->rb);
-    BodyState& b = *bodies[i];
-    if (!b.inWorld) RebuildBodyShape(b, true);
-    ApplyBodySettings(b, false);
-  }
+  // Colliders first: a changed shape rebuilds its body, whose settings and pose follow below.
   for (size_t i = 0; i < colliders.size(); ++i) {
     if (i + 2 * AHEAD < colliders.size()) Fetch(colliders[i + 2 * AHEAD].get());
     if (i + AHEAD < colliders.size()) {
@@ -601,19 +596,19 @@ void PhysicsWorld::Impl::Sync() {
     ColliderProxy& p = *colliders[i];
     const Collider& c = *p.collider;
     const GameObject& object = *p.gameObject;
+    const Transform& t = object.transform();
     const ColliderShape shape = c.shape();
-    ColliderPose pose;
-    // A body's shape moves with the body: only its scale matters here.
-    if (p.isBodyShape)
-      pose.scale = object.transform().lossyScale();
-    else
-      pose = WorldPoseOf(c, shape);
+    // A body's shape moves with the body: only its scale matters here. Other colliders are placed
+    // and measured again only when their transform or an ancestor's has changed since poseStamp,
+    // when their pose and scale were last read together.
+    const bool moved = p.isBodyShape || t.HierarchyStamp() > p.poseStamp;
+    const Vec3 scale = moved ? t.lossyScale() : p.scale;
     const int layer = object.layer();
     const bool trigger = c.isTrigger;
-    if (!(shape == p.shape) || pose.scale != p.scale || layer != p.layer || trigger != p.trigger) {
-      const bool geometry = !(shape == p.shape) || pose.scale != p.scale;
+    if (!(shape == p.shape) || scale != p.scale || layer != p.layer || trigger != p.trigger) {
+      const bool geometry = !(shape == p.shape) || scale != p.scale;
       p.shape = shape;
-      p.scale = pose.scale;
+      p.scale = scale;
       p.layer = layer;
       p.trigger = trigger;
       // The old Bullet shape must outlive the objects still pointing at it.
@@ -626,23 +621,38 @@ void PhysicsWorld::Impl::Sync() {
       }
       if (!p.isBodyShape) CreateOwnObject(p);  // re-added, so cached pairs are filtered afresh
       if (p.body) RebuildBodyShape(*p.body, true);
+      if (moved) p.poseStamp = t.StampNow();
       continue;
     }
     if (p.isBodyShape) continue;
     if (!p.own) {
       CreateOwnObject(p);
-    } else if (pose.position != p.position || pose.rotation != p.rotation) {
-      p.own->setWorldTransform(ToBt(pose.position, pose.rotation));
-      p.position = pose.position;
-      p.rotation = pose.rotation;
-      dynamics.updateSingleAabb(p.own.get());
+    } else if (moved) {
+      const ColliderPose pose = WorldPoseOf(c, shape);
+      if (pose.position != p.position || pose.rotation != p.rotation) {
+        p.own->setWorldTransform(ToBt(pose.position, pose.rotation));
+        p.position = pose.position;
+        p.rotation = pose.rotation;
+        dynamics.updateSingleAabb(p.own.get());
+      }
+      p.poseStamp = t.StampNow();
     }
   }
+  // Bodies: settings, then poses written from code since the last step, then moves asked for.
   for (size_t i = 0; i < bodies.size(); ++i) {
-    if (i + AHEAD < bodies.size()) Fetch(bodies[i + AHEAD]->transform);
+    if (i + 2 * AHEAD < bodies.size()) Fetch(bodies[i + 2 * AHEAD].get());
+    if (i + AHEAD < bodies.size()) {
+      const BodyState& next = *bodies[i + AHEAD];
+      Fetch(next.rb);
+      Fetch(next.transform);
+    }
     BodyState& b = *bodies[i];
+    if (!b.inWorld) RebuildBodyShape(b, true);
+    ApplyBodySettings(b, false);
     const Transform& t = *b.transform;
-    if (t.position() != b.objectPosition || t.rotation() != b.objectRotation) PlaceBodyAtObject(b, true);
+    if (t.HierarchyStamp() > b.poseStamp &&
+        (t.position() != b.objectPosition || t.rotation() != b.objectRotation))
+      PlaceBodyAtObject(b, true);
     if (!b.movePosition && !b.moveRotation) continue;
     const Vec3 pos = b.movePosition.value_or(b.objectPosition);
     const Quat rot = b.moveRotation.value_or(b.objectRotation);
@@ -661,6 +671,7 @@ void PhysicsWorld::Impl::Sync() {
     b.transform->SetRotation(rot);
     b.objectPosition = b.transform->position();
     b.objectRotation = b.transform->rotation();
+    b.poseStamp = b.transform->StampNow();
     if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
   }
 }
@@ -683,17 +694,20 @@ void PhysicsWorld::Impl::WriteBack() {
     const bool turning = !b.body->getAngularVelocity().isZero();
     const Quat rot = turning ? glm::normalize(FromBt(tr.getRotation())) : b.objectRotation;
     const Vec3 pos = FromBt(tr.getOrigin()) - rot * b.shapeOffset;
+    // The physics wrote these, so they are not taken for moves made by code at the next step.
     if (!t.parent()) {
       t.SetLocalPosition(pos);
       if (turning) t.SetLocalRotation(rot);
       b.objectPosition = t.localPosition();
       b.objectRotation = t.localRotation();
+      b.poseStamp = t.StampNow();
       continue;
     }
     t.SetPosition(pos);
     if (turning) t.SetRotation(rot);
     b.objectPosition = t.position();
     b.objectRotation = t.rotation();
+    b.poseStamp = t.StampNow();
   }
 }
 
@@ -858,6 +872,9 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
   // A body's shape is always on the body's own object; only its other colliders may sit below it.
   if (selfBody && !selfProxy->isBodyShape && &selfBody->transform->gameObject() != targets[0])
     targets[1] = &selfBody->transform->gameObject();
+  // Most colliders sit on objects where nothing listens (walls, floors, bodies of bare props).
+  const uint8_t hook = trigger ? Component::TRIGGER_HOOKS : Component::COLLISION_HOOKS;
+  if (!(targets[0]->componentHooks() & hook) && !(targets[1] && targets[1]->componentHooks() & hook)) return;
 
   // One reusable Collision per nesting level (a callback may end other pairs while it runs).
   if (collisionPool.size() <= sideDepth) collisionPool.push_back(std::make_unique<Collision>());
@@ -883,12 +900,12 @@ void PhysicsWorld::Impl::DeliverSide(ContactEvent::Kind kind, bool trigger, Coll
       for (ContactPoint& cp : collision.contacts) cp.normal = -cp.normal;
   }
   for (GameObject* target : targets) {
-    if (!target) continue;
+    if (!target || !(target->componentHooks() & hook)) continue;
     // Callbacks may add components (appended past n) but none is freed before the frame ends.
     const size_t n = target->components().size();
     for (size_t k = 0; k < n && k < target->components().size(); ++k) {
       Component* c = target->components()[k].get();
-      if (!Listens(c, unloadingScene)) continue;
+      if (!(c->hooks() & hook) || !Listens(c, unloadingScene)) continue;
       switch (kind) {
         case Kind::Enter:
           if (trigger)

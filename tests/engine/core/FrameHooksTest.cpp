@@ -35,6 +35,20 @@ class FixedOnlyPrivately : public Component {
 
 class Quiet : public Component {};
 
+// Contact hooks, one of a kind each, the last through a class in between.
+class TriggerExitOnly : public Component {
+ public:
+  void OnTriggerExit(engine::Collider&) override {}
+};
+class CollisionStayBase : public Component {
+ public:
+  void OnCollisionStay(const engine::Collision&) override {}
+};
+class CollisionStayAndUpdate : public CollisionStayBase {
+ public:
+  void Update() override {}
+};
+
 class ClonedUpdater : public Component {
  public:
   static inline int updates = 0;
@@ -54,8 +68,29 @@ TEST(FrameHooks, EachClassIsCalledForTheHooksItOverrides) {
       // Not visible from outside: counted as overridden rather than skipped.
       {"FixedOnlyPrivately", Component::FrameHooksOf<FixedOnlyPrivately>(), Component::FIXED_UPDATE_HOOK},
       {"Quiet", Component::FrameHooksOf<Quiet>(), 0},
+      // All hooks: the frame's and the contact callbacks'.
+      {"Quiet, all hooks", Component::HooksOf<Quiet>(), 0},
+      {"UpdateOnly, all hooks", Component::HooksOf<UpdateOnly>(), Component::UPDATE_HOOK},
+      {"TriggerExitOnly", Component::HooksOf<TriggerExitOnly>(), Component::TRIGGER_HOOKS},
+      {"CollisionStayAndUpdate", Component::HooksOf<CollisionStayAndUpdate>(),
+       Component::COLLISION_HOOKS | Component::UPDATE_HOOK},
+      {"TriggerExitOnly, frame hooks", Component::FrameHooksOf<TriggerExitOnly>(), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.found, c.expected) << c.name;
+}
+
+TEST(FrameHooks, AnObjectKnowsTheHooksOfItsComponentsAsTheyComeAndGo) {
+  engine::World w;
+  auto* o = w.CreateObject("o");
+  EXPECT_EQ(o->componentHooks(), 0);
+  auto* stay = o->AddComponent<CollisionStayBase>();
+  o->AddComponent<TriggerExitOnly>();
+  EXPECT_EQ(o->componentHooks(), Component::COLLISION_HOOKS | Component::TRIGGER_HOOKS);
+  w.Destroy(stay);
+  EXPECT_EQ(o->componentHooks(), Component::TRIGGER_HOOKS);
+  // Made from an instance of a class the engine was not told about: everything is assumed.
+  o->AddComponentInstance(std::make_unique<Quiet>());
+  EXPECT_EQ(o->componentHooks(), Component::ALL_HOOKS);
 }
 
 TEST(FrameHooks, SkippingTheOthersChangesNothingThatIsCalled) {
