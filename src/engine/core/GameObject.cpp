@@ -6,7 +6,7 @@
 namespace engine {
 
 GameObject::GameObject(World& world, std::string name)
-    : world_(world), name_(std::move(name)), transform_(*this, world.transformChanges_) {}
+    : world_(world), transform_(*this, world.transformChanges_), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 

@@ -109,9 +109,8 @@ class GameObject : public Object {
     for (auto* child : transform_.children()) child->CollectInChildren<T>(out, includeInactive);
   }
 
+  // What every frame and physics step reads comes first, next to the transform's pose.
   World& world_;
-  std::string name_;
-  std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;  // kept up to date by SetActive and SetParent
@@ -121,6 +120,8 @@ class GameObject : public Object {
   uint8_t componentHooks_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::string name_;
+  std::string tag_ = "Untagged";
 };
 
 }  // namespace engine

@@ -100,10 +100,10 @@ class Transform {
   uint64_t* changes_;
   uint64_t stamp_ = 0;
   GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
+  std::vector<GameObject*> children_;
 };
 
 }  // namespace engine

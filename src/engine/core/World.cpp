@@ -217,16 +217,15 @@ void World::RefreshSubtree(GameObject* o) {
 
 void World::EndConstruction() {
   if (--constructionDepth_ > 0) return;
-  // Hooks may build more (a nested scope ends inside one), so the list is taken whole; its storage
-  // comes back for the next scope.
-  std::vector<Ref<Component>> list;
+  // The list is taken whole, as hooks may build more (a nested scope ends inside one); its storage
+  // comes back for the next scope. Plain pointers do: nothing is freed while hooks run, as every
+  // destroy they ask for waits for the end of the frame or of the outermost hook.
+  std::vector<Component*> list;
   list.swap(refreshScratch_);
   list.clear();
-  list.reserve(deferredRefresh_.size());
-  for (Component* c : deferredRefresh_) list.emplace_back(c);
-  deferredRefresh_.clear();
-  for (auto& ref : list)
-    if (Component* c = ref.Get()) RefreshComponent(c);
+  list.swap(deferredRefresh_);
+  for (Component* c : list)
+    if (c) RefreshComponent(c);
   list.clear();
   list.swap(refreshScratch_);
 }

@@ -230,7 +230,8 @@ class World {
   size_t componentGaps_ = 0;               // nulled entries not yet compacted away
   std::vector<GameObject*> freedObjects_;  // destroyed, to be freed by FreeDestroyed
   // Spare storage for lists that are taken whole and handed back.
-  std::vector<Ref<Component>> refreshScratch_, componentDestroySpare_;
+  std::vector<Component*> refreshScratch_;
+  std::vector<Ref<Component>> componentDestroySpare_;
   std::vector<Ref<GameObject>> destroySpare_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> startBatch_;  // the batch RunPendingStarts works through (storage reused)

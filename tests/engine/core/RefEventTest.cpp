@@ -40,6 +40,33 @@ TEST(Ref, ReadsEmptyOnceItsTargetIsDestroyed) {
   EXPECT_EQ(componentRef, nullptr);
 }
 
+// Handles first taken late: while the target is being destroyed (its OnDestroy) it still reads as
+// there; once it is torn down (its destructor) a new handle reads empty from the start.
+TEST(Ref, HandlesTakenWhileTheTargetGoesReadAsItIs) {
+  struct Late : engine::Component {
+    engine::Ref<engine::GameObject>* duringOnDestroy = nullptr;
+    engine::Ref<engine::GameObject>* duringDestructor = nullptr;
+    bool* readDuringOnDestroy = nullptr;
+    void OnDestroy() override {
+      *duringOnDestroy = engine::Ref<engine::GameObject>(&gameObject());
+      *readDuringOnDestroy = static_cast<bool>(*duringOnDestroy);
+    }
+    ~Late() override { *duringDestructor = engine::Ref<engine::GameObject>(&gameObject()); }
+  };
+  engine::World w;
+  engine::Ref<engine::GameObject> first, second;
+  bool read = false;
+  auto* late = w.CreateObject("o")->AddComponent<Late>();
+  late->duringOnDestroy = &first;
+  late->duringDestructor = &second;
+  late->readDuringOnDestroy = &read;
+  w.Step(0.02);
+  w.Destroy(&late->gameObject());
+  EXPECT_TRUE(read);
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(second);
+}
+
 TEST(Ref, EmptyAfterTheWholeWorldGoes) {
   engine::Ref<engine::GameObject> ref;
   {
