@@ -61,6 +61,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   static constexpr int MAX_EQUIPPABLE_WEAPON_AMOUNT = 10;
   // Seconds an aiming aid takes to show once the owner attacks with its bonus.
   static constexpr float AIM_AID_SHOW_DELAY = 0.25f;
+  // Seconds an automatic reload request may go unanswered before it is asked again (the master saw the
+  // character mid-attack and could not act on it, or the request left with a master that went away).
+  static constexpr float AUTO_RELOAD_RETRY_DURATION = 1.0f;
 
   // --- Authored references (each may be missing; every use checks) ---
   // The local player's outline highlight: authored switched off, so only the owner's copy lights up
@@ -216,8 +219,10 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   // death; an attack routine always runs to its end. Attack and reload exclude each other.
   void Attack();
   void StopAttack();
-  void Reload();
-  void CmdReload();
+  // True when a request was sent.
+  bool Reload();
+  // Sends the request to the master client (virtual so a test can hold it on its way).
+  virtual void CmdReload();
   void CmdChangeWeapon(int32_t index);
   // Master client: reload the held weapon (here and on every member).
   void ServerReload();
@@ -363,7 +368,8 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   void SetEquippedWeapon(int index, const EquippedWeapon& weapon);
   void SendEquippedWeapon(int index);
   // The aiming aids (LaserRendererObject, ScopeObject) show AIM_AID_SHOW_DELAY after they are asked
-  // for and hide at once; only the master client shows or hides them, and only for its own character.
+  // for and hide at once; each client shows or hides them for the character it plays (the aids are its
+  // own scene objects, seen by nobody else), whether or not it is the master client.
   struct AimAid {
     bool wanted = false;
     engine::RoutineHandle pending;
@@ -411,6 +417,9 @@ class CharacterEntity : public BaseNetworkGameCharacter {
   bool hasAttackInterruptReload_ = false;
   double startReloadTime_ = 0;
   float reloadDuration_ = 0;
+  // The automatic reload asked for the empty magazine of this slot (-1: none outstanding) and when.
+  int autoReloadSlot_ = -1;
+  double autoReloadAskedAt_ = 0;
   // The timed bonuses the owner reported for this life (master client).
   int32_t reportedDemoTime_ = 0;
   bool reportedLaserBonus_ = false;

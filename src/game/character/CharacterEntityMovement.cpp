@@ -236,7 +236,16 @@ void CharacterEntity::UpdateInput() {
   const EquippedWeapon slot = CurrentEquippedWeapon();
   if (settings().autoReload && slot.currentAmmo == 0 && slot.CanReload()) {
     HideAimAids();
-    Reload();
+    // One request per empty magazine: away from the master client the reload starts only when its
+    // answer comes back, and asking again every frame meanwhile floods the master with requests.
+    const bool asked =
+        autoReloadSlot_ == selectWeaponIndex_ && Now() - autoReloadAskedAt_ < AUTO_RELOAD_RETRY_DURATION;
+    if (!asked && Reload()) {
+      autoReloadSlot_ = selectWeaponIndex_;
+      autoReloadAskedAt_ = Now();
+    }
+  } else {
+    autoReloadSlot_ = -1;
   }
 
   if (InputManager::GetButtonDown("Dash")) {
@@ -257,7 +266,7 @@ void CharacterEntity::UpdateInput() {
 
 void CharacterEntity::TimedActive(const engine::Ref<engine::GameObject>& object, AimAid& aid, bool show,
                                   float delay) {
-  if (!IsMasterClient() || !IsMine() || !object) return;
+  if (!IsMine() || !object) return;
   if (!show) {
     DropAimAid(object, aid);
     return;
@@ -298,7 +307,7 @@ void CharacterEntity::UpdateAnimation() {
     animator->SetFloat("MoveSpeed", 0);
     animator->SetBool("IsGround", true);
     animator->SetBool("IsDash", false);
-    if (IsMasterClient() && IsMine() && !IsBot()) HideAimAids();
+    if (IsMine() && !IsBot()) HideAimAids();
   } else {
     animator->SetBool("IsDead", false);
     animator->SetFloat("JumpSpeed", currentVelocity_.y);

@@ -152,9 +152,10 @@ float CharacterEntity::FinishReloadTimeRate() const {
   return static_cast<float>((Now() - startReloadTime_) / reloadDuration_);
 }
 
-void CharacterEntity::Reload() {
-  if (isPlayingAttackAnim_ || isReloading_) return;
-  if (CurrentEquippedWeapon().CanReload()) CmdReload();
+bool CharacterEntity::Reload() {
+  if (isPlayingAttackAnim_ || isReloading_ || !CurrentEquippedWeapon().CanReload()) return false;
+  CmdReload();
+  return true;
 }
 
 void CharacterEntity::CmdReload() {
@@ -187,6 +188,7 @@ engine::Routine CharacterEntity::ReloadRoutine() {
   hasAttackInterruptReload_ = false;
   if (isReloading_ || !CurrentEquippedWeapon().CanReload()) co_return;
   isReloading_ = true;
+  autoReloadSlot_ = -1;  // answered
   if (WeaponData* weapon = GetWeaponData()) {
     reloadDuration_ = weapon->reloadDuration;
     startReloadTime_ = Now();
