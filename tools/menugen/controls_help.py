@@ -20,10 +20,16 @@ def height(rows):
     return TITLE + ROW * rows + FOOT
 
 
-def page(name, rows):
+SIDE_TOP = 46  # sideways, the heading and GOT IT share the top line
+SIDE_BOTTOM = 8
+SIDE_ROW = 26
+
+
+def page(name, rows, sideways):
     # The page fills the card between its heading and GOT IT, and each row keeps an equal share of it,
     # so one card fits either page and a card sized for the touch rows alone packs them tight.
     p = Node(name, R((0, 0), (1, 1), size=(-28, -(TITLE + FOOT)), pos=(0, (FOOT - TITLE) / 2)))
+    sideways(p, R((0, 0), (1, 1), size=(-28, -(SIDE_TOP + SIDE_BOTTOM)), pos=(0, (SIDE_BOTTOM - SIDE_TOP) / 2)))
     for i, (key, action) in enumerate(rows):
         middle = 1 - (i + 0.5) / len(rows)
         row = p.add(Node("Row%d" % (i + 1), R((0, middle), (1, middle), size=(0, ROW - 4))))
@@ -39,18 +45,24 @@ def add_controls_help(root, portrait, sideways):
     tall = height(max(len(KEYS), len(TOUCH)))
     card = Node("ControlsHelp", R((1, 0.5), (1, 0.5), pivot=(1, 0.5), size=(340, tall), pos=(-16, -100)),
                 image("panel.dialog"))
-    # An upright phone has the ranking, the kill feed and the minimap across its top: the card waits
-    # below them, above the touch controls it explains.
-    portrait(card, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(440, tall), pos=(0, -470)))
+    # The middle of the screen is the player's own fighter, whom the bots may already be after: the card
+    # keeps clear of it. An upright phone has room above the fighter only where the ranking and the kill
+    # feed stand, so the card covers those (right of the clock and the team chips) while it is read.
+    portrait(card, R((1, 1), (1, 1), pivot=(1, 1), size=(328, tall), pos=(-12, -124)))
     # A phone held sideways has its sticks and buttons in both lower corners and is often shorter than
-    # the screens are drawn for: the card shows the touch rows alone, in the middle under the match
-    # status and above the battle royale's drop control.
-    sideways(card, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(340, height(len(TOUCH))), pos=(0, -134)))
-    card.add(label("Title", "CONTROLS", "text.heading", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 36), pos=(0, -8))))
-    keys = card.add(page("Keys", KEYS))
-    touch = card.add(page("Touch", TOUCH))
+    # the screens are drawn for (a wide phone's screen is about 630 units high): the card shows the
+    # touch rows alone with GOT IT beside its heading, right above the move stick and under the player
+    # panel, beside a battle royale's minimap (whose screen is drawn over this one), over the kill feed
+    # while it is read.
+    side_height = SIDE_TOP + SIDE_ROW * len(TOUCH) + SIDE_BOTTOM
+    sideways(card, R((0, 0), (0, 0), pivot=(0, 0), size=(320, side_height), pos=(184, 300)))
+    title = card.add(label("Title", "CONTROLS", "text.heading", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 36), pos=(0, -8))))
+    sideways(title, R((0, 1), (1, 1), pivot=(0, 1), size=(-160, 36), pos=(16, -6)))
+    keys = card.add(page("Keys", KEYS, sideways))
+    touch = card.add(page("Touch", TOUCH, sideways))
     close = card.add(button("Close", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(160, 42), pos=(0, 12)), "button.primary",
                             "GOT IT", "text.button.dark"))
+    sideways(close, R((1, 1), (1, 1), pivot=(1, 1), size=(128, 36), pos=(-12, -6)))
     card.comps.append(("UIControlsHelp", {"keysPage": Ref(keys), "touchPage": Ref(touch)}))
     close.comps.append(("UIShowButton", {"target": Ref(card, "UIControlsHelp"), "action": "Hide"}))
     # The way back to it: a round button beside the match screen's leave button.

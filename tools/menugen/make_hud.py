@@ -77,7 +77,8 @@ def kill_entry():
 def score_row(name, rect, compact):
     # Live rows sit on the table's own panel; the final table's rows are cards.
     row = Node(name, rect, [] if compact else image("card", raycast=False))
-    cols = ([("Rank", 0.0, 0.16), ("Name", 0.16, 0.66), ("Kills", 0.66, 0.83), ("Score", 0.83, 1.0)] if compact else
+    cols = ([("Rank", 0.0, 0.14), ("Name", 0.14, 0.56), ("Team", 0.56, 0.68), ("Kills", 0.68, 0.84),
+             ("Score", 0.84, 1.0)] if compact else
             [("Rank", 0.0, 0.08), ("Name", 0.08, 0.42), ("Team", 0.42, 0.56), ("Kills", 0.56, 0.68),
              ("Assists", 0.68, 0.78), ("Deaths", 0.78, 0.88), ("Score", 0.88, 1.0)])
     refs = {}
@@ -86,10 +87,14 @@ def score_row(name, rect, compact):
                                    R((a, 0), (b, 1), size=(-8, 0)),
                                    align="MiddleLeft" if text == "Name" else "MiddleCenter"))
     fields = {"textRank": Ref(refs["Rank"]), "textName": Ref(refs["Name"]), "textKillCount": Ref(refs["Kills"]),
-              "textScore": Ref(refs["Score"])}
-    if not compact:
+              "textScore": Ref(refs["Score"]), "textTeam": Ref(refs["Team"])}
+    if compact:
+        # The live ranking is narrow: a team match marks each row with its team's letter, others leave
+        # the column empty.
+        fields.update({"teamA": "A", "teamB": "B", "noTeam": ""})
+    else:
         # A match without teams shows a dash in the team column rather than the word "None" on every row.
-        fields.update({"textTeam": Ref(refs["Team"]), "textAssistCount": Ref(refs["Assists"]),
+        fields.update({"textAssistCount": Ref(refs["Assists"]),
                        "textDieCount": Ref(refs["Deaths"]), "noTeam": "\u2014"})
     row.comps.insert(0, ("UINetworkGameScoreEntry", fields))
     return row
@@ -102,8 +107,11 @@ def score_table(name, rect, rows, compact, row_height):
         # The live ranking names its two numbers; the final table has a header of its own.
         top = LIVE_HEADER
         header = table.add(Node("Header", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, LIVE_HEADER), pos=(0, -2))))
-        for text, a, b in (("KILLS", 0.66, 0.83), ("SCORE", 0.83, 1.0)):
+        for text, a, b in (("KILLS", 0.68, 0.84), ("SCORE", 0.84, 1.0)):
             header.add(label(text.title(), text, "text.small", R((a, 0), (b, 1), size=(-8, 0)), align="MiddleCenter"))
+        # Named only in team matches (the match status shows it with the team chips).
+        table.team_header = header.add(label("Team", "TEAM", "text.small", R((0.54, 0), (0.70, 1)), align="MiddleCenter"))
+        table.team_header.active = False
     entries = []
     for i in range(rows):
         entries.append(table.add(score_row("Row%d" % (i + 1), R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, row_height),
@@ -215,12 +223,17 @@ def gameplay_hud():
     # Team scores either side of the clock, shown only in team matches.
     team_fields = {}
     team_chips = []
+    # Each shows the team's score and its kills, which the kill limit counts.
     for team, style, side in (("A", "button.secondary", -1), ("B", "badge.lock", 1)):
-        chip = root.add(Node("Team" + team, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(96, 44), pos=(side * 124, -16)),
+        chip = root.add(Node("Team" + team, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(104, 56), pos=(side * 128, -16)),
                              image(style, raycast=False), active=False))
-        chip.add(label("Caption", "TEAM " + team, "text.badge", R((0, 0.55), (1, 1))))
-        team_fields["textTeamScore" + team] = Ref(chip.add(label("Score", "", "text.value", R((0, 0), (1, 0.6)))))
-        portrait(chip, R((0, 1), (0, 1), pivot=(0, 1), size=(96, 44), pos=(164 + (side + 1) * 52, -124)))
+        chip.add(label("Caption", "TEAM " + team, "text.badge", R((0, 0.7), (1, 1), size=(0, -2), pos=(0, -1))))
+        team_fields["textTeamScore" + team] = Ref(chip.add(label("Score", "", "text.value", R((0, 0.3), (1, 0.78)))))
+        chip.add(label("KillsCaption", "KILLS", "text.badge", R((0, 0.02), (0.56, 0.34), size=(-4, 0), pos=(-2, 0)),
+                       align="MiddleRight"))
+        team_fields["textTeamKill" + team] = Ref(chip.add(label("Kills", "", "text.badge", R((0.56, 0.02), (1, 0.34)),
+                                                                align="MiddleLeft")))
+        portrait(chip, R((0, 1), (0, 1), pivot=(0, 1), size=(104, 56), pos=(158 + (side + 1) * 54, -124)))
         team_chips.append(Ref(chip))
     match_fields.update({"textMatchKill": Ref(kill_limit), "textMatchScore": Ref(score_limit), "teamObjects": team_chips,
                          "clockObjects": [Ref(clock)], "killLimitObjects": [Ref(limit_chips["Kill"][0])],
@@ -233,6 +246,7 @@ def gameplay_hud():
     live = root.add(score_table("Ranking", R((1, 1), (1, 1), pivot=(1, 1), size=(260, live_height), pos=(-16, -16)),
                                 LIVE_ROWS, True, 24))
     portrait(live, R((1, 1), (1, 1), pivot=(1, 1), size=(240, live_height), pos=(-12, -128)))
+    team_chips.append(Ref(live.team_header))
     feed = root.add(Node("KillFeed", R((1, 1), (1, 1), pivot=(1, 1), size=(340, 140), pos=(-16, -24 - live_height))))
     lines = feed.add(Node("Lines", R((0, 1), (1, 1), pivot=(0.5, 1)),
                           [("LayoutGroup", {"spacing": 4, "fitContent": True})]))
@@ -312,13 +326,15 @@ def gameplay_hud():
     portrait(ep, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(700, 540), pos=(0, -200)))
     # Sideways, between the move stick and the reload button, a little left of the middle.
     sideways(ep, R((0.5, 0.5), (0.5, 0.5), size=(540, 500), pos=(-40, 0)))
-    ep.add(label("Title", "MATCH OVER", "text.logo", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 50), pos=(0, -14))))
-    header = ep.add(Node("Header", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 22), pos=(0, -70))))
+    ep.add(label("Title", "MATCH OVER", "text.logo", R((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 44), pos=(0, -10))))
+    # Who won, or DRAW when the best score is shared: the table's first row alone would name a winner.
+    result = ep.add(label("Result", "", "text.heading", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 24), pos=(0, -52))))
+    header = ep.add(Node("Header", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 22), pos=(0, -78))))
     for text, a, b in (("#", 0, 0.08), ("PLAYER", 0.08, 0.42), ("TEAM", 0.42, 0.56), ("K", 0.56, 0.68),
                        ("A", 0.68, 0.78), ("D", 0.78, 0.88), ("SCORE", 0.88, 1.0)):
         header.add(label(text.title() if text != "#" else "Rank", text, "text.small", R((a, 0), (b, 1)),
                          align="MiddleLeft" if text == "PLAYER" else "MiddleCenter"))
-    final = ep.add(score_table("Scores", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 0), pos=(0, -96)),
+    final = ep.add(score_table("Scores", R((0, 1), (1, 1), pivot=(0.5, 1), size=(-40, 0), pos=(0, -102)),
                                TABLE_ROWS, False, 32))
     ep.add(button("Leave", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(200, 48), pos=(0, 18)), "button.primary",
                   "BACK TO MENU", "text.button.dark", extra=[("UIGameplayButton", {"action": "ExitGame"})]))
@@ -332,7 +348,8 @@ def gameplay_hud():
         "textReloadTimePercent": Ref(reload_text),
         "uiGameScores": [Ref(live), Ref(final)], "uiKillNotifies": Ref(feed), "randomAttributes": Ref(offers),
         "equippedWeapons": [Ref(s) for s in slots], "pickupWeapons": [Ref(p) for p in pickup_entries],
-        "pickupWeaponContainer": Ref(pickups), "matchEndUi": Ref(end)}))
+        "pickupWeaponContainer": Ref(pickups), "matchEndUi": Ref(end),
+        "textMatchResult": Ref(result)}))
     return root
 
 
@@ -351,7 +368,7 @@ def battle_royale_hud():
     state_box = root.add(Node("State", R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(340, 58), pos=(0, -68)),
                               image("chip", raycast=False)))
     state = state_box.add(label("Text", "", "text.value", fill(6), wrap=True))
-    portrait(state_box, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(340, 58), pos=(0, -410)))
+    portrait(state_box, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(340, 58), pos=(0, -464)))
     alive = root.add(Node("Alive", R((0, 1), (0, 1), pivot=(0, 1), size=(140, 34), pos=(16, -124)), image("chip", raycast=False)))
     alive.add(label("Caption", "ALIVE", "text.badge", R((0, 0), (0.45, 1))))
     alive_text = alive.add(label("Count", "", "text.value", R((0.45, 0), (1, 1)), align="MiddleLeft"))
@@ -379,9 +396,8 @@ def battle_royale_hud():
     # The drop control while aboard: the button lights up over the drop area; before that a dimmed
     # stand-in says it is coming. "DROP", not "JUMP": the touch controls have a jump button of their own.
     drop = root.add(Node("Drop", R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(320, 120), pos=(0, 110)), active=False))
-    # On an upright phone right under the zone's banner, over the top of the controls card of a first
-    # match (whose close button stays free): the drop is the one thing to do while aboard.
-    portrait(drop, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(320, 120), pos=(0, -470)))
+    # On an upright phone right under the zone's banner, which waits under a first match's controls card.
+    portrait(drop, R((0.5, 1), (0.5, 1), pivot=(0.5, 1), size=(320, 120), pos=(0, -526)))
     # A phone held sideways may be shorter than the screens are drawn for: the control sits right on the
     # weapon bar, leaving the middle to the controls card above it.
     sideways(drop, R((0.5, 0), (0.5, 0), pivot=(0.5, 0), size=(320, 120), pos=(0, 92)))

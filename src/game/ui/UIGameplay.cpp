@@ -14,9 +14,14 @@
 #include "game/character/CharacterEntity.h"
 #include "game/character/GameplaySettings.h"
 #include "game/data/GameInstance.h"
+#include "game/data/GameRuleData.h"
 #include "game/economy/MonetizationManager.h"
 #include "game/match/BaseNetworkGameManager.h"
+#include "game/match/BaseNetworkGameRule.h"
+#include "game/match/BattleRoyaleNetworkGameRule.h"
 #include "game/match/GameplayManager.h"
+#include "game/match/MatchOutcome.h"
+#include "game/network/RoomState.h"
 #include "game/network/SimpleNetworkManager.h"
 #include "game/ui/HudText.h"
 #include "game/ui/UIBlackFade.h"
@@ -72,6 +77,12 @@ void UIGameplay::VisitFields(engine::FieldVisitor& v) {
   ARENA_FIELD(v, pickupWeapons);
   ARENA_FIELD(v, pickupWeaponContainer);
   ARENA_FIELD(v, matchEndUi);
+  ARENA_FIELD(v, textMatchResult);
+  ARENA_FIELD(v, matchDrawText);
+  ARENA_FIELD(v, matchWinnerFormat);
+  ARENA_FIELD(v, matchLocalWinnerText);
+  ARENA_FIELD(v, teamA);
+  ARENA_FIELD(v, teamB);
   ARENA_FIELD(v, mobileOnlyUis);
 }
 
@@ -123,7 +134,32 @@ void UIGameplay::Update() {
 
   BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
   SetText(textMatchCountDown, HudText::MatchClock(manager ? manager->RemainsMatchTime() : 0));
-  SetActive(matchEndUi, manager && manager->IsMatchEnded());
+  const bool ended = manager && manager->IsMatchEnded();
+  SetActive(matchEndUi, ended);
+  SetText(textMatchResult, ended ? MatchResultText(*character) : std::string());
+}
+
+std::string UIGameplay::MatchResultText(const CharacterEntity& character) const {
+  BaseNetworkGameManager* manager = BaseNetworkGameManager::Singleton();
+  BaseNetworkGameRule* rule = manager ? manager->gameRule() : nullptr;
+  if (!rule || dynamic_cast<BattleRoyaleNetworkGameRule*>(rule)) return {};
+  const GameRuleData* data = manager->GetGameRule();
+  const MatchOutcome outcome = data && data->IsTeamGameplay()
+                                   ? MatchOutcome::FromTeams(rule->TeamKillA(), rule->TeamKillB(),
+                                                             rule->TeamScoreA(), rule->TeamScoreB())
+                                   : MatchOutcome::FromScores(lastScores_);
+  switch (outcome.kind) {
+    case MatchOutcome::Kind::Draw:
+      return matchDrawText;
+    case MatchOutcome::Kind::Team:
+      return uitext::Format(matchWinnerFormat, outcome.team == TEAM_A ? teamA : teamB);
+    case MatchOutcome::Kind::Player:
+      if (const engine::NetworkView* view = character.networkView();
+          view && view->ViewId() == outcome.winner.viewId)
+        return matchLocalWinnerText;
+      return uitext::Format(matchWinnerFormat, outcome.winner.playerName);
+  }
+  return {};
 }
 
 void UIGameplay::UpdateRespawn(CharacterEntity& character) {
@@ -207,6 +243,7 @@ void UIGameplay::UpdateReload(CharacterEntity& character) {
 }
 
 void UIGameplay::UpdateRankings(const std::vector<NetworkGameScore>& scores) {
+  lastScores_ = scores;
   for (auto& table : uiGameScores)
     if (UINetworkGameScores* t = table.Get()) t->UpdateRankings(scores);
 }

@@ -62,6 +62,14 @@ class UIGameplay : public UIBase, public IGameplayScreen {
   std::vector<engine::Ref<UIPickupWeapon>> pickupWeapons;
   engine::Ref<engine::GameObject> pickupWeaponContainer;
   engine::Ref<engine::GameObject> matchEndUi;
+  // On the match-end panel: who won, from the final score table (a team's totals in a team rule), or
+  // that nobody did when the best result is shared; empty in a battle royale, whose rank result says it.
+  engine::Ref<engine::Text> textMatchResult;
+  std::string matchDrawText = "DRAW";
+  std::string matchWinnerFormat = "WINNER: {0}";  // {0}: the winner's name, or teamA / teamB
+  std::string matchLocalWinnerText = "YOU WIN";
+  std::string teamA = "TEAM A";
+  std::string teamB = "TEAM B";
   std::vector<engine::Ref<engine::GameObject>> mobileOnlyUis;
 
   void VisitFields(engine::FieldVisitor& v) override;
@@ -96,7 +104,11 @@ class UIGameplay : public UIBase, public IGameplayScreen {
   void UpdateRandomAttributes(CharacterEntity& character);
   void UpdateWeapons(CharacterEntity& character);
   void UpdateReload(CharacterEntity& character);
+  // The match-end panel's line for the last score table (empty while the match runs).
+  std::string MatchResultText(const CharacterEntity& character) const;
   void LeaveRoom();
+
+  std::vector<NetworkGameScore> lastScores_;  // the last score table the match passed on
 
   bool isRespawnShown_ = false;
   std::string lastKiller_;  // the killer of the local player's last death, until it respawns

@@ -371,6 +371,38 @@ TEST_F(GameplayHud, TheMatchClockAndEndFollowTheNetworkGameManager) {
   EXPECT_TRUE(matchEnd->activeSelf());
 }
 
+TEST_F(GameplayHud, TheMatchEndNamesTheWinnerOrADrawWhenTheBestScoreIsShared) {
+  engine::Text* result = nullptr;
+  {
+    engine::World::ConstructionScope construction(world);
+    result = hudtest::AddText(world, "Result", matchEnd);
+  }
+  hud->textMatchResult = result;
+  StepSeconds(1.1);
+  EXPECT_EQ(result->text, "") << "nothing to say while the match runs";
+  Me().SetKillCount(manager->gameRule()->MatchKill());
+  ASSERT_TRUE(StepUntil([&] { return manager->IsMatchEnded(); }, 200));
+  Step();
+  const int32_t me = game::BaseNetworkGameCharacter::LocalViewId();
+  struct Case {
+    std::vector<game::NetworkGameScore> rows;
+    const char* text;
+  };
+  const Case cases[] = {
+      // An eight-second match nobody scored in: the first row is first by view id alone.
+      {{{me + 100, "Rex", 0, 0, 0, 0, 0}, {me, "Me", 0, 0, 0, 0, 0}}, "DRAW"},
+      {{{me, "Me", 0, 40, 2, 0, 0}, {me + 100, "Rex", 0, 40, 1, 0, 0}, {me + 101, "Kai", 0, 5, 0, 0, 0}},
+       "DRAW"},
+      {{{me + 100, "Rex", 0, 30, 2, 0, 0}, {me, "Me", 0, 10, 1, 0, 0}}, "WINNER: Rex"},
+      {{{me, "Me", 0, 20, 2, 0, 0}, {me + 100, "Rex", 0, 10, 1, 0, 0}}, "YOU WIN"},
+  };
+  for (const Case& k : cases) {
+    hud->UpdateRankings(k.rows);
+    Step();
+    EXPECT_EQ(result->text, k.text) << k.rows.size() << " rows, first " << k.rows[0].playerName;
+  }
+}
+
 namespace {
 
 // The match status with its team parts, built beside the fixture's screen.
@@ -453,4 +485,28 @@ TEST_F(GameplayHud, TheClockAndEachLimitShowOnlyWhenTheRuleHasThem) {
   ASSERT_TRUE(StepUntil([&] { return manager->IsMatchEnded(); }, 200));
   Step();
   EXPECT_FALSE(s.clockPart->activeSelf());
+}
+
+TEST_F(GameplayHudTeams, TheMatchEndNamesTheTeamWithMoreKillsOrADraw) {
+  engine::Text* result = nullptr;
+  {
+    engine::World::ConstructionScope construction(world);
+    result = hudtest::AddText(world, "Result", matchEnd);
+  }
+  hud->textMatchResult = result;
+  game::BaseNetworkGameRule* rule = manager->gameRule();
+  rule->SetIsMatchEnded(true);
+  struct Case {
+    int32_t killA, killB, scoreA, scoreB;
+    const char* text;
+  };
+  for (const Case& k : {Case{0, 0, 0, 0, "DRAW"}, Case{3, 5, 90, 40, "WINNER: TEAM B"},
+                        Case{4, 4, 60, 20, "WINNER: TEAM A"}}) {
+    rule->SetTeamKillA(k.killA);
+    rule->SetTeamKillB(k.killB);
+    rule->SetTeamScoreA(k.scoreA);
+    rule->SetTeamScoreB(k.scoreB);
+    Step();
+    EXPECT_EQ(result->text, k.text) << k.killA << "-" << k.killB;
+  }
 }

@@ -14,6 +14,7 @@
 
 #include "MenuFixture.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "game/OfflineMatch.h"
 #include "game/character/BotEntity.h"
@@ -63,10 +64,17 @@ const char* const PARTS[] = {
     "MobileControls/ReloadButton",
 };
 
-// Laid over one another on purpose: on an upright phone the drop control stands over the top of the
-// first match's controls card, whose close button stays free (a wide screen keeps them apart).
-const std::set<std::pair<std::string, std::string>> MEANT_TO_OVERLAP_UPRIGHT = {
-    {"GameplayHud/ControlsHelp", "BattleRoyaleHud/Drop"},
+// Laid over one another on purpose: a first match's controls card keeps clear of the player's fighter
+// in the middle of the screen, so on a phone it stands over what a first read can spare: upright the
+// ranking and the kill feed, sideways the kill feed. (A battle royale's screen is drawn over the match
+// screen, so nothing of it may stand over the card.)
+using Pairs = std::set<std::pair<std::string, std::string>>;
+const Pairs MEANT_TO_OVERLAP_UPRIGHT = {
+    {"GameplayHud/ControlsHelp", "GameplayHud/Ranking"},
+    {"GameplayHud/ControlsHelp", "GameplayHud/KillFeed/Lines"},
+};
+const Pairs MEANT_TO_OVERLAP_SIDEWAYS_TOUCH = {
+    {"GameplayHud/ControlsHelp", "GameplayHud/KillFeed/Lines"},
 };
 
 struct Screen {
@@ -144,8 +152,11 @@ class MatchHudLayout : public ::testing::TestWithParam<Case> {
       for (size_t j = i + 1; j < shown.size(); ++j) {
         const engine::Rect both = shown[i].second.Intersect(shown[j].second);
         if (both.width <= 1 || both.height <= 1) continue;
-        if (h > w && (MEANT_TO_OVERLAP_UPRIGHT.count({shown[i].first, shown[j].first}) ||
-                      MEANT_TO_OVERLAP_UPRIGHT.count({shown[j].first, shown[i].first})))
+        const Pairs* meant = h > w                     ? &MEANT_TO_OVERLAP_UPRIGHT
+                             : GetParam().screen.touch ? &MEANT_TO_OVERLAP_SIDEWAYS_TOUCH
+                                                       : nullptr;
+        if (meant && (meant->count({shown[i].first, shown[j].first}) ||
+                      meant->count({shown[j].first, shown[i].first})))
           continue;
         ADD_FAILURE() << moment << ": " << shown[i].first << " and " << shown[j].first << " overlap by "
                       << both.width << " x " << both.height << " pixels";
@@ -172,6 +183,21 @@ class MatchHudLayout : public ::testing::TestWithParam<Case> {
       EXPECT_FALSE(both.width > 0 && both.height > 0) << page << " row " << rows + 1 << " covers GOT IT";
     }
     EXPECT_GE(rows, 6);
+  }
+  // The player's fighter, from its feet to the name over its head, is not under `path`.
+  void ExpectFighterVisible(const std::string& moment, const std::string& path) {
+    engine::Camera* camera = engine::Camera::Main(world());
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(Local(), nullptr);
+    const engine::Rect panel = world().Find(path)->GetComponent<engine::RectTransform>()->screenRect();
+    const engine::Vec3 feet = Local()->transform().position();
+    for (float up : {0.f, 0.6f, 1.2f, 1.8f, 2.4f})
+      for (float side : {-0.4f, 0.f, 0.4f}) {
+        const engine::Vec3 p = camera->WorldToScreenPoint(feet + engine::Vec3(side, up, 0));
+        EXPECT_FALSE(p.x > panel.x && p.x < panel.x + panel.width && p.y > panel.y &&
+                     p.y < panel.y + panel.height)
+            << moment << ": " << path << " covers the player's fighter at (" << p.x << ", " << p.y << ")";
+      }
   }
   // A full-screen panel's dialog fits the screen.
   void ExpectOnScreen(const std::string& moment, const std::string& path) {
@@ -203,6 +229,8 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
   ASSERT_TRUE(Shown("GameplayHud/ControlsHelp")) << "a first match opens the controls card";
   ExpectControlsCardReadable();
   ExpectClearLayout("start");
+  // Aboard the drop aircraft the fighter is not on the ground yet.
+  if (!royale) ExpectFighterVisible("start", "GameplayHud/ControlsHelp");
 
   auto* br = world().FindObjectOfType<game::UIBRGameplay>();
   if (royale) {
@@ -237,6 +265,21 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
   Seconds(1.5);  // the offers wait out their cooldown
   ASSERT_TRUE(Shown("GameplayHud/Offers")) << "points to spend bring the offers";
   ExpectClearLayout("mid-match");
+  // The live ranking marks each row's team in a team match, and names the column only then.
+  const bool teams = std::string(GetParam().mode.rule) == "TeamDeathMatch";
+  EXPECT_EQ(Shown("GameplayHud/Ranking/Header/Team"), teams);
+  for (const char* row : {"Row1", "Row2", "Row3", "You"}) {
+    const std::string team = client_->TextAt(std::string("GameplayHud/Ranking/") + row + "/Team");
+    if (teams) {
+      EXPECT_TRUE(team == "A" || team == "B") << row << " reads \"" << team << "\"";
+    } else {
+      EXPECT_EQ(team, "") << row;
+    }
+  }
+  if (teams) {
+    EXPECT_EQ(client_->TextAt("GameplayHud/Ranking/You/Team"),
+              Local()->playerTeam() == game::TEAM_A ? "A" : "B");
+  }
   // Standing on weapons: each lists itself with the player as its trigger does.
   int weapons = 0;
   for (auto* pickup : world().FindObjectsOfType<game::PickupEntity>())
@@ -287,6 +330,8 @@ TEST_P(MatchHudLayout, NoPartCoversAnotherFromTheStartToTheEnd) {
   Seconds(0.5);
   ExpectOnScreen("over", "GameplayHud/MatchEnd/Panel");
   ExpectOnScreen("over", "GameplayHud/MatchEnd/Panel/Leave");
+  EXPECT_FALSE(client_->TextAt("GameplayHud/MatchEnd/Panel/Result").empty())
+      << "the end names a winner or a draw";
   // The touch controls are drawn over the screens: the final table keeps clear of them.
   ExpectClearOfTouchControls("over", "GameplayHud/MatchEnd/Panel");
 }

@@ -247,7 +247,8 @@ TEST_F(MenuTest, OnATouchScreenTheControlsHelpNamesTheSticksAndButtons) {
   EXPECT_TRUE(Shown(help->touchPage.Get()));
   EXPECT_FALSE(Shown(help->keysPage.Get()));
   EXPECT_EQ(c.TextAt("GameplayHud/ControlsHelp/Touch/Row2/Key/Text"), "RIGHT STICK");
-  // Upright, the card stays on the canvas, under the kill feed and above the touch buttons it explains.
+  // Upright, the card stays on the canvas, above the middle where the player's fighter stands (the
+  // layout walk projects the fighter itself) and above the touch buttons it explains.
   const auto at = [&](const char* path) {
     return c.Find(path)->GetComponent<engine::RectTransform>()->screenRect();
   };
@@ -255,7 +256,7 @@ TEST_F(MenuTest, OnATouchScreenTheControlsHelpNamesTheSticksAndButtons) {
   EXPECT_GE(r.x, 0);
   EXPECT_LE(r.x + r.width, 1080);
   EXPECT_GT(r.height, 0);
-  EXPECT_LE(r.y + r.height, at("GameplayHud/KillFeed").y) << "clear of the kill feed";
+  EXPECT_GT(r.y, 1920 / 2) << "clear of the middle of the screen";
   for (const char* button :
        {"MobileControls/JumpButton", "MobileControls/DashButton", "MobileControls/ReloadButton"})
     EXPECT_GE(r.y, at(button).y + at(button).height) << "clear of " << button;
