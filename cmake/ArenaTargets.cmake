@@ -53,10 +53,11 @@ function(arena_library_unity target)
 endfunction()
 
 # A test executable made of every .cpp under a folder of tests/, each GoogleTest case its own CTest test.
-# Roomnet's tests pass ROOMNET_ONLY: they link the service alone, which also proves it needs nothing above.
-# TIMEOUT is each test's limit in seconds (120 unless given).
+# Roomnet's tests pass ROOMNET_ONLY: they link the service alone, which also proves it needs nothing above;
+# the engine's pass ENGINE_ONLY: the engine and the service, no game (a test that needs the game's types or
+# its apps belongs to the game's suite). TIMEOUT is each test's limit in seconds (120 unless given).
 function(arena_test_suite name folder)
-  cmake_parse_arguments(ARG "ROOMNET_ONLY" "TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(ARG "ROOMNET_ONLY;ENGINE_ONLY" "TIMEOUT" "" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -77,6 +78,9 @@ function(arena_test_suite name folder)
   endif()
   if(ARG_ROOMNET_ONLY)
     target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_roomnet>")
+  elseif(ARG_ENGINE_ONLY)
+    # The engine links the service whole itself.
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,arena_engine>")
   else()
     arena_link_runtime(${name})
   endif()

@@ -43,12 +43,6 @@ class TempContent {
 
 }  // namespace
 
-TEST(ContentValidation, TheRepositoryContentIsClean) {
-  // Every scene the catalogue's maps name is authored, so nothing at all may be reported.
-  const auto errors = engine::ValidateContentDirectory(std::string(ARENA_SOURCE_DIR) + "/content");
-  EXPECT_TRUE(errors.empty()) << engine::JoinContentErrors(errors);
-}
-
 TEST(ContentValidation, ReadsADirectoryWithSubFoldersAndIgnoresOtherFiles) {
   TempContent t;
   t.Write("project.json", R"({"scenes": ["Start"]})");

@@ -8,6 +8,13 @@
 #include "game/data/GameRuleData.h"
 #include "game/economy/MonetizationManager.h"
 
+// The validator knows the game's component and asset types: every scene the catalogue's maps name is
+// authored, so nothing at all may be reported.
+TEST(ContentValidation, TheRepositoryContentIsClean) {
+  const auto errors = engine::ValidateContentDirectory(std::string(ARENA_SOURCE_DIR) + "/content");
+  EXPECT_TRUE(errors.empty()) << engine::JoinContentErrors(errors);
+}
+
 // The game's own item set, as the catalogue indexes it at start-up.
 TEST(RepositoryContent, CatalogueIndexesTheGamesItems) {
   auto library = engine::ContentLibrary::Load(ARENA_SOURCE_DIR "/content");

@@ -2,93 +2,40 @@
 // screenshot and checks the colours at known places of the scene's widgets and objects, so a broken
 // renderer, UI painter or layout fails here.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "engine/render/Texture.h"
-
-namespace fs = std::filesystem;
+#include "ScreenshotKit.h"
 
 namespace {
 
-constexpr int NO_GRAPHICS_EXIT = 3;  // the window run's status when it gets no window or GL context
+// Running the game for a picture and reading its pixels are shared with the other screens' pictures.
+using namespace shot_kit;
+
 constexpr int WIDTH = 1280, HEIGHT = 720;
-
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-  return false;
-}
-
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-struct Pixel {
-  int r, g, b;
-};
 
 class SandboxScreenshot : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const fs::path binary = fs::path(ARENA_BINARY_DIR) / "apps/arena/arena";
-    ASSERT_TRUE(fs::exists(binary)) << binary << " is missing: build the arena target first";
     dir_ = fs::temp_directory_path() / ("arena-screenshot-" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    const fs::path png = dir_ / "sandbox.png", log = dir_ / "arena.log";
-    std::string wrap;
-    std::string env = "ARENA_START_SCENE=Sandbox ";
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-      if (OnPath("xvfb-run"))
-        wrap = "xvfb-run -a -s '-screen 0 1280x720x24' ";
-      else
-        env += "SDL_VIDEODRIVER=offscreen ";  // no X server at all: render through EGL
-    }
-    const std::string cmd = env + wrap + Quote(binary.string()) + " --screenshot " + Quote(png.string()) +
-                            " --frames 10 --data-dir " + Quote((dir_ / "profile").string()) + " > " +
-                            Quote(log.string()) + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    output_ = ReadAll(log);
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (exitCode_ == 0) {
-      std::string error;
-      shot_ = engine::Texture::Load(png.string(), error);
-      loadError_ = error;
-    }
+    shot_ = Take(dir_, "sandbox", WIDTH, HEIGHT, "--scene Sandbox", 10);
   }
   static void TearDownTestSuite() {
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    shot_.reset();
+    shot_ = {};
   }
 
   void SetUp() override {
-    if (exitCode_ == NO_GRAPHICS_EXIT)
-      GTEST_SKIP() << "neither Xvfb nor an OpenGL context could be had:\n" << output_;
-    ASSERT_EQ(exitCode_, 0) << output_;
-    ASSERT_TRUE(shot_) << loadError_;
+    if (shot_.exitCode == NO_GRAPHICS_EXIT)
+      GTEST_SKIP() << "neither Xvfb nor an OpenGL context could be had:\n" << shot_.output;
+    ASSERT_EQ(shot_.exitCode, 0) << shot_.output;
+    ASSERT_TRUE(shot_.picture) << shot_.loadError;
   }
 
-  // The pixel at x from the left and y from the top, in 0..255.
-  static Pixel At(int x, int yFromTop) {
-    const engine::Color c = shot_->GetPixel(x, shot_->height() - 1 - yFromTop);
-    return {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
-            static_cast<int>(c.b * 255 + 0.5f)};
-  }
+  static Pixel At(int x, int yFromTop) { return shot_.At(x, yFromTop); }
   static void ExpectColour(const char* what, int x, int y, unsigned rgb) {
     const Pixel p = At(x, y);
     const int r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
@@ -98,22 +45,18 @@ class SandboxScreenshot : public ::testing::Test {
   }
 
   static fs::path dir_;
-  static std::string output_, loadError_;
-  static int exitCode_;
-  static std::shared_ptr<engine::Texture> shot_;
+  static Shot shot_;
 };
 
 fs::path SandboxScreenshot::dir_;
-std::string SandboxScreenshot::output_, SandboxScreenshot::loadError_;
-int SandboxScreenshot::exitCode_ = -1;
-std::shared_ptr<engine::Texture> SandboxScreenshot::shot_;
+Shot SandboxScreenshot::shot_;
 
 }  // namespace
 
 // One run of the game serves every check (each test case of a suite would start it again).
 TEST_F(SandboxScreenshot, ShowsTheWidgetsAndTheLitArenaWhereTheSceneAndLayoutPutThem) {
-  ASSERT_EQ(shot_->width(), WIDTH);
-  ASSERT_EQ(shot_->height(), HEIGHT);
+  ASSERT_EQ(shot_.picture->width(), WIDTH);
+  ASSERT_EQ(shot_.picture->height(), HEIGHT);
 
   // The panel's widgets: 14 px padding and 10 px spacing from the top of a panel at (20, 20), one row
   // each.
