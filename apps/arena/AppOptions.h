@@ -48,6 +48,10 @@ std::string StartScene(const engine::World& world, const AppOptions& options);
 // With --connect, points the room manager of the loaded scene at the server and connects.
 void ConnectOnStart(engine::World& world, const AppOptions& options);
 
+// Ends the run: online, first leaves the room and waits (a short while at most) for the room to answer,
+// stepping the World meanwhile, so the others see the leave at once; then World::Quit.
+void QuitWithGoodbye(engine::World& world);
+
 int RunHeadless(const AppOptions& options);
 // --headless --offline: plays one match to its end on the virtual clock and prints the result. Exit
 // 0 when the match ended (or --seconds ran out), 2 for an unknown map or rule, 1 when it could not

@@ -31,7 +31,7 @@ int RunHeadless(const AppOptions& opt) {
       engine::Log::Info("frame {}/{} time {:.2f}s scene {} objects {}", i + 1, frames, world.time().time(),
                         world.activeScene(), world.objectCount());
   }
-  world.Quit();
+  QuitWithGoodbye(world);
   engine::Log::Info("headless run finished after {} frames", world.time().frameCount());
   return 0;
 }

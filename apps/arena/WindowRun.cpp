@@ -112,10 +112,7 @@ int RunWindow(const AppOptions& opt) {
   size_t nextClick = 0;
   for (long i = 0; (frames < 0 || i < frames) && !world.quitRequested(); ++i) {
     window.PumpEvents();
-    if (window.closeRequested()) {
-      world.Quit();
-      break;
-    }
+    if (window.closeRequested()) break;  // quit below, with the room's goodbye
     // Scripted clicks, in order, one per frame from the second frame on, at the centre of the element's
     // rectangle. An element that is not there yet (a screen still waiting for the server) is waited for.
     if (i >= 1 && nextClick < opt.clicks.size()) {
@@ -143,6 +140,6 @@ int RunWindow(const AppOptions& opt) {
   }
   if (nextClick < opt.clicks.size())
     engine::Log::Error("--click: no active UI element \"{}\" before the run ended", opt.clicks[nextClick]);
-  if (!world.quitRequested()) world.Quit();
+  QuitWithGoodbye(world);
   return 0;
 }

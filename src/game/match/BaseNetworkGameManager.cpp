@@ -352,6 +352,12 @@ void BaseNetworkGameManager::SendMatchStatus() {
 
 void BaseNetworkGameManager::Update() {
   SimpleNetworkManager::Update();
+  // Once the room has answered the leave (the client goes on towards the master server from there),
+  // the connection ends; ending it inside the answer's own event would not stop that.
+  if (disconnectWhenLeft_ && !net().InRoom() && net().State() != engine::NetworkClientState::Leaving) {
+    disconnectWhenLeft_ = false;
+    if (net().IsConnected()) Disconnect();
+  }
   if (!net().InRoom()) return;
   if (net().IsMasterClient()) {
     ServerUpdate();
@@ -484,6 +490,30 @@ void BaseNetworkGameManager::OnMasterClientSwitched(const engine::NetworkPlayer&
     if (gameRule_) gameRule_->OnMasterChange(*this);
   }
   masterStarted_ = true;
+}
+
+void BaseNetworkGameManager::LeaveRoomForMenu(const std::string& menuScene) {
+  offlineScene.sceneName = menuScene;
+  disconnectWhenLeft_ = net().LeaveRoom();
+  if (!disconnectWhenLeft_) Disconnect();
+}
+
+void BaseNetworkGameManager::BeginQuit() {
+  isQuitting = true;
+  engine::NetworkService& n = net();
+  if (!n.IsConnected() || n.OfflineMode()) return;
+  // In a room, the leave is a message the room answers; elsewhere there is nobody to wait for.
+  quitGoodbye_ = n.InRoom() && n.LeaveRoom();
+  if (!quitGoodbye_) n.Disconnect();
+}
+
+bool BaseNetworkGameManager::Quitting() {
+  if (!quitGoodbye_) return false;
+  engine::NetworkService& n = net();
+  if (n.InRoom() || n.State() == engine::NetworkClientState::Leaving) return true;
+  quitGoodbye_ = false;
+  if (n.IsConnected()) n.Disconnect();
+  return false;
 }
 
 void BaseNetworkGameManager::OnLeftRoom() {

@@ -107,6 +107,21 @@ class BaseNetworkGameManager : public SimpleNetworkManager, public INetworkGameM
   void RpcKillNotify(std::string killerName, std::string victimName, std::string weaponId);
   void RpcMatchStatus(float remainsMatchTime, bool isMatchEnded);
 
+  // --- Leaving ---
+  // Leaves the room for the menu scene: the room hears the leave and answers it (so the others see it
+  // at once), then the connection ends too (the menu plays offline) and the menu loads, as it does
+  // after any leave. Without a room to leave the connection simply ends.
+  void LeaveRoomForMenu(const std::string& menuScene);
+
+  // --- Quitting ---
+  // A goodbye the room answers, so the others see this client leave at once instead of waiting out a
+  // silence (a goodbye sent as the process ends can be lost with it). BeginQuit leaves the room (and
+  // from then on nothing of leaving or disconnecting loads a scene); keep the World stepping while
+  // Quitting() holds, up to a bound of the caller's, then quit: once the room has let this client go,
+  // Quitting ends the connection too and turns false. Offline, or not connected, nothing waits.
+  void BeginQuit();
+  bool Quitting();
+
   // --- Service events ---
   void OnCreatedRoom() override;
   void OnJoinedRoom() override;
@@ -145,6 +160,8 @@ class BaseNetworkGameManager : public SimpleNetworkManager, public INetworkGameM
   bool isMatchEnded_ = false;
   double matchEndedAt_ = 0;
   bool masterStarted_ = false;
+  bool quitGoodbye_ = false;         // BeginQuit left the room and waits for the room's answer
+  bool disconnectWhenLeft_ = false;  // LeaveRoomForMenu: end the connection once the room answers
   bool clientStarted_ = false;
 };
 

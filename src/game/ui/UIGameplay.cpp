@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
+#include "engine/network/NetworkService.h"
 #include "engine/platform/Platform.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -284,10 +285,23 @@ void UIGameplay::WatchAdsRespawn() {
 }
 
 void UIGameplay::LeaveRoom() {
-  if (SimpleNetworkManager* manager = SimpleNetworkManager::Singleton())
-    manager->LeaveRoom();
-  else
+  SimpleNetworkManager* manager = SimpleNetworkManager::Singleton();
+  if (!manager) {
     engine::Log::Warning("[UIGameplay] no network manager to leave the room with");
+    return;
+  }
+  // Online the room manager is the lobby's, and leaving a room brings it back to the lobby's screens
+  // (a waiting room's leave stays there). Leaving the match is the way back to the menu, where the
+  // match's reward is credited: the connection ends with the room, as the lobby's own way back to the
+  // menu ends it.
+  engine::NetworkService& net = manager->net();
+  const std::string menu = world().FirstScene();
+  auto* games = dynamic_cast<BaseNetworkGameManager*>(manager);
+  if (games && net.IsConnected() && !net.OfflineMode() && !menu.empty()) {
+    games->LeaveRoomForMenu(menu);
+    return;
+  }
+  manager->LeaveRoom();
 }
 
 void UIGameplay::ExitGame() {

@@ -87,6 +87,7 @@ class UIGameplay : public UIBase, public IGameplayScreen {
   void Respawn();
   // A respawn at once for a watched ad, while the match allows more; a plain respawn request after that.
   void WatchAdsRespawn();
+  // Leaves the match for the menu (offline and online alike), after the screen fade when there is one.
   void ExitGame();
   void FadeIn();
   void FadeOut();

@@ -1,0 +1,122 @@
+// Leaving an online match from its screen, on the real room service in this process: the room manager
+// came from the lobby scene (its offline scene), yet BACK TO MENU leads to the menu, as it does offline,
+// and says goodbye to the room on the way. A waiting room left in the lobby stays in the lobby.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/network/NetworkService.h"
+#include "game/match/GameNetworkManager.h"
+#include "game/ui/UIGameplay.h"
+#include "roomnet/server/Server.h"
+
+namespace {
+
+constexpr double FRAME = 0.02;
+
+class OnlineExit : public ::testing::Test {
+ protected:
+  std::unique_ptr<roomnet::Server> server;
+  engine::World world;
+  game::GameNetworkManager* manager = nullptr;
+
+  void SetUp() override {
+    roomnet::ServerConfig config;
+    config.port = 0;
+    config.flushIntervalMs = 0;
+    config.lobbyUpdateIntervalMs = 0;
+    config.socketBufferBytes = 0;
+    config.log = [](roomnet::LogLevel, const std::string&) {};
+    server = std::make_unique<roomnet::Server>(config);
+    std::string error;
+    ASSERT_TRUE(server->Start(&error)) << error;
+    // The build's first scene is the menu; the lobby brings the room manager.
+    world.RegisterScene("Menu", [](engine::World& w, std::string&) {
+      w.CreateObject("MenuScreen");
+      return true;
+    });
+    world.RegisterScene("Lobby", [](engine::World& w, std::string&) {
+      auto* m = w.CreateObject("Manager")->AddComponent<game::GameNetworkManager>();
+      m->offlineScene.sceneName = "Lobby";
+      m->onlineScene.sceneName = "Match";
+      return true;
+    });
+    world.RegisterScene("Match", [](engine::World& w, std::string&) {
+      w.CreateObject("GameplayHud")->AddComponent<game::UIGameplay>();
+      return true;
+    });
+    world.SetBuildOrder({"Menu", "Lobby", "Match"});
+    engine::WorldScope scope(world);
+    ASSERT_TRUE(world.LoadScene("Lobby"));
+    manager = dynamic_cast<game::GameNetworkManager*>(world.Instance<game::SimpleNetworkManager>());
+    ASSERT_NE(manager, nullptr);
+    manager->masterAddress = "127.0.0.1";
+    manager->masterPort = server->Port();
+    manager->ConnectToMaster();
+    ASSERT_TRUE(Until([&] { return Net().IsConnectedAndReady(); }));
+  }
+
+  engine::NetworkService& Net() { return engine::NetworkService::Get(world); }
+  void Step() {
+    server->Service(0);
+    world.Step(FRAME);
+    server->Service(0);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  bool Until(const std::function<bool()>& f, double seconds = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!f()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Step();
+    }
+    return true;
+  }
+  uint64_t PlayersInRooms() { return server->Stats().playersInRooms; }
+};
+
+TEST_F(OnlineExit, BackToMenuFromAnOnlineMatchLeadsToTheMenuAndLeavesTheRoom) {
+  {
+    engine::WorldScope scope(world);
+    manager->CreateRoom();
+  }
+  ASSERT_TRUE(Until([&] { return Net().InRoom() && world.activeScene() == "Match"; }));
+  ASSERT_EQ(PlayersInRooms(), 1u);
+  auto* hud = world.FindObjectOfType<game::UIGameplay>();
+  ASSERT_NE(hud, nullptr);
+  {
+    engine::WorldScope scope(world);
+    hud->ExitGame();
+  }
+  ASSERT_TRUE(Until([&] { return world.activeScene() == "Menu"; })) << "at " << world.activeScene();
+  EXPECT_NE(world.Find("MenuScreen"), nullptr);
+  // The room answered the leave before the connection ended: the member is gone at once, not after a
+  // silence, and so is the connection.
+  EXPECT_EQ(PlayersInRooms(), 0u) << "the room still holds the member";
+  EXPECT_TRUE(Until([&] { return !Net().IsConnected(); }, 1)) << "the menu plays offline";
+  EXPECT_TRUE(Until([&] { return server->Stats().connections == 0; }, 2));
+  EXPECT_EQ(world.activeScene(), "Menu");
+}
+
+TEST_F(OnlineExit, AWaitingRoomLeftInTheLobbyStaysInTheLobby) {
+  {
+    engine::WorldScope scope(world);
+    manager->CreateWaitingRoom();
+  }
+  ASSERT_TRUE(Until([&] { return Net().InRoom(); }));
+  ASSERT_EQ(world.activeScene(), "Lobby");
+  {
+    engine::WorldScope scope(world);
+    manager->LeaveRoom();
+  }
+  ASSERT_TRUE(Until([&] { return !Net().InRoom() && Net().IsConnectedAndReady(); }));
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_EQ(world.activeScene(), "Lobby");
+  EXPECT_TRUE(Net().IsConnected());
+}
+
+}  // namespace
