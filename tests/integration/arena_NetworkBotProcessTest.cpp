@@ -197,6 +197,9 @@ TEST_P(NetworkBotModes, TwoBotsPlayTheMatchThroughTheServerAndReportTheSameTable
     EXPECT_FALSE(winner.empty());
     for (const auto& row : scores)
       EXPECT_EQ(row["deaths"].get<int>() == 0, row["name"] == winner) << scores.dump(2);
+  } else if (scores[0]["score"] == scores[1]["score"]) {
+    // A short match nobody scored in (or a tie at the top) has no winner.
+    EXPECT_EQ(winner, "draw") << scores.dump(2);
   } else {
     EXPECT_EQ(winner, scores[0]["name"]);
   }

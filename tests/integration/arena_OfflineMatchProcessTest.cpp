@@ -96,6 +96,8 @@ TEST_P(OfflineMatchModes, EndsByItsRuleWithAWinnerAndARankedTable) {
   ASSERT_FALSE(winner.empty());
   if (std::string(mode.rule) == "TeamDeathMatch")
     EXPECT_TRUE(winner == "Team A" || winner == "Team B" || winner == "draw") << winner;
+  else if (std::string(mode.rule) == "DeathMatch" && scores[0]["score"] == scores[1]["score"])
+    EXPECT_EQ(winner, "draw") << "the best score is shared";
   else
     EXPECT_EQ(winner, scores[0]["name"]);
 }
