@@ -31,8 +31,19 @@ function(arena_precompile target)
   # Only C++ sources take them.
   list(TRANSFORM headers REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
   target_precompile_headers(${target} PRIVATE ${headers})
-  # GCC does not keep a header's "#pragma GCC diagnostic" in a precompiled header, so the bounds
-  # warnings libstdc++ switches off around its string copies would fire (falsely) in every source.
+  arena_precompiled_warnings(${target})
+endfunction()
+
+# A target of one or two sources would spend more on a header of its own than it saves: it takes the
+# precompiled header of a target built with the same flags and definitions instead.
+function(arena_precompile_reuse target from)
+  target_precompile_headers(${target} REUSE_FROM ${from})
+  arena_precompiled_warnings(${target})
+endfunction()
+
+# GCC does not keep a header's "#pragma GCC diagnostic" in a precompiled header, so the bounds warnings
+# libstdc++ switches off around its string copies would fire (falsely) in every source.
+function(arena_precompiled_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
