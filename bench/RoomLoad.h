@@ -763,12 +763,13 @@ class ServiceThread {
         if (!ended && sampler_.haveEnd) sampler_.samples.statsEnd = server_.Stats();
       }
       const ServerStats st = server_.Stats();
-      std::fprintf(stderr,
-                   "service: load %.0f%% of a core, lag %.1f ms, interval %u ms, a member at %.0f us/s (%s), "
-                   "%llu refused for capacity\n",
-                   st.serviceLoad * 100, st.serviceLagMs, st.flushIntervalMs, st.memberCostUs,
-                   st.memberCostMeasured ? "measured" : "estimated",
-                   static_cast<unsigned long long>(st.capacityRefusals));
+      std::fprintf(
+          stderr,
+          "service: load %.0f%% of a core, getting %.0f%% of its core, lag %.1f ms, interval %u ms, a "
+          "member at %.0f us/s (%s), %llu refused for capacity\n",
+          st.serviceLoad * 100, st.coreShare * 100, st.serviceLagMs, st.flushIntervalMs, st.memberCostUs,
+          st.memberCostMeasured ? "measured" : "estimated",
+          static_cast<unsigned long long>(st.capacityRefusals));
       server_.Stop();
     });
     return true;

@@ -13,6 +13,10 @@ constexpr double NEW_WINDOW_WEIGHT = 0.5;
 // talk the server into more members than their next match will let it carry.
 constexpr double COST_RISE_WEIGHT = 0.5;
 constexpr double COST_FALL_WEIGHT = 0.01;
+// A window too idle to weigh the core share brings it a little back towards the whole core (most of
+// the way in ten seconds): a server whose neighbour left, and whose members wait idle, is not held
+// to the share it had while both were busy.
+constexpr double SHARE_RECOVERY_WEIGHT = 0.02;
 }  // namespace
 
 LoadGovernor::LoadGovernor(uint32_t minFlushMs, uint32_t maxFlushMs, double budget, double memberCostUs,
@@ -59,10 +63,20 @@ void LoadGovernor::CloseWindow(uint64_t nowUs) {
     std::nth_element(lags_.begin(), at, lags_.end());
     lagSample = static_cast<double>(*at) / 1000.0;
   }
+  const double wall = static_cast<double>(nowUs - windowStartUs_);
+  if (static_cast<double>(windowBusyUs_) >= SHARE_LEARN_BUSY * wall) {
+    const double ran = static_cast<double>(windowBusyUs_);
+    const double share = std::min(1.0, ran / (ran + static_cast<double>(windowWaitUs_)));
+    coreShare_ += NEW_WINDOW_WEIGHT * (share - coreShare_);
+  } else {
+    coreShare_ += SHARE_RECOVERY_WEIGHT * (1.0 - coreShare_);
+  }
   load_ = measured_ ? load_ + NEW_WINDOW_WEIGHT * (sample - load_) : sample;
   sendShare_ = measured_ ? sendShare_ + NEW_WINDOW_WEIGHT * (sendSample - sendShare_) : sendSample;
   lagMs_ = measured_ ? lagMs_ + NEW_WINDOW_WEIGHT * (lagSample - lagMs_) : lagSample;
   measured_ = true;
+  lagHistory_[lagClosed_ % (LAG_TREND_WINDOWS + 1)] = lagMs_;
+  ++lagClosed_;
   if (streamers_ >= MIN_LEARN_STREAMERS && streamers_ * 2 >= members_ && sample >= LEARN_ABOVE) {
     // Everything the window cost is put on its streamers: an over- rather than an underestimate.
     const double cost = sample / static_cast<double>(streamers_);
@@ -79,7 +93,19 @@ void LoadGovernor::CloseWindow(uint64_t nowUs) {
   admitSlot_ = (admitSlot_ + 1) % ADMIT_WINDOWS;
   admits_[admitSlot_] = 0;
   windowStartUs_ = nowUs;
-  windowBusyUs_ = windowSendUs_ = 0;
+  windowBusyUs_ = windowSendUs_ = windowWaitUs_ = 0;
+}
+
+double LoadGovernor::LagRiseMs() const {
+  if (lagClosed_ < 2) return 0;
+  // Over as many windows as have closed, up to LAG_TREND_WINDOWS.
+  const size_t span = std::min(lagClosed_ - 1, LAG_TREND_WINDOWS);
+  const double then = lagHistory_[(lagClosed_ - 1 - span) % (LAG_TREND_WINDOWS + 1)];
+  return (lagMs_ - then) / static_cast<double>(span);
+}
+
+double LoadGovernor::ProjectedLagMs() const {
+  return lagMs_ + std::max(0.0, LagRiseMs()) * static_cast<double>(ADMIT_WINDOWS);
 }
 
 size_t LoadGovernor::RecentAdmits() const {
@@ -99,11 +125,16 @@ double LoadGovernor::Projected(size_t players, size_t more) const {
 LoadGovernor::Verdict LoadGovernor::Judge(size_t players, size_t more) const {
   if (budget_ <= 0) return Verdict::Admit;
   if (maxLagMs_ > 0 && lagMs_ > maxLagMs_) return Verdict::Behind;
-  if (ProjectedByMembers(players, more) > budget_) return Verdict::MemberCost;
+  // Those let in now show in the lag only windows later: a lag on its way past the bound refuses
+  // them before it gets there.
+  if (maxLagMs_ > 0 && lagMs_ >= RISE_FLOOR * maxLagMs_ && ProjectedLagMs() > maxLagMs_)
+    return Verdict::Rising;
+  const double budget = EffectiveBudget();
+  if (ProjectedByMembers(players, more) > budget) return Verdict::MemberCost;
   if (!measured_) return Verdict::Admit;
   // A quiet server's cost per player is mostly its fixed cost: it must not turn a burst away.
-  if (players > 0 && load_ <= budget_ / 2) return Verdict::Admit;
-  return Projected(players, more) <= budget_ ? Verdict::Admit : Verdict::MeasuredCost;
+  if (players > 0 && load_ <= budget / 2) return Verdict::Admit;
+  return Projected(players, more) <= budget ? Verdict::Admit : Verdict::MeasuredCost;
 }
 
 }  // namespace roomnet

@@ -1,7 +1,11 @@
 #include "roomnet/server/Server.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -44,6 +48,39 @@ uint64_t ThreadCpuUs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000;
 }
 
+// How long one thread has waited to run, runnable while its core ran other work (the scheduler's
+// run delay), read from the file the system keeps for it; 0 where the system does not say.
+class RunWaitClock {
+ public:
+  RunWaitClock() = default;
+  RunWaitClock(const RunWaitClock&) = delete;
+  RunWaitClock& operator=(const RunWaitClock&) = delete;
+  ~RunWaitClock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // The calling thread's wait so far, in microseconds.
+  uint64_t WaitedUs() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (self != thread_) {
+      if (fd_ >= 0) close(fd_);
+      // The path names the thread that opens it; the descriptor stays with that thread.
+      fd_ = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+      thread_ = self;
+    }
+    if (fd_ < 0) return 0;
+    char text[96];
+    const ssize_t n = pread(fd_, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    unsigned long long ran = 0, waited = 0;
+    return std::sscanf(text, "%llu %llu", &ran, &waited) == 2 ? static_cast<uint64_t>(waited / 1000) : 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::thread::id thread_;
+};
+
 uint64_t SteadyUs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
@@ -78,7 +115,8 @@ struct Server::Impl {
   uint64_t nextTickMs = 0, nextTimeoutCheckMs = 0;
   uint64_t lastCycleUs = 0;
   uint64_t lastSendUs = 0;  // the last service's flush, in microseconds
-  size_t clientCount = 0;   // connections in the Client state
+  RunWaitClock runWait;
+  size_t clientCount = 0;  // connections in the Client state
   bool started = false;
 
   uint16_t PublicPort() const {
@@ -138,9 +176,13 @@ struct Server::Impl {
     // The service's own cost, without the time it waits: threads that also run other work (tests,
     // tools) do not count against the server.
     const uint64_t cpuStart = ThreadCpuUs();
+    // How long the service waited for its core while it had work: the core's share it gets.
+    const uint64_t waitStart = runWait.WaitedUs();
     ServiceOnce(timeoutMs);
     const uint64_t busyUs = ThreadCpuUs() - cpuStart + core.chargedUs;
     core.chargedUs = 0;
+    const uint64_t waitEnd = runWait.WaitedUs();
+    if (waitEnd > waitStart) core.governor.NoteRunWait(waitEnd - waitStart);
     const bool changed = core.governor.AddService(SteadyUs(), busyUs, lastSendUs);
     if (changed) core.transport.SetCoalescing(core.governor.FlushIntervalMs());
   }
@@ -691,6 +733,8 @@ ServerStats Server::Stats() const {
   const LoadGovernor& governor = impl_->core.governor;
   s.serviceLoad = governor.Load();
   s.serviceLagMs = governor.LagMs();
+  s.serviceLagRiseMs = governor.LagRiseMs();
+  s.coreShare = governor.CoreShare();
   s.memberCostUs = governor.MemberCost() * 1e6;
   s.memberCostMeasured = governor.MemberCostLearned();
   s.projectedLoad = governor.ProjectedByMembers(s.playersInRooms, 0);

@@ -73,8 +73,9 @@ struct ServerConfig {
   uint32_t receiveBatchUs = 1000;
   // The share of one core the service cycle may use. New members and rooms are refused (ServerFull)
   // while one more player would take the projected cost past it (every member, idle or not, at the
-  // cost per member, and the measured cost with those just let in counted); 0 admits whatever the
-  // cost, and whatever the lag.
+  // cost per member, and the measured cost with those just let in counted); on a core shared with
+  // other work it is a share of what the service gets of that core. 0 admits whatever the cost, and
+  // whatever the lag.
   double cycleBudget = 0.85;
   // What one member is taken to cost, in CPU microseconds a second, until members have been measured
   // streaming (a server full of members waiting for their matches to begin costs little until they
@@ -84,8 +85,8 @@ struct ServerConfig {
   double memberCostUs = 450;
   // How far behind its schedule the service may run (ms; the 90th percentile of how long coalesced
   // packets wait past their deadline) before it refuses new rooms and members; from half of it the
-  // coalescing interval widens. CPU time alone misses a core shared with other processes. 0: not
-  // watched.
+  // coalescing interval widens; a lag rising fast enough to pass it within a few tenths of a second
+  // refuses them already. CPU time alone misses a core shared with other processes. 0: not watched.
   uint32_t maxServiceLagMs = 20;
   // CPU microseconds the service is charged for each stream a member sends, beyond what it measures,
   // so that a rehearsal's few members weigh like many. 0 on a real server.
@@ -136,6 +137,8 @@ struct ServerStats {
   uint64_t capacityRefusals = 0;    // new members and rooms refused for the cycle budget (ServerFull)
   double serviceLoad = 0;           // smoothed share of one core the service cycle uses
   double serviceLagMs = 0;          // smoothed 90th percentile of how far the service runs behind
+  double serviceLagRiseMs = 0;      // how much that lag rose a window lately (negative: falling)
+  double coreShare = 1;             // share of one core the service gets while it has work
   double memberCostUs = 0;          // what one member is taken to cost (CPU microseconds a second)
   bool memberCostMeasured = false;  // from streaming members, rather than the configured estimate
   double projectedLoad = 0;         // every member in rooms at that cost, as a share of one core

@@ -101,6 +101,19 @@ std::string PercentTenths(double share) {
   std::snprintf(text, sizeof text, "%.1f%%", std::ceil(share * 1000 - 1e-6) / 10);
   return text;
 }
+std::string Tenths(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+// The budget, and on a core shared with other work the part of it the service gets.
+std::string BudgetText(const LoadGovernor& governor) {
+  std::string text = Percent(governor.Budget());
+  if (governor.CoreShare() < 0.995)
+    text += " of the " + Percent(governor.CoreShare()) + " of a core it gets (" +
+            PercentTenths(governor.EffectiveBudget()) + ")";
+  return text;
+}
 }  // namespace
 
 bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
@@ -130,21 +143,27 @@ bool ServerCore::AdmitMember(Connection& c, Operation op, size_t players) {
               " ms behind its schedule against a limit of " + std::to_string(governor.MaxLagMs()) +
               " ms, using " + Percent(governor.Load()) + " of a core";
         break;
+      case LoadGovernor::Verdict::Rising:
+        why = "the service runs " + std::to_string(static_cast<int>(governor.LagMs() + 0.5)) +
+              " ms behind its schedule, " + Tenths(governor.LagRiseMs()) + " ms more every " +
+              std::to_string(LoadGovernor::WINDOW_US / 1000) + " ms, on its way past its limit of " +
+              std::to_string(governor.MaxLagMs()) + " ms, using " + Percent(governor.Load()) + " of a core";
+        break;
       case LoadGovernor::Verdict::MemberCost:
         why = std::to_string(players + 1) + " members at " +
               std::to_string(static_cast<int>(governor.MemberCost() * 1e6 + 0.5)) +
               " microseconds of CPU a second each (" +
               (governor.MemberCostLearned() ? "measured" : "estimated") + ") would cost " +
               PercentTenths(governor.ProjectedByMembers(players)) + " of a core against a budget of " +
-              Percent(governor.Budget()) + "; the service cycle uses " + Percent(governor.Load()) + " now, " +
+              BudgetText(governor) + "; the service cycle uses " + Percent(governor.Load()) + " now, " +
               std::to_string(static_cast<int>(governor.LagMs() + 0.5)) + " ms behind its schedule";
         break;
       default:
         why = "the service cycle uses " + Percent(governor.Load()) + " of a core (" +
               PercentTenths(governor.Projected(players)) + " with " +
               std::to_string(governor.RecentAdmits()) +
-              " just let in counted and one more) against a budget of " + Percent(governor.Budget()) +
-              " with " + std::to_string(players) + " players";
+              " just let in counted and one more) against a budget of " + BudgetText(governor) + " with " +
+              std::to_string(players) + " players";
         break;
     }
     Log(LogLevel::Warning, "refusing new rooms and members: " + why + "; " +

@@ -326,5 +326,111 @@ TEST(LoadGovernorTest, AServiceBehindItsScheduleWidensTheIntervalAndNarrowsOnceO
   EXPECT_EQ(g.FlushIntervalMs(), 10u);
 }
 
+// One window per lag (ms), every service of it flushing that late, at a third of a core.
+void FeedLags(LoadGovernor& g, uint64_t& clockUs, const std::vector<double>& lagsMs) {
+  // The first window opens now, so that each of these services falls in the window of its lag.
+  if (clockUs == 0) g.AddService(0, 0);
+  for (double lag : lagsMs) {
+    FeedWindows(g, clockUs, 0.3, 0, 10, LoadGovernor::WINDOW_US, static_cast<uint64_t>(lag * 1000));
+  }
+}
+
+TEST(LoadGovernorTest, ALagOnItsWayPastTheBoundRefusesJoinsBeforeItGetsThere) {
+  using V = LoadGovernor::Verdict;
+  struct Case {
+    const char* what;
+    std::vector<double> lagsMs;  // one window each
+    V verdict;
+  };
+  const std::vector<Case> cases = {
+      {"quiet: a millisecond or two of jitter", {1, 2, 1, 2, 1, 2, 1, 2}, V::Admit},
+      {"rising steeply: past the bound within the look-ahead", {2, 2, 2, 2, 6, 10, 14, 18}, V::Rising},
+      {"rising slowly: still under the bound after the look-ahead", {6, 6, 6, 6, 6.5, 7, 7.5, 8}, V::Admit},
+      {"at the bound", {25, 25, 25, 25, 25, 25, 25, 25}, V::Behind},
+      {"falling back from past the bound", {30, 30, 30, 30, 20, 16, 14, 12}, V::Admit},
+      {"a first jump still under the floor", {0, 9}, V::Admit},
+  };
+  for (const Case& c : cases) {
+    LoadGovernor g(10, 40, 0.85, 360, 20);
+    uint64_t clock = 0;
+    FeedLags(g, clock, c.lagsMs);
+    EXPECT_EQ(g.Judge(10), c.verdict) << c.what << ": lag " << g.LagMs() << " ms, rising " << g.LagRiseMs()
+                                      << " a window, projected " << g.ProjectedLagMs();
+    // Whatever refuses, it is never the cost: a third of a core and ten members are far within it.
+    EXPECT_LE(g.ProjectedByMembers(10), g.EffectiveBudget()) << c.what;
+  }
+}
+
+TEST(LoadGovernorTest, TheLagTrendIsItsRiseOverTheLastWindowsAndProjectsOnlyARise) {
+  LoadGovernor g(10, 40, 0.85, 360, 20);
+  uint64_t clock = 0;
+  EXPECT_EQ(g.LagRiseMs(), 0);
+  FeedLags(g, clock, {4, 4, 4, 4, 4, 4});
+  EXPECT_NEAR(g.LagRiseMs(), 0, 1e-9);
+  EXPECT_NEAR(g.ProjectedLagMs(), 4, 1e-9);
+  // Smoothed lags 4 then 6, 7, 7.5, 7.75: 3.75 ms over the four windows.
+  FeedLags(g, clock, {8, 8, 8, 8});
+  EXPECT_NEAR(g.LagRiseMs(), 3.75 / LoadGovernor::LAG_TREND_WINDOWS, 1e-9);
+  EXPECT_NEAR(g.ProjectedLagMs(), 7.75 + 3.75 / 4 * LoadGovernor::ADMIT_WINDOWS, 1e-9);
+  // Falling, the projection is the lag itself: a server catching up is not refused for its past.
+  FeedLags(g, clock, {2, 2});
+  EXPECT_LT(g.LagRiseMs(), 0);
+  EXPECT_NEAR(g.ProjectedLagMs(), g.LagMs(), 1e-9);
+}
+
+// Services at `load` of a core, the thread waiting `waitShare` of each window for its core.
+void FeedShared(LoadGovernor& g, uint64_t& clockUs, double load, double waitShare, uint64_t wallUs) {
+  for (uint64_t t = 0; t < wallUs; t += SERVICE_US) {
+    clockUs += SERVICE_US;
+    g.NoteRunWait(static_cast<uint64_t>(waitShare * SERVICE_US));
+    g.AddService(clockUs, static_cast<uint64_t>(load * SERVICE_US));
+  }
+}
+
+TEST(LoadGovernorTest, OnACoreSharedWithOtherWorkTheBudgetIsAShareOfWhatTheServiceGets) {
+  constexpr double COST_US = 450;
+  struct Case {
+    const char* what;
+    double load, waitShare;
+    double coreShare;  // what the governor should take the service to get
+  };
+  const std::vector<Case> cases = {
+      {"a core of its own", 0.4, 0.0, 1.0},
+      {"a neighbour taking as much as the service", 0.4, 0.4, 0.5},
+      {"a neighbour taking three times as much", 0.2, 0.6, 0.25},
+      {"a near-idle service: its waits are wake-ups, not a shared core", 0.05, 0.3, 1.0},
+  };
+  for (const Case& c : cases) {
+    LoadGovernor g(10, 40, 0.85, COST_US, 20);
+    uint64_t clock = 0;
+    FeedShared(g, clock, c.load, c.waitShare, 2000000);
+    EXPECT_NEAR(g.CoreShare(), c.coreShare, 0.01) << c.what;
+    EXPECT_NEAR(g.EffectiveBudget(), 0.85 * c.coreShare, 0.01) << c.what;
+    // Idle members joining, at the estimated cost: as many as the core the service gets carries.
+    const auto carried = static_cast<size_t>(0.85 * c.coreShare / (COST_US / 1e6));
+    EXPECT_NEAR(static_cast<double>(carried), 0.85 * g.CoreShare() / (COST_US / 1e6), 30) << c.what;
+    EXPECT_EQ(g.Judge(carried - 30), LoadGovernor::Verdict::Admit) << c.what;
+    EXPECT_EQ(g.Judge(carried + 30), LoadGovernor::Verdict::MemberCost) << c.what;
+  }
+}
+
+TEST(LoadGovernorTest, TheCoreShareComesBackOnceTheNeighbourLeaves) {
+  LoadGovernor g(10, 40, 0.85, 450, 20);
+  uint64_t clock = 0;
+  FeedShared(g, clock, 0.4, 0.4, 2000000);
+  ASSERT_NEAR(g.CoreShare(), 0.5, 0.01);
+  // Busy on a core of its own again: measured back within a few windows.
+  FeedShared(g, clock, 0.4, 0.0, 1000000);
+  EXPECT_GT(g.CoreShare(), 0.99);
+  // Idle after sharing: too little work to measure, so it drifts back to the whole core.
+  FeedShared(g, clock, 0.4, 0.4, 2000000);
+  FeedShared(g, clock, 0.02, 0.0, 1000000);
+  const double afterOneSecond = g.CoreShare();
+  EXPECT_GT(afterOneSecond, 0.55);
+  EXPECT_LT(afterOneSecond, 0.8) << "a lull of a second does not forget the neighbour";
+  FeedShared(g, clock, 0.02, 0.0, 20000000);
+  EXPECT_GT(g.CoreShare(), 0.95);
+}
+
 }  // namespace
 }  // namespace roomnet
