@@ -21,12 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/MatchReport.h"
+#include "common/ServerProcessStat.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/GameRuntime.h"
@@ -57,15 +57,6 @@ double ThreadCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  double one = 0, five = 0, fifteen = 0;
-  if (!(in >> one >> five >> fifteen)) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
-  return text;
 }
 
 std::vector<game::BaseNetworkGameCharacter*> Present(game::GameNetworkManager& manager) {
@@ -204,7 +195,7 @@ void PrintTable(const std::string& loadBefore) {
   std::printf("%5s %6s %8.1f %8.2f %8.2f %10.1fx %10.1fx\n", "all", "", game, wall, cpu,
               wall > 0 ? game / wall : 0.0, cpu > 0 ? game / cpu : 0.0);
   std::printf("(game/wall s: simulated seconds per wall second; load average before %s, after %s)\n",
-              loadBefore.c_str(), LoadAverage().c_str());
+              loadBefore.c_str(), ServerProcessStat::MachineLoadText().c_str());
   std::fflush(stdout);
 }
 
@@ -223,7 +214,7 @@ int main(int argc, char** argv) {
   for (int64_t s : seeds) bench->Arg(s);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::string loadBefore = LoadAverage();
+  const std::string loadBefore = ServerProcessStat::MachineLoadText();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintTable(loadBefore);

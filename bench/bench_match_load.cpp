@@ -32,7 +32,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,6 +40,7 @@
 
 #include "LoadClients.h"
 #include "RoomLoad.h"
+#include "common/ServerProcessStat.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -68,15 +68,6 @@ constexpr double LATE_ENOUGH = 0.1;  // of the clients' frames late: the row is 
 std::string EnvText(const char* name, const char* fallback) {
   const char* s = std::getenv(name);
   return s && *s ? s : fallback;
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  double one = 0, five = 0, fifteen = 0;
-  if (!(in >> one >> five >> fifteen)) return "unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
-  return text;
 }
 
 // What one client thread measured; read after the thread has ended.
@@ -292,7 +283,7 @@ void PrintTable(const std::string& loadBefore) {
       "the service run's)\n(behind: more than a tenth of the clients' frames came late, so they sent and "
       "read less than players would, and the server's share per player reads low)\n"
       "(load average before %s, after %s)\n",
-      loadBefore.c_str(), LoadAverage().c_str());
+      loadBefore.c_str(), ServerProcessStat::MachineLoadText().c_str());
   std::fflush(stdout);
 }
 
@@ -316,7 +307,7 @@ int main(int argc, char** argv) {
   for (int64_t n : counts) bench->Arg(n);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::string loadBefore = LoadAverage();
+  const std::string loadBefore = ServerProcessStat::MachineLoadText();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintTable(loadBefore);

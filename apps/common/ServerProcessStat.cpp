@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,15 @@ std::optional<double> ServerProcessStat::MachineLoad() {
   double oneMinute = 0;
   if (!(in >> oneMinute)) return std::nullopt;
   return oneMinute;
+}
+
+std::string ServerProcessStat::MachineLoadText() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  if (!(in >> one >> five >> fifteen)) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", one, five, fifteen);
+  return text;
 }
 
 std::optional<long> ServerProcessStat::ResidentKb() const {

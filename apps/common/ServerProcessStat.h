@@ -15,6 +15,9 @@ class ServerProcessStat {
   // The machine's load average over the last minute (runnable threads), which says how far a run on
   // a shared machine competed for its cores; nullopt where it cannot be read.
   static std::optional<double> MachineLoad();
+  // Its load averages over one, five and fifteen minutes, "1.20 0.80 0.50" ("unknown" where they
+  // cannot be read), for a report's line.
+  static std::string MachineLoadText();
 
   explicit ServerProcessStat(int pid) : pid_(pid) {}
   int pid() const { return pid_; }
