@@ -566,11 +566,15 @@ struct Measured {
   double p50 = 0, p99 = 0, maxMs = 0, callP99 = 0;
   double lostShare = 0;
   double datagramsPerPlayerSecond = 0;
+  // The service's: datagrams with nothing but acknowledgements it sent, datagrams it read and those of
+  // them with nothing but acknowledgements, per player-second (the relay's stay 0: it is bare ENet).
+  double ackOnlySentPerPlayerSecond = 0, receivedPerPlayerSecond = 0, ackOnlyReceivedPerPlayerSecond = 0;
   uint64_t socketDrops = 0;   // at the server's socket
   uint32_t intervalMs = 0;    // the service's coalescing interval at the window's end (the relay's tick)
   uint64_t refusedJoins = 0;  // while everyone was held back
   int turnedAway = 0;         // bots of the set-up that gave up after SETUP_ASKS refusals
   double lagMs = 0;           // the service's lag behind its schedule at the window's end (p90)
+  double coreShare = 1;       // the share of its core the service got while it had work, then
   double memberCostUs = 0;    // what it took a member to cost then (CPU microseconds a second)
   bool memberCostMeasured = false;
   int latePlayers = 0, lateIn = 0;  // late joiners, and those of them streaming at the end
@@ -584,7 +588,7 @@ struct Samples {
   double cpuStart = 0, cpuEnd = 0;
   uint64_t datagramsStart = 0, datagramsEnd = 0;
   uint32_t intervalEnd = 0;
-  ServerStats statsEnd;  // the service's, when the window closed
+  ServerStats statsStart, statsEnd;  // the service's, when the window opened and closed
 };
 
 // Runs the bots against a server on port: set-up, the hold, warm-up, the window; fills in what the
@@ -705,7 +709,17 @@ inline void Finish(Measured& m, const Samples& s, double seconds) {
   m.datagramsPerPlayerSecond =
       served ? static_cast<double>(s.datagramsEnd - s.datagramsStart) / seconds / served : 0;
   m.intervalMs = s.intervalEnd;
+  if (served > 0) {
+    const double perPlayerSecond = 1.0 / seconds / served;
+    const ServerStats &a = s.statsStart, &b = s.statsEnd;
+    m.ackOnlySentPerPlayerSecond = static_cast<double>(b.ackOnlySent - a.ackOnlySent) * perPlayerSecond;
+    m.receivedPerPlayerSecond =
+        static_cast<double>(b.datagramsReceived - a.datagramsReceived) * perPlayerSecond;
+    m.ackOnlyReceivedPerPlayerSecond =
+        static_cast<double>(b.ackOnlyReceived - a.ackOnlyReceived) * perPlayerSecond;
+  }
   m.lagMs = s.statsEnd.serviceLagMs;
+  m.coreShare = s.statsEnd.coreShare;
   m.memberCostUs = s.statsEnd.memberCostUs;
   m.memberCostMeasured = s.statsEnd.memberCostMeasured;
 }
@@ -757,9 +771,10 @@ class ServiceThread {
       PinThread(true);
       while (!stop_.load(std::memory_order_relaxed)) {
         server_.Service(5);
-        const bool ended = sampler_.haveEnd;
+        const bool began = sampler_.haveStart, ended = sampler_.haveEnd;
         sampler_.Check([&] { return server_.Stats().datagramsSent; },
                        [&] { return server_.Stats().flushIntervalMs; });
+        if (!began && sampler_.haveStart) sampler_.samples.statsStart = server_.Stats();
         if (!ended && sampler_.haveEnd) sampler_.samples.statsEnd = server_.Stats();
       }
       const ServerStats st = server_.Stats();

@@ -88,6 +88,9 @@ void BM_RoomLoad(benchmark::State& state) {
   state.counters["max_ms"] = s.maxMs;
   state.counters["lost_%"] = s.lostShare * 100;
   state.counters["dgrams/player_s"] = s.datagramsPerPlayerSecond;
+  state.counters["ack_only_out/player_s"] = s.ackOnlySentPerPlayerSecond;
+  state.counters["dgrams_in/player_s"] = s.receivedPerPlayerSecond;
+  state.counters["ack_only_in/player_s"] = s.ackOnlyReceivedPerPlayerSecond;
   state.counters["dropped"] = s.dropped;
   state.counters["turned_away"] = s.turnedAway;
   state.counters["lag_ms"] = s.lagMs;
@@ -103,11 +106,11 @@ void PrintTable() {
       "service: the room service (coalescing interval and lag at the window's end, joins refused for\n"
       "         capacity, bots turned away)\n"
       "relay:   a plain ENet relay, no rooms or validation, ticking at the service's interval\n\n"
-      "%7s %5s | %5s %5s %8s %5s %5s %5s %6s %6s %7s %6s %6s %5s %11s %5s %6s | %5s %8s %5s %6s %6s %7s %6s "
-      "%6s | %5s\n",
+      "%7s %5s | %5s %5s %8s %5s %5s %5s %6s %6s %7s %6s %6s %5s %6s %5s %5s %5s %11s %5s %6s | %5s %8s %5s "
+      "%6s %6s %7s %6s %6s | %5s\n",
       "players", "load", "in", "away", "per core", "cpu%", "ms", "lag", "p50", "p99", "max", "lost%",
-      "dg/pl/s", "refus", "late in/of", "drop", "us/mem", "in", "per core", "cpu%", "p50", "p99", "max",
-      "lost%", "dg/pl/s", "ratio");
+      "dg/pl/s", "acks", "in/s", "acks", "share", "refus", "late in/of", "drop", "us/mem", "in", "per core",
+      "cpu%", "p50", "p99", "max", "lost%", "dg/pl/s", "ratio");
   for (const Row& r : Rows()) {
     const Measured &s = r.service, &x = r.relay;
     char late[24] = "-";
@@ -115,20 +118,25 @@ void PrintTable() {
     char cost[16];
     std::snprintf(cost, sizeof cost, "%.0f%s", s.memberCostUs, s.memberCostMeasured ? "" : "*");
     std::printf(
-        "%7d %5.1f | %5d %5d %8.0f %5.0f %5u %5.1f %6.1f %6.1f %7.1f %6.2f %6.1f %5llu %11s %5d %6s | %5d "
+        "%7d %5.1f | %5d %5d %8.0f %5.0f %5u %5.1f %6.1f %6.1f %7.1f %6.2f %6.1f %5.1f %6.1f %5.1f %5.0f "
+        "%5llu %11s %5d %6s | %5d "
         "%8.0f "
         "%5.0f %6.1f %6.1f %7.1f %6.2f %6.1f | %5.2f\n",
         r.players, r.load, s.players + s.lateIn, s.turnedAway, s.PlayersPerCore(), s.serverCpu * 100,
         s.intervalMs, s.lagMs, s.p50, s.p99, s.maxMs, s.lostShare * 100, s.datagramsPerPlayerSecond,
-        static_cast<unsigned long long>(s.refusedJoins + s.lateRefused), late, s.dropped, cost, x.players,
-        x.PlayersPerCore(), x.serverCpu * 100, x.p50, x.p99, x.maxMs, x.lostShare * 100,
+        s.ackOnlySentPerPlayerSecond, s.receivedPerPlayerSecond, s.ackOnlyReceivedPerPlayerSecond,
+        s.coreShare * 100, static_cast<unsigned long long>(s.refusedJoins + s.lateRefused), late, s.dropped,
+        cost, x.players, x.PlayersPerCore(), x.serverCpu * 100, x.p50, x.p99, x.maxMs, x.lostShare * 100,
         x.datagramsPerPlayerSecond, x.PlayersPerCore() > 0 ? s.PlayersPerCore() / x.PlayersPerCore() : 0.0);
   }
   std::printf(
       "(load: the machine's load average as the row began; in: players streaming (one ENet port holds\n"
       "at most 4,095 connections); away: bots of the set-up that gave up after ten refusals; ms: the\n"
       "coalescing interval; lag: how far the service ran behind its schedule (90th percentile, ms);\n"
-      "p50/p99/max in ms; dg/pl/s: datagrams the server sent per player-second; refus: joins refused with\n"
+      "p50/p99/max in ms; dg/pl/s: datagrams the server sent per player-second, acks: of them those with\n"
+      "nothing but acknowledgements; in/s: datagrams it read per player-second, acks: of them those with\n"
+      "nothing but acknowledgements; share: the share of its core the service got while it had work (%%);\n"
+      "refus: joins refused with\n"
       "ServerFull, each asked again after half a second; late in/of: ARENA_BENCH_LATE_PLAYERS joining\n"
       "while the others stream, and how many of them got in; drop: bots that streamed and lost their\n"
       "room; us/mem: what the service took a member to cost, CPU microseconds a second (*: its estimate,\n"

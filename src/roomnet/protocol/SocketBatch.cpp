@@ -3,7 +3,9 @@
 #include <enet/enet.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -87,7 +89,68 @@ bool Refill(SocketBatch& b) {
   return true;
 }
 
+uint64_t SteadyMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t AddressKey(const sockaddr_in& to) {
+  return static_cast<uint64_t>(to.sin_addr.s_addr) << 16 | to.sin_port;
+}
+
+// ENet's header: the peer number and session in the low bits, flags above.
+constexpr uint16_t HEADER_FLAGS = ENET_PROTOCOL_HEADER_FLAG_MASK;
+
+// What a datagram carrying acknowledgements may grow to: ENet's own datagram size, which every peer
+// takes and no path has to split.
+constexpr size_t MERGED_LIMIT = ENET_HOST_DEFAULT_MTU;
+
+// Room for one more datagram in the send slots.
+uint8_t* NextSlot(SocketBatch& b) {
+  if (b.sendCount == SocketBatch::SEND_SLOTS) b.FlushSends();
+  return &b.sendBytes[b.sendCount * SocketBatch::MAX_DATAGRAM];
+}
+
+void QueueSlot(SocketBatch& b, size_t length, const sockaddr_in& to) {
+  b.sendLengths[b.sendCount] = length;
+  b.sendAddresses[b.sendCount] = to;
+  ++b.sendCount;
+}
+
+// Queues held acknowledgements as a datagram of their own.
+void QueueHeld(SocketBatch& b, const SocketBatch::HeldAcks& h) {
+  uint8_t* slot = NextSlot(b);
+  slot[0] = static_cast<uint8_t>(h.header >> 8);
+  slot[1] = static_cast<uint8_t>(h.header & 0xff);
+  std::memcpy(slot + 2, h.commands.data(), h.commands.size());
+  ++b.ackOnlySent;
+  QueueSlot(b, 2 + h.commands.size(), h.to);
+}
+
 }  // namespace
+
+void SocketBatch::ReleaseHeld(uint64_t nowMs, bool all) {
+  for (auto it = held.begin(); it != held.end();) {
+    if (all || it->second.deadlineMs <= nowMs) {
+      QueueHeld(*this, it->second);
+      it = held.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool OnlyAcknowledges(const uint8_t* d, size_t length) {
+  if (length < 2) return false;
+  const uint16_t header = static_cast<uint16_t>(d[0] << 8 | d[1]);
+  if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return false;
+  size_t offset = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+  if (offset >= length) return false;
+  for (; offset < length; offset += sizeof(ENetProtocolAcknowledge)) {
+    if ((d[offset] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) return false;
+  }
+  return offset == length;
+}
 
 SocketBatch::SocketBatch()
     : sendBytes(SEND_SLOTS * MAX_DATAGRAM),
@@ -160,15 +223,64 @@ int enet_socket_send(ENetSocket socket, const ENetAddress* address, const ENetBu
   for (size_t i = 0; i < bufferCount; ++i) total += buffers[i].dataLength;
   if (total > SocketBatch::MAX_DATAGRAM)
     return roomnet::detail::DirectSend(socket, address, buffers, bufferCount);
-  if (b->sendCount == SocketBatch::SEND_SLOTS) b->FlushSends();
-  uint8_t* slot = &b->sendBytes[b->sendCount * SocketBatch::MAX_DATAGRAM];
+  using roomnet::detail::HEADER_FLAGS;
+  uint8_t* const slot = roomnet::detail::NextSlot(*b);
+  uint8_t* end = slot;
   for (size_t i = 0; i < bufferCount; ++i) {
-    std::memcpy(slot, buffers[i].data, buffers[i].dataLength);
-    slot += buffers[i].dataLength;
+    std::memcpy(end, buffers[i].data, buffers[i].dataLength);
+    end += buffers[i].dataLength;
   }
-  b->sendLengths[b->sendCount] = total;
-  b->sendAddresses[b->sendCount] = roomnet::detail::ToSockaddr(*address);
-  ++b->sendCount;
+  const sockaddr_in to = roomnet::detail::ToSockaddr(*address);
+  const bool ackOnly = roomnet::detail::OnlyAcknowledges(slot, total);
+  if (b->holdAcksMs == 0 || total < 2) {
+    if (ackOnly) ++b->ackOnlySent;
+    roomnet::detail::QueueSlot(*b, total, to);
+    return static_cast<int>(total);
+  }
+  const uint16_t header = static_cast<uint16_t>(slot[0] << 8 | slot[1]);
+  const uint64_t key = roomnet::detail::AddressKey(to);
+  auto it = b->held.find(key);
+  // Held acknowledgements of another connection (the peer's slot or session changed) go as they were.
+  if (it != b->held.end() && (it->second.header & ~HEADER_FLAGS) != (header & ~HEADER_FLAGS)) {
+    roomnet::detail::QueueHeld(*b, it->second);
+    b->held.erase(it);
+    it = b->held.end();
+  }
+  if (ackOnly && (header & HEADER_FLAGS) != 0) {
+    roomnet::detail::QueueSlot(*b, total, to);
+    ++b->ackOnlySent;
+    return static_cast<int>(total);
+  }
+  if (ackOnly) {
+    // ENet already counted these as sent; they leave with the peer's next datagram or on their own.
+    const size_t commands = total - 2;
+    if (it != b->held.end() && 2 + it->second.commands.size() + commands > roomnet::detail::MERGED_LIMIT) {
+      roomnet::detail::QueueHeld(*b, it->second);
+      b->held.erase(it);
+      it = b->held.end();
+    }
+    if (it == b->held.end()) {
+      it = b->held.emplace(key, SocketBatch::HeldAcks{}).first;
+      it->second.to = to;
+      it->second.header = header;
+      it->second.deadlineMs = roomnet::detail::SteadyMs() + b->holdAcksMs;
+    }
+    it->second.commands.insert(it->second.commands.end(), slot + 2, slot + total);
+    return static_cast<int>(total);
+  }
+  size_t length = total;
+  if (it != b->held.end() && !(header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) &&
+      total + it->second.commands.size() <= roomnet::detail::MERGED_LIMIT) {
+    // The acknowledgements go right after the header: the receiver reads commands in any order.
+    const size_t headerBytes = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    const std::vector<uint8_t>& commands = it->second.commands;
+    std::memmove(slot + headerBytes + commands.size(), slot + headerBytes, total - headerBytes);
+    std::memcpy(slot + headerBytes, commands.data(), commands.size());
+    length += commands.size();
+    ++b->acksCarried;
+    b->held.erase(it);
+  }
+  roomnet::detail::QueueSlot(*b, length, to);
   return static_cast<int>(total);
 }
 
@@ -188,6 +300,9 @@ int enet_socket_receive(ENetSocket socket, ENetAddress* address, ENetBuffer* buf
       continue;
     }
     std::memcpy(buffers[0].data, &b->receiveBytes[i * SocketBatch::MAX_DATAGRAM], h.msg_len);
+    ++b->datagramsReceived;
+    if (roomnet::detail::OnlyAcknowledges(static_cast<const uint8_t*>(buffers[0].data), h.msg_len))
+      ++b->ackOnlyReceived;
     if (address) {
       address->host = static_cast<enet_uint32>(b->receiveAddresses[i].sin_addr.s_addr);
       address->port = ENET_NET_TO_HOST_16(b->receiveAddresses[i].sin_port);

@@ -106,6 +106,7 @@ bool Transport::Open(const TransportOptions& options, std::string* error) {
     return false;
   }
   batch_->socket = host_->socket;
+  SetCoalescing(coalesceMs_);
   // ENet counts every connection from an address that is not closed, half-open ones included.
   if (options.maxPeersPerAddress > 0) host_->duplicatePeers = options.maxPeersPerAddress;
   pendingSinceMs_.assign(host_->peerCount, 0);
@@ -139,6 +140,13 @@ void Transport::Close() {
   host_ = nullptr;
   batch_->socket = -1;
   batch_->receiveCount = batch_->receiveNext = 0;
+  batch_->held.clear();
+}
+
+void Transport::SetCoalescing(uint32_t intervalMs) {
+  coalesceMs_ = intervalMs;
+  // A little past the interval, so that data queued at the moment they were sent leaves first.
+  batch_->holdAcksMs = options_.acknowledgementsWaitForData && intervalMs > 0 ? intervalMs + 2 : 0;
 }
 
 int Transport::SocketHandle() const {
@@ -358,6 +366,7 @@ void Transport::Flush() {
   PumpPaced();
   detail::BatchScope scope(*batch_);
   enet_host_flush(host_);
+  batch_->ReleaseHeld(NowMs());
 }
 
 size_t Transport::FlushDue(uint64_t nowMs) {
@@ -375,9 +384,11 @@ size_t Transport::FlushDue(uint64_t nowMs) {
   const bool delayed = !delayedReliable_.empty() || !delayedUnreliable_.empty();
   ReleaseDelayed();
   const size_t paced = PumpPaced();
-  if (sent > 0 || delayed || paced > 0) {
+  if (sent > 0 || delayed || paced > 0 || !batch_->held.empty()) {
     detail::BatchScope scope(*batch_);
-    enet_host_flush(host_);
+    if (sent > 0 || delayed || paced > 0) enet_host_flush(host_);
+    // Acknowledgements whose peer had nothing due in time go on their own.
+    batch_->ReleaseHeld(NowMs());
   }
   return sent;
 }
@@ -640,6 +651,8 @@ bool Transport::Poll(TransportEvent& event, uint32_t timeoutMs) {
         if (got) break;
         const uint64_t now = deadline ? NowMs() : 0;
         if (now >= deadline) break;
+        // Acknowledgements due before the wait ends leave now (the wait sends what is queued).
+        batch_->ReleaseHeld(deadline);
         // Wait for the socket; the next cycle takes in what arrived, or ends the wait with ENet's sends.
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
         if (enet_socket_wait(host_->socket, &condition, static_cast<enet_uint32>(deadline - now)) != 0) break;
@@ -744,6 +757,10 @@ TransportStats Transport::Stats() const {
   TransportStats s = stats_;
   s.sendCalls = batch_->sendCalls;
   s.datagramsSent = batch_->datagramsSent;
+  s.datagramsReceived = batch_->datagramsReceived;
+  s.ackOnlySent = batch_->ackOnlySent;
+  s.ackOnlyReceived = batch_->ackOnlyReceived;
+  s.acksCarried = batch_->acksCarried;
   s.sendMicros = batch_->sendNanos / 1000;
   s.sendDrops = batch_->datagramsDropped;
   s.datagramsSkipped = batch_->datagramsSkipped;

@@ -54,6 +54,12 @@ struct TransportOptions {
   // connection as dead while the peer is answering everything else. Resends wait at most this long,
   // so only a peer that acknowledges nothing at all for ENet's timeout is given up. 0: ENet's own.
   uint32_t maxResendTimeoutMs = 1000;
+  // ENet acknowledges what it reads at once, in datagrams of their own, while what this side sends the
+  // same peer waits for its coalescing deadline. With this, acknowledgements wait up to the coalescing
+  // interval for the peer's next datagram and ride in it (a peer that is sent to at every interval
+  // gets no datagrams of acknowledgements alone); the other side's round trip reads up to that much
+  // longer. Off, or with no coalescing interval, they leave at once.
+  bool acknowledgementsWaitForData = false;
   FaultConfig faults;
 };
 
@@ -87,6 +93,10 @@ struct TransportStats {
   uint64_t cycles = 0;            // network cycles (each visits every peer twice)
   uint64_t sendCalls = 0;         // system calls that sent datagrams (each carries a batch)
   uint64_t datagramsSent = 0;
+  uint64_t datagramsReceived = 0;  // read in batches (a listening transport's reads)
+  uint64_t ackOnlySent = 0;        // of the datagrams sent, those with nothing but acknowledgements
+  uint64_t ackOnlyReceived = 0;    // of those read
+  uint64_t acksCarried = 0;        // datagrams of acknowledgements that rode in a data datagram
   uint64_t sendMicros = 0;         // wall time in those system calls
   uint64_t sendDrops = 0;          // datagrams the kernel refused for a full send buffer
   uint64_t datagramsSkipped = 0;   // read but unusable (empty, too big)
@@ -122,7 +132,7 @@ class Transport {
   // How long a peer's first queued message may wait for company. Peers fall due at different times,
   // so the sending is spread out instead of coming in bursts. 0: only Flush sends. It may change at
   // any time; a change to or from 0 belongs right after a Flush.
-  void SetCoalescing(uint32_t intervalMs) { coalesceMs_ = intervalMs; }
+  void SetCoalescing(uint32_t intervalMs);
   uint32_t Coalescing() const { return coalesceMs_; }
   // The owner's clock, in milliseconds; deadlines of newly queued messages count from it.
   void SetNow(uint64_t nowMs) { nowMs_ = nowMs; }

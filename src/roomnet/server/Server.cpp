@@ -141,6 +141,7 @@ struct Server::Impl {
     options.maxPendingPerAddress = core.config.maxPendingPerAddress;
     options.pendingTimeoutMs = core.config.pendingConnectTimeoutMs;
     options.faults = core.config.faults;
+    options.acknowledgementsWaitForData = core.config.acknowledgementsWaitForData;
     if (!core.transport.Open(options, error)) return false;
     core.transport.SetCoalescing(core.config.flushIntervalMs);
     if (core.config.gameServer) game = std::make_unique<GameService>(core);
@@ -730,6 +731,10 @@ ServerStats Server::Stats() const {
   s.networkCycles = t.cycles;
   s.datagramsSent = t.datagramsSent;
   s.sendCalls = t.sendCalls;
+  s.datagramsReceived = t.datagramsReceived;
+  s.ackOnlySent = t.ackOnlySent;
+  s.ackOnlyReceived = t.ackOnlyReceived;
+  s.acksCarried = t.acksCarried;
   const LoadGovernor& governor = impl_->core.governor;
   s.serviceLoad = governor.Load();
   s.serviceLagMs = governor.LagMs();

@@ -71,6 +71,9 @@ struct ServerConfig {
   // A busy server reads the socket at most this often, so that each network cycle (which visits every
   // peer) takes in many datagrams at once; a quiet one, or 0 here, reads as often as it is serviced.
   uint32_t receiveBatchUs = 1000;
+  // Acknowledgements of what clients send wait (up to the coalescing interval) for the client's next
+  // coalesced datagram and ride in it, instead of leaving in datagrams of their own.
+  bool acknowledgementsWaitForData = true;
   // The share of one core the service cycle may use. New members and rooms are refused (ServerFull)
   // while one more player would take the projected cost past it (every member, idle or not, at the
   // cost per member, and the measured cost with those just let in counted); on a core shared with
@@ -149,6 +152,10 @@ struct ServerStats {
   uint64_t flushes = 0;  // services that sent coalesced packets
   uint64_t networkCycles = 0;
   uint64_t datagramsSent = 0, sendCalls = 0;  // sendCalls: system calls, each with a batch of datagrams
+  uint64_t datagramsReceived = 0;
+  // Datagrams with nothing but ENet's acknowledgements in them, sent and received.
+  uint64_t ackOnlySent = 0, ackOnlyReceived = 0;
+  uint64_t acksCarried = 0;  // datagrams of acknowledgements that rode in a data datagram instead
   // With ServerConfig::profile: CPU microseconds spent reading the network (ENet cycles), handling
   // what arrived, and flushing (our coalescing and ENet's sends).
   uint64_t cpuReceiveUs = 0, cpuHandleUs = 0, cpuFlushUs = 0, cpuTickUs = 0;

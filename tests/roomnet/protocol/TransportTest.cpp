@@ -1,3 +1,4 @@
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "roomnet/protocol/SocketBatch.h"
 #include "roomnet/protocol/Transport.h"
 
 namespace roomnet {
@@ -280,6 +282,120 @@ TEST(TransportTest, ANewConnectionIgnoresTheAnswerToAnEarlierRequestInItsSlot) {
   EXPECT_TRUE(connected);
   EXPECT_FALSE(ended) << "the earlier request's answer ended the new one";
   EXPECT_GE(b.Stats().staleDatagrams, 1u) << "the earlier answer arrived and was set aside";
+}
+
+// A client that calls, and a server that may answer each call, with acknowledgements that wait for
+// data (or not): the server's statistics over the calls, each call acknowledged before the next.
+struct AckRun {
+  TransportStats server;  // the calls' share of the server's counts
+  uint32_t clientResends = 0;
+  int answers = 0;
+};
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+AckRun CallAndMaybeAnswer(bool waitForData, bool answer, int calls) {
+  TransportOptions options = Link::Listening();
+  options.acknowledgementsWaitForData = waitForData;
+  Link link(options);
+  link.a.SetCoalescing(20);
+  AckRun run;
+  TransportEvent e;
+  // Sends one call and runs the server's loop (read, then send what fell due) until the client has
+  // the call acknowledged and, when there is one, the answer.
+  auto call = [&](uint8_t tag, bool answered, int timeoutMs) {
+    const size_t before = link.packetsAtA.size();
+    link.b.Queue(link.toA, Channel::Reliable, Message(tag, 24));
+    link.b.Flush();
+    EXPECT_TRUE(link.Pump([&] { return link.packetsAtA.size() > before; }));
+    if (answered) link.a.Queue(link.toB, Channel::Unreliable, Message(0xA0, 40));
+    bool heard = !answered;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until && (link.b.Link(link.toA).unacknowledged > 0 || !heard)) {
+      link.a.Poll(e, 0);
+      link.a.FlushDue(NowMs());
+      while (link.b.Poll(e, 0)) {
+        if (e.type == TransportEvent::Type::Received && e.channel == Channel::Unreliable) heard = true;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(link.b.Link(link.toA).unacknowledged, 0u) << "call " << int{tag} << " never acknowledged";
+    return heard;
+  };
+  // A fresh link's first reliable packets can wait for ENet's first resend: let those pass.
+  call(0xFF, false, 3000);
+  const TransportStats before = link.a.Stats();
+  const uint32_t resendsBefore = link.b.Link(link.toA).resends;
+  for (int i = 0; i < calls; ++i) {
+    if (call(static_cast<uint8_t>(i), answer, 500) && answer) ++run.answers;
+  }
+  const TransportStats after = link.a.Stats();
+  run.server.ackOnlySent = after.ackOnlySent - before.ackOnlySent;
+  run.server.acksCarried = after.acksCarried - before.acksCarried;
+  run.clientResends = link.b.Link(link.toA).resends - resendsBefore;
+  return run;
+}
+
+TEST(TransportTest, AcknowledgementsWaitForThePeersNextDatagramAndRideInIt) {
+  struct Case {
+    const char* what;
+    bool waitForData, answer;
+    bool carried;  // the acknowledgements rode in the answers
+  };
+  const std::vector<Case> cases = {
+      {"waiting, each call answered", true, true, true},
+      {"waiting, nothing to answer: they leave on their own at the interval", true, false, false},
+      {"not waiting: ENet sends them alone at once", false, true, false},
+  };
+  constexpr int CALLS = 10;
+  for (const Case& c : cases) {
+    const AckRun run = CallAndMaybeAnswer(c.waitForData, c.answer, CALLS);
+    if (c.answer) {
+      EXPECT_EQ(run.answers, CALLS) << c.what;
+    }
+    if (c.carried) {
+      EXPECT_GE(run.server.acksCarried, static_cast<uint64_t>(CALLS)) << c.what;
+      EXPECT_EQ(run.server.ackOnlySent, 0u) << c.what;
+    } else {
+      EXPECT_EQ(run.server.acksCarried, 0u) << c.what;
+      EXPECT_GE(run.server.ackOnlySent, static_cast<uint64_t>(CALLS)) << c.what;
+    }
+    // Late or not, every acknowledgement came before the client gave up waiting and sent again.
+    EXPECT_EQ(run.clientResends, 0u) << c.what;
+  }
+}
+
+TEST(TransportTest, ADatagramOfAcknowledgementsAloneIsToldFromOneWithData) {
+  const uint8_t ack[8] = {ENET_PROTOCOL_COMMAND_ACKNOWLEDGE, 0xff, 0, 1, 0, 1, 0x12, 0x34};
+  const uint8_t send[12] = {ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE, 1, 0, 2, 0, 1, 0, 4, 1, 2, 3, 4};
+  auto datagram = [](std::vector<uint8_t> header, std::vector<std::span<const uint8_t>> commands) {
+    for (auto c : commands) header.insert(header.end(), c.begin(), c.end());
+    return header;
+  };
+  const std::vector<uint8_t> plain = {0x00, 0x05};              // peer 5
+  const std::vector<uint8_t> timed = {0x80, 0x05, 0x12, 0x34};  // with the sent time
+  const std::vector<uint8_t> compressed = {0x40, 0x05};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool ackOnly;
+  };
+  const std::vector<Case> cases = {
+      {"one acknowledgement", datagram(plain, {ack}), true},
+      {"three", datagram(plain, {ack, ack, ack}), true},
+      {"after a sent time", datagram(timed, {ack}), true},
+      {"with data behind", datagram(plain, {ack, send}), false},
+      {"data alone", datagram(plain, {send}), false},
+      {"a header alone", plain, false},
+      {"compressed: unreadable here", datagram(compressed, {ack}), false},
+      {"a cut-off acknowledgement", datagram(plain, {std::span<const uint8_t>(ack, 7)}), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::OnlyAcknowledges(c.bytes.data(), c.bytes.size()), c.ackOnly) << c.what;
+  }
 }
 
 }  // namespace
