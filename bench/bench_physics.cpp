@@ -13,6 +13,12 @@
 //   deferred destroys                  what the step hit or aged out leaves before the next one
 // The engine does more than this list (enter/stay/exit tracking, contact points for every
 // collision callback, per-component calls); that is the overhead the ratios show.
+//
+// Where the two sides are set up differently (printed with the results):
+//   static bounds   the engine lets static colliders sleep, so Bullet recomputes only awake objects'
+//                   bounds (it places a static collider's itself when code moves it); the raw loop
+//                   keeps Bullet's defaults, every object's bounds every step
+//   shapes          both share one Bullet shape among colliders of equal shape and size
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -329,7 +335,9 @@ struct RawScene {
         for (const btCollisionObject* o : {a, b})
           if (o->getUserIndex() == SHOT) {
             RawShot* s = static_cast<RawShot*>(o->getUserPointer());
-            if (!s->dead) ++hitCount;
+            // A shot that aged out this step is already leaving, as a destroyed object hears nothing.
+            if (s->dead || s->age >= SHOT_LIFE) continue;
+            ++hitCount;
             s->dead = true;
           }
         continue;
@@ -444,6 +452,14 @@ void BM_StepAlternated(benchmark::State& state) {
     shotsWrapped += static_cast<double>(engineScene.shotsStepped());
     shotsRaw += static_cast<double>(rawScene.shotsStepped());
   }
+  // How far apart the two sides' characters ended up: the same scene keeps them together.
+  double apart = 0;
+  for (int i = 0; i < CHARACTERS; ++i) {
+    const Vec3 e = engineScene.world.roots()[static_cast<size_t>(i)]->transform().position();
+    const btVector3 r = rawScene.characters[static_cast<size_t>(i)]->getWorldTransform().getOrigin();
+    apart = std::max(apart, static_cast<double>(glm::length(e + Vec3(0, 1, 0) - Vec3(r.x(), r.y(), r.z()))));
+  }
+  state.counters["characters_apart_m"] = apart;
   const double n = static_cast<double>(state.iterations());
   state.counters["wrapped_us"] = wrapped / n;
   state.counters["raw_us"] = raw / n;
@@ -620,6 +636,10 @@ int main(int argc, char** argv) {
                 a["shots_wrapped"], a["shots_raw"]);
     std::printf("%-28s wrapped %9.2f     raw %9.2f     (shots hitting per frame)\n", "", a["hits_wrapped"],
                 a["hits_raw"]);
+    std::printf("%-28s characters at most %.4f m apart at the end\n", "", a["characters_apart_m"]);
+    std::printf("%-28s engine: static colliders asleep, their bounds placed only when moved\n", "set up");
+    std::printf("%-28s raw: Bullet's defaults, every object's bounds recomputed every step\n", "");
+    std::printf("%-28s both: one Bullet shape per distinct collider shape and size\n", "");
   }
   reporter.PrintRatio("50 sphere overlaps", "BM_Overlaps50", 1.15);
   reporter.PrintRatio("50 rays", "BM_Rays50", 1.15);

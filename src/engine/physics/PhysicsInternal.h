@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/Collider.h"
@@ -48,7 +49,8 @@ struct ColliderProxy {
   int layer = 0;
   Vec3 scale{1, 1, 1};
   ColliderShape shape;
-  std::unique_ptr<btCollisionShape> btShape;  // declared before the objects using it, so it outlives them
+  // Declared before the objects using it, so it outlives them; shared with colliders of equal shape.
+  std::shared_ptr<btCollisionShape> btShape;
   std::unique_ptr<btTriangleMesh> btMesh;
   std::unique_ptr<btCollisionObject> own;  // present when not a body's shape
   Vec3 position{0, 0, 0};
@@ -76,6 +78,7 @@ struct BodyState {
   Vec3 objectPosition{0, 0, 0};
   Quat objectRotation{1, 0, 0, 0};
   uint64_t poseStamp = 0;  // the transforms' change counter when objectPosition/Rotation were read
+  bool placed = false;     // Bullet's pose was set from objectPosition/Rotation, and nothing moved it since
   std::optional<Vec3> movePosition;
   std::optional<Quat> moveRotation;
 
@@ -142,6 +145,20 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   OverlapFilter filter;
   btEmptyShape noShape;  // the shape of every body without a collider (never changed, so shared)
+  // Colliders of equal primitive shape and scale share one Bullet shape (Bullet never changes a shape
+  // it is given), as most colliders of a scene are copies of a few: fewer allocations and less memory
+  // for every step to read. Entries of shapes no collider uses any more are swept now and then.
+  struct ShapeKey {
+    int kind = 0, axis = 0;
+    float x = 0, y = 0, z = 0;
+    bool operator==(const ShapeKey&) const = default;
+  };
+  struct ShapeKeyHash {
+    size_t operator()(const ShapeKey& k) const;
+  };
+  std::unordered_map<ShapeKey, std::weak_ptr<btCollisionShape>, ShapeKeyHash> shapes;
+  size_t sweepShapesAt = 64;
+  std::shared_ptr<btCollisionShape> SharedShape(const ShapeKey& key);
   std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;
   std::vector<std::unique_ptr<detail::BodyState>> bodies;
   std::vector<std::unique_ptr<detail::ColliderProxy>> graveyard;  // freed once no delivery runs
@@ -201,7 +218,22 @@ struct PhysicsWorld::Impl {
   void DestroyOwnObject(detail::ColliderProxy& p);
   int OwnFlags(const detail::ColliderProxy& p) const;
   void RebuildBodyShape(detail::BodyState& b, bool force = false);
-  void ApplyBodySettings(detail::BodyState& b, bool force);
+  // Applies the component's settings where they changed (all with `force`), and what follows from
+  // the body's shape when `shapeChanged`.
+  void ApplyBodySettings(detail::BodyState& b, bool force, bool shapeChanged = false);
+  void ApplyMass(detail::BodyState& b);
+  // Whether the body's settings in force are those of its component (the structural ones: mass,
+  // kinematic, frozen axes; or all), told without a call, as every step asks it of every body.
+  static bool StructureCurrent(const detail::BodyState& b) {
+    const Rigidbody& rb = *b.rb;
+    return rb.mass == b.mass && rb.isKinematic == b.kinematic && rb.freezeRotationX == b.freezeX &&
+           rb.freezeRotationY == b.freezeY && rb.freezeRotationZ == b.freezeZ;
+  }
+  bool SettingsCurrent(const detail::BodyState& b) const {
+    const Rigidbody& rb = *b.rb;
+    return StructureCurrent(b) && rb.useGravity == b.gravity && rb.drag == b.drag &&
+           rb.angularDrag == b.angularDrag && b.dampingStep == fixedDelta;
+  }
   void AddBodyToWorld(detail::BodyState& b);
   void RemoveBodyFromWorld(detail::BodyState& b);
   void PlaceBodyAtObject(detail::BodyState& b, bool keepVelocity);
@@ -218,6 +250,7 @@ struct PhysicsWorld::Impl {
 
   // Every step: fields and poses of components into the physics; body poses back to objects.
   void Sync();
+  bool RefreshCollider(detail::ColliderProxy& p, const ColliderShape& shape, bool moved);
   void WriteBack();
   void Dispatch();
   void Deliver(const detail::ContactEvent& e);

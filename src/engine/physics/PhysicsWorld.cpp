@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "engine/core/GameObject.h"
@@ -151,6 +152,8 @@ int PhysicsWorld::Impl::Pack(const ColliderProxy& p) {
 PhysicsWorld::Impl::Impl() {
   filter.impl = this;
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  // Bounds are recomputed for awake objects only: static colliders (asleep) get theirs when placed.
+  dynamics.setForceUpdateAllAabbs(false);
   dynamics.setGravity(ToBt(gravity));
 }
 
@@ -187,37 +190,71 @@ void PhysicsWorld::Impl::ForEachColliderUnder(const GameObject& root, Fn&& fn) {
   for (const GameObject* child : root.transform().children()) ForEachColliderUnder(*child, fn);
 }
 
+size_t PhysicsWorld::Impl::ShapeKeyHash::operator()(const ShapeKey& k) const {
+  size_t h = static_cast<size_t>(k.kind * 3 + k.axis);
+  for (float f : {k.x, k.y, k.z}) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    h = h * 0x9E3779B97F4A7C15ull + bits;
+  }
+  return h ^ (h >> 29);
+}
+
+std::shared_ptr<btCollisionShape> PhysicsWorld::Impl::SharedShape(const ShapeKey& key) {
+  std::weak_ptr<btCollisionShape>& slot = shapes[key];
+  if (std::shared_ptr<btCollisionShape> shape = slot.lock()) return shape;
+  std::shared_ptr<btCollisionShape> shape;
+  switch (static_cast<ColliderShape::Kind>(key.kind)) {
+    case ColliderShape::Kind::Box:
+      shape.reset(new btBoxShape(btVector3(key.x, key.y, key.z)));
+      break;
+    case ColliderShape::Kind::Sphere:
+      shape.reset(new btSphereShape(key.x));
+      break;
+    case ColliderShape::Kind::Capsule:
+      if (key.axis == 0)
+        shape.reset(new btCapsuleShapeX(key.x, key.y));
+      else if (key.axis == 2)
+        shape.reset(new btCapsuleShapeZ(key.x, key.y));
+      else
+        shape.reset(new btCapsuleShape(key.x, key.y));
+      break;
+    case ColliderShape::Kind::Mesh:
+      shape.reset(new btEmptyShape());  // meshes are never shared (see BuildShape)
+      break;
+  }
+  slot = shape;
+  if (shapes.size() >= sweepShapesAt) {
+    std::erase_if(shapes, [](const auto& entry) { return entry.second.expired(); });
+    sweepShapesAt = std::max<size_t>(64, 2 * shapes.size());
+  }
+  return shape;
+}
+
 void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
   const ScaledShape d = ScaleShape(p.shape, p.scale);
   constexpr float MIN_SIZE = 1e-4f;
   p.btMesh.reset();
+  const int kind = static_cast<int>(p.shape.kind);
   switch (p.shape.kind) {
-    case ColliderShape::Kind::Box:
-      p.btShape = std::make_unique<btBoxShape>(ToBt(glm::max(d.halfExtents, Vec3(MIN_SIZE))));
+    case ColliderShape::Kind::Box: {
+      const Vec3 half = glm::max(d.halfExtents, Vec3(MIN_SIZE));
+      p.btShape = SharedShape({kind, 0, half.x, half.y, half.z});
       break;
+    }
     case ColliderShape::Kind::Sphere:
-      p.btShape = std::make_unique<btSphereShape>(std::max(d.radius, MIN_SIZE));
+      p.btShape = SharedShape({kind, 0, std::max(d.radius, MIN_SIZE), 0, 0});
       break;
     case ColliderShape::Kind::Capsule: {
       const float r = std::max(d.radius, MIN_SIZE);
       const float core = std::max(0.f, 2.f * (d.halfHeight - d.radius));
-      switch (std::clamp(p.shape.axis, 0, 2)) {
-        case 0:
-          p.btShape = std::make_unique<btCapsuleShapeX>(r, core);
-          break;
-        case 2:
-          p.btShape = std::make_unique<btCapsuleShapeZ>(r, core);
-          break;
-        default:
-          p.btShape = std::make_unique<btCapsuleShape>(r, core);
-          break;
-      }
+      p.btShape = SharedShape({kind, std::clamp(p.shape.axis, 0, 2), r, core, 0});
       break;
     }
     case ColliderShape::Kind::Mesh: {
       const TriangleMesh* mesh = p.shape.mesh;
       if (!mesh || mesh->triangleCount() == 0) {
-        p.btShape = std::make_unique<btEmptyShape>();
+        p.btShape = std::shared_ptr<btCollisionShape>(new btEmptyShape());
         break;
       }
       p.btMesh = std::make_unique<btTriangleMesh>(true, false);
@@ -230,9 +267,9 @@ void PhysicsWorld::Impl::BuildShape(ColliderProxy& p) {
       }
       if (p.btMesh->getNumTriangles() == 0) {
         p.btMesh.reset();
-        p.btShape = std::make_unique<btEmptyShape>();
+        p.btShape = std::shared_ptr<btCollisionShape>(new btEmptyShape());
       } else {
-        p.btShape = std::make_unique<btBvhTriangleMeshShape>(p.btMesh.get(), true);
+        p.btShape = std::shared_ptr<btCollisionShape>(new btBvhTriangleMeshShape(p.btMesh.get(), true));
       }
       break;
     }
@@ -253,7 +290,8 @@ void PhysicsWorld::Impl::CreateOwnObject(ColliderProxy& p) {
   p.own->setUserPointer(&p);
   SetFilter(*p.own, Pack(p), p.body ? static_cast<int>(p.body->id) : 0);
   p.own->setCollisionFlags(OwnFlags(p));
-  if (p.body) p.own->setActivationState(DISABLE_DEACTIVATION);
+  // A static collider sleeps, so Bullet leaves its bounds alone; Sync moves them with its transform.
+  p.own->setActivationState(p.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   p.own->setWorldTransform(ToBt(pose.position, pose.rotation));
   p.position = pose.position;
   p.rotation = pose.rotation;
@@ -286,6 +324,7 @@ void PhysicsWorld::Impl::PlaceBodyAtObject(BodyState& b, bool keepVelocity) {
   b.objectPosition = pos;
   b.objectRotation = rot;
   b.poseStamp = t.StampNow();
+  b.placed = true;
   if (!keepVelocity || b.kinematic) {
     b.body->setLinearVelocity(btVector3(0, 0, 0));
     b.body->setAngularVelocity(btVector3(0, 0, 0));
@@ -293,15 +332,37 @@ void PhysicsWorld::Impl::PlaceBodyAtObject(BodyState& b, bool keepVelocity) {
   if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
 }
 
-void PhysicsWorld::Impl::ApplyBodySettings(BodyState& b, bool force) {
+// The mass and inertia, which follow the body's shape as well as its settings, and the flags that
+// setMassProps and a trigger shape change.
+void PhysicsWorld::Impl::ApplyMass(BodyState& b) {
+  btRigidBody& body = *b.body;
+  if (b.kinematic) {
+    body.setMassProps(0, btVector3(0, 0, 0));
+  } else {
+    const float m = std::clamp(b.mass, 1e-6f, 1e9f);
+    btVector3 inertia(0, 0, 0);
+    const btCollisionShape* shape = body.getCollisionShape();
+    if (shape && shape->getShapeType() != EMPTY_SHAPE_PROXYTYPE)
+      shape->calculateLocalInertia(m, inertia);
+    else
+      inertia = btVector3(m, m, m);  // a body without colliders still turns sensibly
+    body.setMassProps(m, inertia);
+  }
+  // setMassProps marks a massless body static; a kinematic one must stay in the moving set.
+  int flags = body.getCollisionFlags() &
+              ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (b.shapeProxy && b.shapeProxy->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  body.setCollisionFlags(flags);
+}
+
+void PhysicsWorld::Impl::ApplyBodySettings(BodyState& b, bool force, bool shapeChanged) {
   const Rigidbody& rb = *b.rb;
-  const bool structural = force || rb.mass != b.mass || rb.isKinematic != b.kinematic ||
-                          rb.freezeRotationX != b.freezeX || rb.freezeRotationY != b.freezeY ||
-                          rb.freezeRotationZ != b.freezeZ;
+  const bool structural = force || !StructureCurrent(b);
   const bool other = rb.useGravity != b.gravity || rb.drag != b.drag || rb.angularDrag != b.angularDrag ||
                      b.dampingStep != fixedDelta;
-  if (!structural && !other) return;
-  const bool trigger = b.shapeProxy && b.shapeProxy->trigger;
+  if (!structural && !other && !shapeChanged) return;
   btRigidBody& body = *b.body;
   const bool wasIn = b.inWorld;
   if (structural) {
@@ -312,25 +373,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyState& b, bool force) {
     b.freezeX = rb.freezeRotationX;
     b.freezeY = rb.freezeRotationY;
     b.freezeZ = rb.freezeRotationZ;
-    if (b.kinematic) {
-      body.setMassProps(0, btVector3(0, 0, 0));
-    } else {
-      const float m = std::clamp(b.mass, 1e-6f, 1e9f);
-      btVector3 inertia(0, 0, 0);
-      const btCollisionShape* shape = body.getCollisionShape();
-      if (shape && shape->getShapeType() != EMPTY_SHAPE_PROXYTYPE)
-        shape->calculateLocalInertia(m, inertia);
-      else
-        inertia = btVector3(m, m, m);  // a body without colliders still turns sensibly
-      body.setMassProps(m, inertia);
-    }
-    // setMassProps marks a massless body static; a kinematic one must stay in the moving set.
-    int flags = body.getCollisionFlags() &
-                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    body.setCollisionFlags(flags);
+    ApplyMass(b);
     body.setActivationState(DISABLE_DEACTIVATION);
     body.setAngularFactor(btVector3(b.freezeX ? 0.f : 1.f, b.freezeY ? 0.f : 1.f, b.freezeZ ? 0.f : 1.f));
     body.updateInertiaTensor();
@@ -338,19 +381,24 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyState& b, bool force) {
       body.setLinearVelocity(btVector3(0, 0, 0));
       body.setAngularVelocity(btVector3(0, 0, 0));
     }
+  } else if (shapeChanged) {
+    ApplyMass(b);
+    body.updateInertiaTensor();
   }
-  b.gravity = rb.useGravity;
-  b.drag = rb.drag;
-  b.angularDrag = rb.angularDrag;
-  b.dampingStep = fixedDelta;
-  if (b.gravity && !b.kinematic) {
-    body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-    body.setGravity(ToBt(gravity));
-  } else {
-    body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    body.setGravity(btVector3(0, 0, 0));
+  if (structural || other) {
+    b.gravity = rb.useGravity;
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    b.dampingStep = fixedDelta;
+    if (b.gravity && !b.kinematic) {
+      body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+      body.setGravity(ToBt(gravity));
+    } else {
+      body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      body.setGravity(btVector3(0, 0, 0));
+    }
+    body.setDamping(damping.For(b.drag, fixedDelta), damping.For(b.angularDrag, fixedDelta));
   }
-  body.setDamping(damping.For(b.drag, fixedDelta), damping.For(b.angularDrag, fixedDelta));
   SetFilter(body, b.shapeProxy ? Pack(*b.shapeProxy) : -1, static_cast<int>(b.id));
   if (structural && wasIn) AddBodyToWorld(b);
 }
@@ -381,11 +429,16 @@ void PhysicsWorld::Impl::RebuildBodyShape(BodyState& b, bool force) {
     desired->isBodyShape = true;
   }
   b.shapeProxy = desired;
-  b.shapeOffset = desired ? desired->shape.center * desired->scale : Vec3(0);
+  const Vec3 offset = desired ? desired->shape.center * desired->scale : Vec3(0);
+  // A body placed at its object just now (a new one, as it enters the world) and not moved since
+  // keeps its pose unless the shape's offset moved its centre.
+  const bool place = !b.placed || offset != b.shapeOffset || b.transform->HierarchyStamp() > b.poseStamp;
+  b.shapeOffset = offset;
   b.body->setCollisionShape(desired ? desired->btShape.get() : &noShape);
   b.body->setUserPointer(desired);
-  ApplyBodySettings(b, true);
-  PlaceBodyAtObject(b, true);
+  // Its settings were applied as it registered; only what the shape decides is done again.
+  ApplyBodySettings(b, false, true);
+  if (place) PlaceBodyAtObject(b, true);
   AddBodyToWorld(b);
 }
 
@@ -583,48 +636,56 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
 
 // ------------------------------------------------------------------------------------- stepping
 
+// A collider's fields, scale and layer against what the physics uses: a change rebuilds what it
+// touches (its shape, its own object, its body) and returns true.
+bool PhysicsWorld::Impl::RefreshCollider(ColliderProxy& p, const ColliderShape& shape, bool moved) {
+  const Collider& c = *p.collider;
+  const Transform& t = p.gameObject->transform();
+  const Vec3 scale = moved ? t.lossyScale() : p.scale;
+  const int layer = p.gameObject->layer();
+  const bool trigger = c.isTrigger;
+  if (shape == p.shape && scale == p.scale && layer == p.layer && trigger == p.trigger) return false;
+  const bool geometry = !(shape == p.shape) || scale != p.scale;
+  p.shape = shape;
+  p.scale = scale;
+  p.layer = layer;
+  p.trigger = trigger;
+  // The old Bullet shape must outlive the objects still pointing at it.
+  std::shared_ptr<btCollisionShape> oldShape;
+  std::unique_ptr<btTriangleMesh> oldMesh;
+  if (geometry) {
+    oldShape = std::move(p.btShape);
+    oldMesh = std::move(p.btMesh);
+    BuildShape(p);
+  }
+  if (!p.isBodyShape) CreateOwnObject(p);  // re-added, so cached pairs are filtered afresh
+  if (p.body) RebuildBodyShape(*p.body, true);
+  if (moved) p.poseStamp = t.StampNow();
+  return true;
+}
+
 void PhysicsWorld::Impl::Sync() {
   Flush();
-  // Colliders first: a changed shape rebuilds its body, whose settings and pose follow below.
+  // Colliders of their own first (a change may rebuild the body they move with, whose settings and
+  // pose follow below). They are placed and measured again only when their transform or an
+  // ancestor's has changed since poseStamp, when their pose and scale were last read together.
+  // A body's shape moves with the body and is checked with it, below.
   for (size_t i = 0; i < colliders.size(); ++i) {
     if (i + 2 * AHEAD < colliders.size()) Fetch(colliders[i + 2 * AHEAD].get());
     if (i + AHEAD < colliders.size()) {
       const ColliderProxy& next = *colliders[i + AHEAD];
-      Fetch(next.collider);
-      Fetch(&next.gameObject->transform());
+      if (!next.isBodyShape) {
+        Fetch(next.collider);
+        Fetch(&next.gameObject->transform());
+      }
     }
     ColliderProxy& p = *colliders[i];
-    const Collider& c = *p.collider;
-    const GameObject& object = *p.gameObject;
-    const Transform& t = object.transform();
-    const ColliderShape shape = c.shape();
-    // A body's shape moves with the body: only its scale matters here. Other colliders are placed
-    // and measured again only when their transform or an ancestor's has changed since poseStamp,
-    // when their pose and scale were last read together.
-    const bool moved = p.isBodyShape || t.HierarchyStamp() > p.poseStamp;
-    const Vec3 scale = moved ? t.lossyScale() : p.scale;
-    const int layer = object.layer();
-    const bool trigger = c.isTrigger;
-    if (!(shape == p.shape) || scale != p.scale || layer != p.layer || trigger != p.trigger) {
-      const bool geometry = !(shape == p.shape) || scale != p.scale;
-      p.shape = shape;
-      p.scale = scale;
-      p.layer = layer;
-      p.trigger = trigger;
-      // The old Bullet shape must outlive the objects still pointing at it.
-      std::unique_ptr<btCollisionShape> oldShape;
-      std::unique_ptr<btTriangleMesh> oldMesh;
-      if (geometry) {
-        oldShape = std::move(p.btShape);
-        oldMesh = std::move(p.btMesh);
-        BuildShape(p);
-      }
-      if (!p.isBodyShape) CreateOwnObject(p);  // re-added, so cached pairs are filtered afresh
-      if (p.body) RebuildBodyShape(*p.body, true);
-      if (moved) p.poseStamp = t.StampNow();
-      continue;
-    }
     if (p.isBodyShape) continue;
+    const Collider& c = *p.collider;
+    const Transform& t = p.gameObject->transform();
+    const ColliderShape shape = c.shape();
+    const bool moved = t.HierarchyStamp() > p.poseStamp;
+    if (RefreshCollider(p, shape, moved)) continue;
     if (!p.own) {
       CreateOwnObject(p);
     } else if (moved) {
@@ -638,17 +699,24 @@ void PhysicsWorld::Impl::Sync() {
       p.poseStamp = t.StampNow();
     }
   }
-  // Bodies: settings, then poses written from code since the last step, then moves asked for.
+  // Bodies: their shape, settings, then poses written from code since the last step, then moves
+  // asked for. Each body's objects are asked for a few bodies ahead, the shape's collider (found
+  // through its proxy) a little later.
   for (size_t i = 0; i < bodies.size(); ++i) {
     if (i + 2 * AHEAD < bodies.size()) Fetch(bodies[i + 2 * AHEAD].get());
     if (i + AHEAD < bodies.size()) {
       const BodyState& next = *bodies[i + AHEAD];
       Fetch(next.rb);
       Fetch(next.transform);
+      if (next.shapeProxy) Fetch(next.shapeProxy);
     }
+    if (i + AHEAD / 2 < bodies.size())
+      if (const ColliderProxy* next = bodies[i + AHEAD / 2]->shapeProxy) Fetch(next->collider);
     BodyState& b = *bodies[i];
+    // Only the shape's scale matters of its pose: the body carries it.
+    if (ColliderProxy* shape = b.shapeProxy) RefreshCollider(*shape, shape->collider->shape(), true);
     if (!b.inWorld) RebuildBodyShape(b, true);
-    ApplyBodySettings(b, false);
+    if (!SettingsCurrent(b)) ApplyBodySettings(b, false);
     const Transform& t = *b.transform;
     if (t.HierarchyStamp() > b.poseStamp &&
         (t.position() != b.objectPosition || t.rotation() != b.objectRotation))
@@ -672,6 +740,7 @@ void PhysicsWorld::Impl::Sync() {
     b.objectPosition = b.transform->position();
     b.objectRotation = b.transform->rotation();
     b.poseStamp = b.transform->StampNow();
+    b.placed = false;
     if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
   }
 }
@@ -687,6 +756,7 @@ void PhysicsWorld::Impl::WriteBack() {
     }
     BodyState& b = *bodies[i];
     if (!b.inWorld || b.kinematic) continue;
+    b.placed = false;
     const btTransform& tr = b.body->getWorldTransform();
     Transform& t = *b.transform;
     // A body that does not turn (frozen, or simply still) keeps its exact rotation; reading it back

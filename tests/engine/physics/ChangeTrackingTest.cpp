@@ -139,4 +139,70 @@ TEST_F(PhysicsTest, OnlyOverriddenContactHooksAreCalledAndEveryOneOfThem) {
   EXPECT_EQ(exits->exits, 1);
 }
 
+// Static colliders sleep in Bullet, which then leaves their bounds as they were: one that stood still
+// long enough to be filed with the fixed objects and is then moved by code must be met where it now
+// is, by bodies, triggers and queries alike, and no longer where it was.
+TEST_F(PhysicsTest, StaticColliderMovedAfterStandingStillIsMetOnlyWhereItNowIs) {
+  struct Case {
+    std::string name;
+    std::function<void(engine::GameObject& slab)> move;
+  };
+  const std::vector<Case> cases = {
+      {"moved itself", [](auto& slab) { slab.transform().SetPosition(Vec3(10, 0, 0)); }},
+      {"moved with its parent", [](auto& slab) { slab.transform().parent()->SetPosition(Vec3(10, 0, 0)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::World w;
+    engine::WorldScope scope(w);
+    auto& physics = w.Service<engine::PhysicsWorld>();
+    auto* base = w.CreateObject("Base");
+    engine::GameObject* slab;
+    engine::GameObject* ball;
+    engine::GameObject* sensor;
+    {
+      engine::World::ConstructionScope build(w);
+      slab = w.CreateObject("Slab", base);
+      slab->AddComponent<engine::BoxCollider>()->size = Vec3(4, 1, 4);  // top at y = 0.5
+      // A ball held above where the slab will go, and a kinematic sensor dipped into its top.
+      ball = w.CreateObject("Ball");
+      ball->transform().SetPosition(Vec3(10, 3, 0));
+      ball->AddComponent<engine::SphereCollider>()->radius = 0.5f;
+      ball->AddComponent<engine::Rigidbody>()->isKinematic = true;
+      ball->AddComponent<ContactLog>();
+      sensor = w.CreateObject("Sensor");
+      sensor->transform().SetPosition(Vec3(0, 0.5f, 0));
+      auto* s = sensor->AddComponent<engine::SphereCollider>();
+      s->radius = 0.3f;
+      s->isTrigger = true;
+      sensor->AddComponent<engine::Rigidbody>()->isKinematic = true;
+      sensor->AddComponent<ContactLog>();
+    }
+    for (int i = 0; i < 30; ++i) w.Step(0.02);
+    ContactLog* sensed = Log(sensor);
+    ASSERT_EQ(sensed->Folded(), (std::vector<std::string>{"TriggerEnter Slab", "TriggerStay Slab"}));
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast(Vec3(-1.5f, 5, -1.5f), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.gameObject(), slab);
+
+    c.move(*slab);
+    Body(ball)->isKinematic = false;
+    for (int i = 0; i < 100; ++i) w.Step(0.02);
+    // The ball fell onto the slab at its new place and rests on its top.
+    EXPECT_NEAR(ball->transform().position().y, 1.0f, 0.02f);
+    EXPECT_EQ(Log(ball)->Count("CollisionEnter Slab"), 1u);
+    ASSERT_TRUE(physics.Raycast(Vec3(11.5f, 5, 1.5f), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(hit.gameObject(), slab);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    // Nothing is left where it stood: rays pass and the sensor heard it leave, once.
+    EXPECT_FALSE(physics.Raycast(Vec3(-1.5f, 5, -1.5f), Vec3(0, -1, 0), hit));
+    EXPECT_EQ(sensed->Folded(),
+              (std::vector<std::string>{"TriggerEnter Slab", "TriggerStay Slab", "TriggerExit Slab"}));
+    // Moved back under the sensor, it is sensed at the next step.
+    slab->transform().SetPosition(Vec3(0, 0, 0));
+    w.Step(0.02);
+    EXPECT_EQ(sensed->Count("TriggerEnter Slab"), 2u);
+  }
+}
+
 }  // namespace physics_test

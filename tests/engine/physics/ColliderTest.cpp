@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "PhysicsFixture.h"
 
 namespace physics_test {
@@ -68,6 +72,54 @@ TEST_F(PhysicsTest, ResizingAColliderTakesEffectAtTheNextStep) {
   Steps(1);
   ASSERT_TRUE(physics().Raycast(Vec3(0), Vec3(0, 0, 1), hit));
   EXPECT_NEAR(hit.distance, 3, 1e-3);
+}
+
+// Colliders of equal shape and scale share one shape inside the physics: a change to one (its size,
+// its scale, its removal) must leave the others as they were.
+TEST_F(PhysicsTest, CollidersOfEqualShapeKeepTheirOwnSizeWhenOneChanges) {
+  struct Case {
+    std::string name;
+    std::function<void(engine::GameObject& crate)> change;
+    float top;  // of the changed crate afterwards, or below 0 when it is gone
+  };
+  const std::vector<Case> cases = {
+      {"resized", [](auto& crate) { crate.template GetComponent<engine::BoxCollider>()->size = Vec3(3); },
+       1.5f},
+      {"scaled", [](auto& crate) { crate.transform().SetLocalScale(Vec3(1, 2, 1)); }, 1.f},
+      {"removed", [this](auto& crate) { world.Destroy(&crate); }, -1.f},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const float z = 10.f * static_cast<float>(k);
+    auto* first = StaticBox("First", Vec3(0, 0, z), Vec3(1));
+    auto* second = StaticBox("Second", Vec3(4, 0, z), Vec3(1));
+    // A body of the same shape too, resting on the second crate.
+    engine::GameObject* lid;
+    {
+      engine::World::ConstructionScope build(world);
+      lid = Object("Lid", Vec3(4, 1, z));
+      lid->AddComponent<engine::BoxCollider>()->size = Vec3(1);
+      lid->AddComponent<engine::Rigidbody>();
+    }
+    Steps(5);
+    auto topAt = [&](float x) {
+      RaycastHit hit;
+      if (!physics().Raycast(Vec3(x, 5, z), Vec3(0, -1, 0), hit)) return -1.f;
+      return 5 - hit.distance;
+    };
+    c.change(*first);
+    Steps(20);
+    EXPECT_NEAR(topAt(0), c.top, 1e-3f);
+    EXPECT_NEAR(topAt(4), 1.5f, 0.02f);  // the lid's top, on the second crate
+    EXPECT_NEAR(lid->transform().position().y, 1.f, 0.02f);
+    world.Destroy(lid);
+    Steps(1);
+    EXPECT_NEAR(topAt(4), 0.5f, 1e-3f);
+    world.Destroy(second);
+    if (c.top > 0) world.Destroy(first);
+    Steps(1);
+  }
 }
 
 TEST_F(PhysicsTest, AttachedRigidbodyIsTheNearestEnabledBodyUpTheHierarchy) {
