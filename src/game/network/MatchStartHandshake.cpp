@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "game/network/BaseNetworkGameCharacter.h"
 #include "game/network/NetworkViewExt.h"
 #include "game/network/SimpleNetworkManager.h"
 #include "game/network/SimpleStartPoint.h"
@@ -69,6 +71,8 @@ void MatchStartHandshake::OnSceneLoaded(const std::string& scene) {
 }
 
 engine::Routine MatchStartHandshake::SceneLoadedRoutine(std::string scene) {
+  // A request made for the scene before is void: its answer would spawn into this one.
+  awaitingSpawn_ = false;
   while (!m_.net().IsMessageQueueRunning()) co_await engine::NextFrame();
   if (m_.offlineScene.sceneName != m_.onlineScene.sceneName && scene == m_.offlineScene.sceneName) co_return;
   if (!m_.net().InRoom()) co_return;
@@ -76,9 +80,48 @@ engine::Routine MatchStartHandshake::SceneLoadedRoutine(std::string scene) {
   // Every member spawns at the scene's start points, not only the master client that loaded it.
   CollectStartPoints();
   m_.OnOnlineSceneChanged();
+  AskForSpawn();
+}
+
+void MatchStartHandshake::AskForSpawn() {
   const engine::NetworkPlayer* local = m_.net().LocalPlayer();
+  awaitingSpawn_ = true;
+  askedAt_ = m_.Now();
   MasterRPC(m_.networkView(), &SimpleNetworkManager::RpcPlayerSceneChanged,
             local ? local->userId : std::string());
+}
+
+bool MatchStartHandshake::CanAsk() const {
+  const engine::NetworkService& net = m_.net();
+  return net.InRoom() && net.IsMessageQueueRunning() && net.LevelLoadingProgress() >= 1.f;
+}
+
+void MatchStartHandshake::AskAgain(const char* why) {
+  // Events of one frame (a rejoin with a new master) ask once; they all reach the same master.
+  if (!awaitingSpawn_ || !CanAsk() || m_.Now() <= askedAt_) return;
+  engine::Log::Info("[SimpleNetworkManager] asking the master client again for this member's character: {}",
+                    why);
+  AskForSpawn();
+}
+
+void MatchStartHandshake::Update() {
+  if (!awaitingSpawn_ || m_.Now() - askedAt_ < SPAWN_ANSWER_WAIT || !CanAsk()) return;
+  const engine::NetworkRoom* room = m_.net().CurrentRoom();
+  auto master = room->players.find(room->masterClientActor);
+  // An absent master hears nothing; its return asks again.
+  if (master != room->players.end() && master->second.isInactive) return;
+  AskAgain("no answer yet");
+}
+
+bool MatchStartHandshake::HasCharacter(int32_t actor) const {
+  const std::string& templateName = m_.characterTemplate.name();
+  for (engine::NetworkView* view : m_.world().FindObjectsOfType<engine::NetworkView>(true)) {
+    if (view->OwnerActor() != actor || view->gameObject().destroying()) continue;
+    if (!templateName.empty() && view->TemplateName() == templateName) return true;
+    const auto* character = view->GetComponent<BaseNetworkGameCharacter>();
+    if (character && !character->IsBot()) return true;
+  }
+  return false;
 }
 
 void MatchStartHandshake::AnswerSceneChanged(const std::string& id) {
@@ -93,7 +136,35 @@ void MatchStartHandshake::AnswerSceneChanged(const std::string& id) {
     return;
   }
   const engine::NetworkPlayer* player = m_.GetPlayerById(id);
-  if (player) TargetRPC(m_.networkView(), &SimpleNetworkManager::RpcAddPlayer, *player);
+  if (!player) return;
+  // A request asked again (its first answer may have been lost) gets no second character.
+  if (HasCharacter(player->actorNumber)) {
+    engine::Log::Info(
+        "[SimpleNetworkManager] RpcPlayerSceneChanged from actor {} not answered: it has its character",
+        player->actorNumber);
+    return;
+  }
+  TargetRPC(m_.networkView(), &SimpleNetworkManager::ReceiveAddPlayer, *player);
+}
+
+void MatchStartHandshake::ReceiveAddPlayer() {
+  engine::NetworkService& net = m_.net();
+  const engine::RpcCallInfo* call = net.CurrentCall();
+  const engine::NetworkRoom* room = net.CurrentRoom();
+  // Only the master client lets a member spawn.
+  if (call && room && call->senderActor != room->masterClientActor) {
+    engine::Log::Warning("[SimpleNetworkManager] RpcAddPlayer from actor {} ignored: not the master client",
+                         call->senderActor);
+    return;
+  }
+  // A second answer to a request asked again, or one nobody asked for: the character is there already.
+  if (!awaitingSpawn_) {
+    engine::Log::Info("[SimpleNetworkManager] RpcAddPlayer from actor {} ignored: no character asked for",
+                      call ? call->senderActor : 0);
+    return;
+  }
+  awaitingSpawn_ = false;
+  m_.RpcAddPlayer();
 }
 
 void MatchStartHandshake::SpawnCharacter() {

@@ -90,6 +90,7 @@ void SimpleNetworkManager::LogLine(const std::string& line) const {
 void SimpleNetworkManager::Update() {
   connection_.CheckMatchMakingTime();
   properties_.SendQueued();
+  handshake_.Update();
 }
 
 void SimpleNetworkManager::OnApplicationPause(bool paused) {
@@ -249,6 +250,10 @@ void SimpleNetworkManager::RpcAddPlayer() {
   handshake_.SpawnCharacter();
 }
 
+void SimpleNetworkManager::ReceiveAddPlayer() {
+  handshake_.ReceiveAddPlayer();
+}
+
 // ------------------------------------------------------------------ room properties, states, teams
 
 RoomState SimpleNetworkManager::GetRoomState() const {
@@ -391,6 +396,7 @@ void SimpleNetworkManager::OnLeftRoom() {
   if (isQuitting) return;
   LogLine("OnLeftRoom");
   onlineSceneLoaded = false;
+  handshake_.Forget();
   LoadOfflineScene();
   shared().onLeftRoom.Raise();
   EndMatchMaking();
@@ -400,6 +406,7 @@ void SimpleNetworkManager::OnLeftRoom() {
 void SimpleNetworkManager::OnDisconnected(engine::DisconnectCause cause) {
   if (isQuitting) return;
   onlineSceneLoaded = false;
+  handshake_.Forget();
   LoadOfflineScene();
   EndMatchMaking();
   ClearRoomState();
@@ -434,6 +441,8 @@ void SimpleNetworkManager::OnRoomPropertiesUpdate(const engine::NetTable& change
 void SimpleNetworkManager::OnMasterClientSwitched(const engine::NetworkPlayer& master) {
   SetRoomProperty(CUSTOM_ROOM_PLAYER_ID, master.userId);
   SetRoomProperty(CUSTOM_ROOM_PLAYER_NAME, master.nickname);
+  // A request the old master did not answer went with it.
+  handshake_.AskAgain("the master client changed");
   shared().onMasterClientSwitched.Raise(master);
 }
 
@@ -448,6 +457,8 @@ void SimpleNetworkManager::OnReconnecting(engine::DisconnectCause cause) {
 
 void SimpleNetworkManager::OnRejoinedRoom() {
   connection_.OnRejoinedRoom();
+  // A request or its answer may have been on the connection that dropped.
+  handshake_.AskAgain("rejoined the room");
 }
 
 void SimpleNetworkManager::OnRejoinFailed(uint16_t code, const std::string& message) {
@@ -461,11 +472,16 @@ void SimpleNetworkManager::OnPlayerInactive(const engine::NetworkPlayer& player)
 
 void SimpleNetworkManager::OnPlayerActive(const engine::NetworkPlayer& player) {
   LogLine("OnPlayerActive " + player.nickname);
+  const engine::NetworkRoom* room = net().CurrentRoom();
+  if (room && player.actorNumber == room->masterClientActor) handshake_.AskAgain("the master client is back");
   shared().onPlayerActive.Raise(player);
 }
 
 ARENA_REGISTER_COMPONENT(SimpleNetworkManager);
-ARENA_REGISTER_RPC(SimpleNetworkManager, RpcAddPlayer);
+// The master's answer travels under the hook's name, and is checked before the hook runs.
+static const engine::detail::RpcRegistrar arenaRpcRegistrar_SimpleNetworkManager_ReceiveAddPlayer(
+    engine::detail::MakeRpcHandler<SimpleNetworkManager>("RpcAddPlayer",
+                                                         &SimpleNetworkManager::ReceiveAddPlayer));
 ARENA_REGISTER_RPC(SimpleNetworkManager, RpcPlayerSceneChanged);
 
 }  // namespace game

@@ -4,10 +4,12 @@
 // list of joinable rooms, creates and joins rooms, runs matchmaking, starts the game by loading the
 // match scene for every member, and lets each member spawn once the match scene has loaded: the member
 // sends RpcPlayerSceneChanged(its user id) to the master client on view 999, which answers that member
-// alone with RpcAddPlayer. It also hands master-client authority on when the master's app is paused and
-// brings the client back to the offline scene when it leaves a room or loses the connection. A drop
-// inside a room is not a loss yet: the service reconnects by itself (connectionState() Reconnecting,
-// onReconnecting), and the match scene stays until the rejoin (onRejoinedRoom) or its failure.
+// alone with RpcAddPlayer; a member still waiting asks again when the master client changes or comes
+// back, when it has rejoined itself, and after a while without an answer (MatchStartHandshake). It also hands
+// master-client authority on when the master's app is paused and brings the client back to the offline scene
+// when it leaves a room or loses the connection. A drop inside a room is not a loss yet: the service
+// reconnects by itself (connectionState() Reconnecting, onReconnecting), and the match scene stays until the
+// rejoin (onRejoinedRoom) or its failure.
 //
 // The room-property layer: typed reads, room writes the master client sends at most once per
 // updateRoomPropertyInterval, player properties, ready states, teams and bot teams ("BT").
@@ -207,8 +209,15 @@ class SimpleNetworkManager : public engine::NetworkCallbacks {
 
   // --- Match start handshake (remote calls on view 999) ---
   virtual void OnOnlineSceneChanged();
+  // This member may spawn: runs once per match scene, when the master client's answer comes while this
+  // member waits for it (an answer repeated or not asked for is ignored before it gets here).
   virtual void RpcAddPlayer();
   virtual void RpcPlayerSceneChanged(std::string id);
+  // What arrives as RpcAddPlayer (the handler registered under that name): checks that it is the master
+  // client's answer to this member's request, then runs RpcAddPlayer. Senders name this one.
+  void ReceiveAddPlayer();
+  // Whether this member has asked for its character on the loaded match scene and not had it yet.
+  bool AwaitingSpawn() const { return handshake_.AwaitingSpawn(); }
 
   // --- Room properties ---
   // Queues the value; with updateImmediately, the master client in a room sends it at once.
