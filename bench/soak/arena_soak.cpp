@@ -9,8 +9,10 @@
 // every member must see that end. Then all leave, and the room's next match starts with fresh clients
 // in a new room. A match is lost when a member drops out of it (a connection that ended, a rejoin given
 // up) or it does not end in time. Cut clients hear nothing for `--cut-seconds` (the fault switch at
-// 100 % loss) and must rejoin within the room's grace period. A client that fails before its match
-// starts (in the lobby, where there is no room to come back to) starts that room's match again.
+// 100 % loss), at any moment: one in a room must rejoin within the room's grace period (members that
+// join while their master is cut off get their characters all the same), one in the lobby (where
+// there is no room to come back to) fails, and a client that fails before its match starts starts
+// that room's match again.
 //
 // Each room's clients step on a thread of their own, so that one room loading its match scene does not
 // hold every other client's connection silent. Progress every 30 s and a final report: matches finished and
@@ -82,6 +84,8 @@ double Since(Clock::time_point t) {
 struct Totals {
   std::atomic<int> matchesFinished{0}, matchesLost{0}, startsRetried{0};
   std::atomic<int> reconnecting{0}, reconnectsSucceeded{0}, reconnectsFailed{0}, drops{0};
+  // Of the drops: clients not in a room yet, and in a room but not yet playing.
+  std::atomic<int> dropsInLobby{0}, dropsStarting{0};
 };
 
 // Lines from several threads stay whole.
@@ -180,7 +184,8 @@ class Soak {
     std::mt19937 random(7);
     auto nextReport = Clock::now() + std::chrono::seconds(30);
     auto nextMemory = Clock::now();
-    auto nextDrops = Clock::now() + std::chrono::seconds(20);
+    auto nextMinute = Clock::now();
+    std::vector<Clock::time_point> drops;  // moments at which a client loses its link
     const char* fault = nullptr;
     while (Since(start_) < o_.seconds && !failed_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -192,11 +197,22 @@ class Soak {
         memory_.emplace_back(Since(start_), server_->ResidentKb().value_or(-1));
         nextMemory += std::chrono::seconds(10);
       }
-      if (Clock::now() >= nextDrops) {
-        // A few clients in running matches lose their link; each room's thread picks its own.
+      if (Clock::now() >= nextMinute) {
+        // A few clients a minute lose their link, each at a moment of its own: whatever their room is
+        // doing then (between matches, starting one, playing).
         for (int i = 0; i < o_.dropsPerMinute; ++i)
-          ++rooms_[std::uniform_int_distribution<size_t>(0, rooms_.size() - 1)(random)]->dropsWanted;
-        nextDrops += std::chrono::seconds(60);
+          drops.push_back(nextMinute +
+                          std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 59999)(random)));
+        nextMinute += std::chrono::seconds(60);
+      }
+      for (auto it = drops.begin(); it != drops.end();) {
+        if (Clock::now() < *it) {
+          ++it;
+          continue;
+        }
+        // Each room's thread picks its own client.
+        ++rooms_[std::uniform_int_distribution<size_t>(0, rooms_.size() - 1)(random)]->dropsWanted;
+        it = drops.erase(it);
       }
       if (Clock::now() >= nextReport) {
         Progress();
@@ -463,30 +479,35 @@ class Soak {
     Restart(room);
   }
 
-  // Cuts the link of the clients the main thread asked this room for, among those playing in it, once
-  // every member plays: the drops are of running matches. (Members that join while their host is cut
-  // off were seen never to get their character, even after the host was back: the room layer does not
-  // recover from that yet.)
+  // Cuts the link of the clients the main thread asked this room for, at whatever moment they are in:
+  // in the lobby (no room to come back to: the client fails and the room starts its match again), in a
+  // room before they play (joining, loading the match, waiting for their character) or playing.
   void DropWanted(SoakRoom& room) {
-    if (room.dropsWanted == 0 || !room.allPlaying) return;
+    if (room.dropsWanted == 0) return;
     std::vector<SoakClient*> candidates;
     for (SoakClient* c : room.clients) {
-      if (c->world && c->begun && !c->cut && c->session->phase() == Phase::Playing &&
-          engine::NetworkService::Get(*c->world).InRoom())
+      if (!c->world || !c->begun || c->cut) continue;
+      const Phase p = c->session->phase();
+      if (p == Phase::Connecting || p == Phase::FindingRoom || p == Phase::Starting || p == Phase::Playing)
         candidates.push_back(c);
     }
-    if (candidates.empty()) return;  // the match is between two; the drop waits for the next one
+    if (candidates.empty()) return;  // between matches; the drop waits for the next one
     std::shuffle(candidates.begin(), candidates.end(), room.random);
     while (room.dropsWanted > 0 && !candidates.empty()) {
       SoakClient& c = *candidates.back();
       candidates.pop_back();
       --room.dropsWanted;
+      engine::NetworkService& net = engine::NetworkService::Get(*c.world);
       roomnet::FaultConfig off = c.faults;
       off.dropRate = 1.0;
-      engine::ServiceClient(engine::NetworkService::Get(*c.world)).SetFaults(off);
+      engine::ServiceClient(net).SetFaults(off);
       c.cut = true;
       c.cutUntil = Clock::now() + std::chrono::milliseconds(static_cast<int>(o_.cutSeconds * 1000));
       ++totals_.drops;
+      if (!net.InRoom())
+        ++totals_.dropsInLobby;
+      else if (c.session->phase() == Phase::Starting)
+        ++totals_.dropsStarting;
     }
   }
 
@@ -524,10 +545,11 @@ class Soak {
         "%.1f\n",
         Since(start_), playing, starting, away, slowest, load);
     Say(stdout,
-        "soak: %4.0f s  matches %d finished, %d lost  drops %d  reconnects %d ok, %d failed (of %d)  server "
-        "%.1f MB\n",
+        "soak: %4.0f s  matches %d finished, %d lost  drops %d (%d in the lobby, %d starting)  reconnects %d "
+        "ok, %d failed (of %d)  server %.1f MB\n",
         Since(start_), totals_.matchesFinished.load(), totals_.matchesLost.load(), totals_.drops.load(),
-        totals_.reconnectsSucceeded.load(), totals_.reconnectsFailed.load(), totals_.reconnecting.load(),
+        totals_.dropsInLobby.load(), totals_.dropsStarting.load(), totals_.reconnectsSucceeded.load(),
+        totals_.reconnectsFailed.load(), totals_.reconnecting.load(),
         kb ? static_cast<double>(*kb) / 1024.0 : -1.0);
   }
 
