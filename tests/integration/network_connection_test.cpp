@@ -2,6 +2,10 @@
 // offline play and room passwords.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/core/Log.h"
 #include "engine/prefs/Preferences.h"
 #include "network_cluster.h"
@@ -119,6 +123,83 @@ TEST(NetworkConnection, OwnDisconnectAndServerTimeOutRaiseDifferentEvents) {
   EXPECT_EQ(sleeperErrors, (std::vector<engine::DisconnectCause>{engine::DisconnectCause::ServerTimeout}));
   EXPECT_EQ(sleeperDisconnected, 0);
   EXPECT_EQ(sleeper.activeScene(), MENU_SCENE);
+}
+
+// A connection's start under loss: the client notices a handshake the server has let go of and starts
+// its link again, and keeps at it while the server that answered it a moment ago stays out of reach.
+struct LinkRestarts : ::testing::Test {
+  GameCluster cluster{Config()};
+  std::vector<std::string> lines;  // the client library's progress lines
+  std::vector<engine::DisconnectCause> errors;
+  engine::Subscription onError;
+
+  static roomnet::ServerConfig Config() {
+    roomnet::ServerConfig c = GameCluster::TestConfig();
+    c.pendingConnectTimeoutMs = 200;
+    return c;
+  }
+  engine::World& Player() {
+    engine::World& w = cluster.AddClient("Starter");
+    auto& client = GameCluster::Net(w).settings().client;
+    client.unansweredLinkMs = 500;
+    client.connectTimeoutMs = 1500;
+    client.timeoutMs = 5000;  // what a start would wait without starting its link again
+    client.debugLog = [this](const std::string& line) { lines.push_back(line); };
+    onError = SimpleNetworkManager::Shared(w).onConnectionError.Subscribe(
+        [this](engine::DisconnectCause c) { errors.push_back(c); });
+    return w;
+  }
+  bool Said(const std::string& a, const std::string& b = {}) const {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(a) != std::string::npos && l.find(b) != std::string::npos;
+    });
+  }
+  void Deaf(bool deaf) {
+    roomnet::FaultConfig f;
+    f.dropRate = deaf ? 1.0 : 0.0;
+    cluster.server().SetFaults(f);
+  }
+};
+
+// The server hears the request and answers it, then nothing more: it forgets the half-open handshake,
+// the link started again cannot come up while the server hears nothing, and once it hears again the
+// next start gets through.
+TEST_F(LinkRestarts, ARestartedLinkThatDoesNotComeUpIsStartedAgain) {
+  engine::World& w = Player();
+  GameCluster::Manager(w).ConnectToMaster();
+  cluster.Step();  // the request goes out and the server answers it
+  Deaf(true);
+  ASSERT_TRUE(cluster.StepUntil([&] { return cluster.server().Stats().handshakesExpired > 0; }));
+  ASSERT_TRUE(cluster.StepUntil([&] { return Said("no link to master") || !errors.empty(); }));
+  Deaf(false);
+  ASSERT_TRUE(cluster.StepUntil([&] { return GameCluster::Client(w).InLobby() || !errors.empty(); }));
+  EXPECT_TRUE(GameCluster::Client(w).InLobby());
+  EXPECT_TRUE(errors.empty()) << engine::DisconnectCauseName(errors.front());
+  EXPECT_TRUE(Said("acknowledged nothing", "starting it again"));
+  EXPECT_TRUE(Said("no link to master", "starting it again"));
+}
+
+// The server acknowledges the client's first packets and then nothing at all (its welcome held back,
+// and then deaf): the client does not wait out its whole silence limit for the welcome.
+TEST_F(LinkRestarts, ALinkTheServerStopsAcknowledgingBeforeItsWelcomeIsStartedAgain) {
+  engine::World& w = Player();
+  roomnet::FaultConfig late;
+  late.delayMs = 60000;
+  cluster.server().SetFaults(late);
+  GameCluster::Manager(w).ConnectToMaster();
+  ASSERT_TRUE(cluster.StepUntil([&] { return Said("link to master", "up after"); }));
+  cluster.Steps(20);  // what the client sends meanwhile is acknowledged
+  roomnet::FaultConfig deaf = late;
+  deaf.dropRate = 1.0;
+  cluster.server().SetFaults(deaf);
+  ASSERT_TRUE(
+      cluster.StepUntil([&] { return Said("acknowledged nothing of") || !errors.empty(); }, 20000, 4));
+  cluster.server().SetFaults(roomnet::FaultConfig{});
+  ASSERT_TRUE(
+      cluster.StepUntil([&] { return GameCluster::Client(w).InLobby() || !errors.empty(); }, 20000, 4));
+  EXPECT_TRUE(GameCluster::Client(w).InLobby());
+  EXPECT_TRUE(errors.empty()) << engine::DisconnectCauseName(errors.front());
+  EXPECT_TRUE(Said("acknowledged nothing of", "starting it again"));
 }
 
 TEST(NetworkConnection, LeavingARoomReturnsToTheOfflineScene) {

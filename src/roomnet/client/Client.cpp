@@ -1218,23 +1218,42 @@ struct Client::Impl {
     if (!StartConnection(host, port, kind)) EndConnection(DisconnectCause::ExceptionOnConnect, false);
   }
 
+  // Before the welcome: the server has acknowledged nothing on the link, or nothing for as long while
+  // packets wait for it to (it acknowledged the first of them and then let the link go).
+  bool Unanswered(const TransportLink& link) const {
+    return link.sinceAcknowledgedMs < 0 ||
+           (link.unacknowledged > 0 &&
+            link.sinceAcknowledgedMs >= static_cast<int64_t>(settings.unansweredLinkMs));
+  }
+
   void Timers() {
     const bool reconnecting = state == ClientState::Reconnecting;
-    if (server && serverConnected && !welcomed && now - linkUpMs >= settings.unansweredLinkMs &&
-        transport.Link(server).sinceAcknowledgedMs < 0) {
-      if (settings.debugLog)
-        Note(ServerText() + " acknowledged nothing in the " + std::to_string(now - linkUpMs) +
-             " ms since the link came up: it has let the handshake go; " +
-             (reconnecting || linkRestarts >= MAX_LINK_RESTARTS ? "this attempt failed"
-                                                                : "starting it again"));
-      if (reconnecting) return AttemptFailed();
-      if (linkRestarts < MAX_LINK_RESTARTS) return RestartLink();
-      return EndConnection(DisconnectCause::ExceptionOnConnect, false);
+    if (server && serverConnected && !welcomed && now - linkUpMs >= settings.unansweredLinkMs) {
+      const TransportLink link = transport.Link(server);
+      if (Unanswered(link)) {
+        if (settings.debugLog)
+          Note(ServerText() + " acknowledged nothing " +
+               (link.sinceAcknowledgedMs < 0
+                    ? "in the " + std::to_string(now - linkUpMs) + " ms since the link came up"
+                    : "of " + std::to_string(link.unacknowledged) + " packets in the last " +
+                          std::to_string(link.sinceAcknowledgedMs) + " ms") +
+               ": it has let the handshake go; " +
+               (reconnecting || linkRestarts >= MAX_LINK_RESTARTS ? "this attempt failed"
+                                                                  : "starting it again"));
+        if (reconnecting) return AttemptFailed();
+        if (linkRestarts < MAX_LINK_RESTARTS) return RestartLink();
+        return EndConnection(DisconnectCause::ExceptionOnConnect, false);
+      }
     }
     if (server && !serverConnected && now - connectStartedMs > settings.connectTimeoutMs) {
+      // A link started again goes to a server that answered this client a moment ago: loss kept it
+      // down, not an absent server, and it is started again while the handshake has restarts left.
+      const bool again = !reconnecting && linkRestarts > 0 && linkRestarts < MAX_LINK_RESTARTS;
       if (settings.debugLog)
-        Note("no link to " + ServerText() + " within " + std::to_string(settings.connectTimeoutMs) + " ms");
+        Note("no link to " + ServerText() + " within " + std::to_string(settings.connectTimeoutMs) + " ms" +
+             (again ? "; starting it again" : ""));
       if (reconnecting) return AttemptFailed();
+      if (again) return RestartLink();
       return EndConnection(DisconnectCause::ExceptionOnConnect, false);
     }
     if (server && serverConnected && now - lastReceiveMs > settings.timeoutMs) {
