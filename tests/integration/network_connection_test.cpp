@@ -125,6 +125,17 @@ TEST(NetworkConnection, OwnDisconnectAndServerTimeOutRaiseDifferentEvents) {
   EXPECT_EQ(sleeper.activeScene(), MENU_SCENE);
 }
 
+TEST(NetworkConnection, TheClientLibrarysProgressLinesGoToTheLogAtDebugLevel) {
+  GameCluster cluster;
+  engine::LogCapture log;
+  cluster.InLobby("Talker");
+  bool welcomed = false;
+  for (const auto& line : log.Lines())
+    if (line.text.find("[NetworkService] welcomed by master") != std::string::npos)
+      welcomed = line.level == engine::LogLevel::Debug;
+  EXPECT_TRUE(welcomed);
+}
+
 // A connection's start under loss: the client notices a handshake the server has let go of and starts
 // its link again, and keeps at it while the server that answered it a moment ago stays out of reach.
 struct LinkRestarts : ::testing::Test {

@@ -30,11 +30,12 @@ Quat FromWire(const roomnet::Quat& q) {
 bool SameConnectionSettings(const roomnet::ClientSettings& a, const roomnet::ClientSettings& b) {
   return a.appId == b.appId && a.protocolVersion == b.protocolVersion && a.userId == b.userId &&
          a.connectTimeoutMs == b.connectTimeoutMs && a.timeoutMs == b.timeoutMs &&
-         a.pingIntervalMs == b.pingIntervalMs && a.regionPingTimeoutMs == b.regionPingTimeoutMs &&
-         a.regionPingCount == b.regionPingCount && a.holdMessagesWhileLoading == b.holdMessagesWhileLoading &&
-         a.faults.dropRate == b.faults.dropRate && a.faults.delayMs == b.faults.delayMs &&
-         a.faults.jitterMs == b.faults.jitterMs && a.faults.seed == b.faults.seed &&
-         a.reconnect.enabled == b.reconnect.enabled && a.reconnect.firstDelayMs == b.reconnect.firstDelayMs &&
+         a.pingIntervalMs == b.pingIntervalMs && a.unansweredLinkMs == b.unansweredLinkMs &&
+         a.regionPingTimeoutMs == b.regionPingTimeoutMs && a.regionPingCount == b.regionPingCount &&
+         a.holdMessagesWhileLoading == b.holdMessagesWhileLoading && a.faults.dropRate == b.faults.dropRate &&
+         a.faults.delayMs == b.faults.delayMs && a.faults.jitterMs == b.faults.jitterMs &&
+         a.faults.seed == b.faults.seed && a.reconnect.enabled == b.reconnect.enabled &&
+         a.reconnect.firstDelayMs == b.reconnect.firstDelayMs &&
          a.reconnect.maxDelayMs == b.reconnect.maxDelayMs &&
          a.reconnect.maxAttempts == b.reconnect.maxAttempts;
 }
@@ -67,6 +68,9 @@ NetworkService& NetworkService::Get(World& world) {
 }
 
 NetworkService::NetworkService() {
+  // The client library's progress lines (link up, welcomed, silences, reconnect attempts) go to the
+  // log at debug level unless the game sets a sink of its own.
+  settings_.client.debugLog = [](const std::string& line) { Log::Debug("[NetworkService] {}", line); };
   activeSettings_ = settings_.client;
   client_ = std::make_unique<roomnet::Client>(settings_.client);
   client_->AddListener(this);

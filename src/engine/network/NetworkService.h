@@ -54,7 +54,7 @@ using NetworkClientSettings = roomnet::ClientSettings;
 
 struct NetworkSettings {
   // The client's settings for the next connection (application id, protocol, user id, nickname,
-  // timeouts, send rate).
+  // timeouts, send rate); its progress lines go to the log at debug level by default.
   NetworkClientSettings client;
   // The name server that lists the cloud regions.
   std::string nameServerHost = "127.0.0.1";
