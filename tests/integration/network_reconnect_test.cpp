@@ -3,6 +3,10 @@
 // with its character where it was; the others saw it go inactive and return, never leave.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
@@ -218,6 +222,66 @@ TEST(ReconnectGrace, PastTheGracePeriodTheMemberGivesUpAndGoesBackToTheMenu) {
   EXPECT_TRUE(GameCluster::Players(bob).empty());
   ASSERT_TRUE(cluster.StepUntil([&] { return annLeft == 1; }));
   EXPECT_EQ(GameCluster::Players(ann).size(), 1u) << "its character went with it";
+}
+
+// The room's grace period runs from when the server noticed the drop, which may be as late as its own
+// silence limit after the member's: a member whose goodbye the server missed keeps trying past the grace
+// period counted from its own drop, and gets its slot back.
+TEST(ReconnectGrace, AttemptsGoOnPastTheGraceFromTheDropWhileTheRoomMayStillHoldTheSlot) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto GRACE = std::chrono::milliseconds(2000);
+  roomnet::ServerConfig region = Reconnect::Region(static_cast<uint32_t>(GRACE.count()));
+  region.clientTimeoutMs = 3000;  // the server notices a silent member this long after its last word
+  GameCluster cluster(region);
+  roomnet::ServerConfig n = GameCluster::TestConfig();
+  n.master = false;
+  n.gameServer = false;
+  n.regions = {{"eu", "Europe", "127.0.0.1", cluster.port(0)}};
+  const size_t names = cluster.AddServer(n);
+  auto online = [&](const std::string& nick) -> engine::World& {
+    engine::World& w = cluster.AddClient(nick, 0, names);
+    auto& client = GameCluster::Net(w).settings().client;
+    client.timeoutMs = 2000;
+    client.connectTimeoutMs = 300;
+    client.reconnect.firstDelayMs = 100;
+    client.reconnect.maxDelayMs = 300;
+    GameCluster::Manager(w).ConnectToBestCloudServer();
+    EXPECT_TRUE(cluster.StepUntil([&] { return GameCluster::Client(w).InLobby(); })) << nick;
+    return w;
+  };
+  engine::World& ann = online("Ann");
+  engine::World& bob = online("Bob");
+  GameCluster::Manager(ann).CreateRoom();
+  ASSERT_TRUE(cluster.StepUntil([&] { return Reconnect::InMatch(ann); }));
+  GameCluster::Manager(bob).JoinRoom(GameCluster::Client(ann).CurrentRoom()->name);
+  ASSERT_TRUE(cluster.StepUntil([&] { return Reconnect::InMatch(bob); }));
+  const int32_t actor = GameCluster::Net(bob).LocalActorNumber();
+  std::vector<std::string> failures;
+  auto failed = SimpleNetworkManager::Shared(bob).onRejoinFailed.Subscribe(
+      [&](uint16_t, const std::string& why) { failures.push_back(why); });
+
+  // Bob hears nothing; the server is deaf while Bob gives up on its link, so it misses Bob's goodbye.
+  Reconnect::CutOff(bob);
+  const auto cut = Clock::now();
+  ASSERT_TRUE(
+      cluster.StepUntil([&] { return Clock::now() - cut > std::chrono::milliseconds(1700); }, 100000, 3));
+  roomnet::FaultConfig deaf;
+  deaf.dropRate = 1.0;
+  cluster.server(0).SetFaults(deaf);
+  ASSERT_TRUE(cluster.StepUntil([&] { return GameCluster::Net(bob).IsReconnecting(); }, 100000, 3));
+  const auto dropped = Clock::now();
+  cluster.StepUntil([&] { return Clock::now() - dropped > std::chrono::milliseconds(100); });
+  cluster.server(0).SetFaults(roomnet::FaultConfig{});
+
+  // Past the grace period counted from Bob's own drop, well before the room lets the slot go.
+  ASSERT_TRUE(cluster.StepUntil(
+      [&] { return Clock::now() - dropped > GRACE + std::chrono::milliseconds(600); }, 100000, 5));
+  ASSERT_TRUE(GameCluster::Net(bob).IsReconnecting()) << (failures.empty() ? "" : failures.front());
+  Reconnect::Heal(bob);
+  ASSERT_TRUE(
+      cluster.StepUntil([&] { return GameCluster::Client(bob).InRoom() || !failures.empty(); }, 100000, 5));
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_EQ(GameCluster::Net(bob).LocalActorNumber(), actor);
 }
 
 }  // namespace
