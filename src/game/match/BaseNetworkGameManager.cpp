@@ -353,8 +353,10 @@ void BaseNetworkGameManager::SendMatchStatus() {
 void BaseNetworkGameManager::Update() {
   SimpleNetworkManager::Update();
   // Once the room has answered the leave (the client goes on towards the master server from there),
-  // the connection ends; ending it inside the answer's own event would not stop that.
-  if (disconnectWhenLeft_ && !net().InRoom() && net().State() != engine::NetworkClientState::Leaving) {
+  // or it has kept silent too long, the connection ends; ending it inside the answer's own event would
+  // not stop the way on to the master server.
+  const bool answered = !net().InRoom() && net().State() != engine::NetworkClientState::Leaving;
+  if (disconnectWhenLeft_ && (answered || Now() - leaveAskedAt_ >= LEAVE_ANSWER_WAIT)) {
     disconnectWhenLeft_ = false;
     if (net().IsConnected()) Disconnect();
   }
@@ -494,6 +496,7 @@ void BaseNetworkGameManager::OnMasterClientSwitched(const engine::NetworkPlayer&
 
 void BaseNetworkGameManager::LeaveRoomForMenu(const std::string& menuScene) {
   offlineScene.sceneName = menuScene;
+  leaveAskedAt_ = Now();
   disconnectWhenLeft_ = net().LeaveRoom();
   if (!disconnectWhenLeft_) Disconnect();
 }

@@ -36,6 +36,9 @@ class BaseNetworkGameManager : public SimpleNetworkManager, public INetworkGameM
   static constexpr const char* CUSTOM_ROOM_GAME_RULE_MATCH_TIME = "Gmt";
   static constexpr const char* CUSTOM_ROOM_GAME_RULE_MATCH_KILL = "Gmk";
   static constexpr const char* CUSTOM_ROOM_GAME_RULE_MATCH_SCORE = "Gms";
+  // Seconds LeaveRoomForMenu waits for the room's answer before it ends the connection without it
+  // (a link that gives no answer in that time is gone, and the player is looking at a black screen).
+  static constexpr double LEAVE_ANSWER_WAIT = 2.0;
 
   // The running World's room manager when it is a network game manager, else nullptr.
   static BaseNetworkGameManager* Singleton();
@@ -162,6 +165,7 @@ class BaseNetworkGameManager : public SimpleNetworkManager, public INetworkGameM
   bool masterStarted_ = false;
   bool quitGoodbye_ = false;         // BeginQuit left the room and waits for the room's answer
   bool disconnectWhenLeft_ = false;  // LeaveRoomForMenu: end the connection once the room answers
+  double leaveAskedAt_ = 0;          // when, on the unscaled clock
   bool clientStarted_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/network/NetworkService.h"
+#include "engine/network/ServiceClient.h"
 #include "game/match/GameNetworkManager.h"
 #include "game/ui/UIGameplay.h"
 #include "roomnet/server/Server.h"
@@ -100,6 +101,27 @@ TEST_F(OnlineExit, BackToMenuFromAnOnlineMatchLeadsToTheMenuAndLeavesTheRoom) {
   EXPECT_TRUE(Until([&] { return !Net().IsConnected(); }, 1)) << "the menu plays offline";
   EXPECT_TRUE(Until([&] { return server->Stats().connections == 0; }, 2));
   EXPECT_EQ(world.activeScene(), "Menu");
+}
+
+TEST_F(OnlineExit, ALeaveTheRoomNeverAnswersStillReachesTheMenuSoon) {
+  {
+    engine::WorldScope scope(world);
+    manager->CreateRoom();
+  }
+  ASSERT_TRUE(Until([&] { return Net().InRoom() && world.activeScene() == "Match"; }));
+  // From now on nothing the server sends arrives.
+  roomnet::FaultConfig deaf;
+  deaf.dropRate = 1.0;
+  engine::ServiceClient(Net()).SetFaults(deaf);
+  {
+    engine::WorldScope scope(world);
+    world.FindObjectOfType<game::UIGameplay>()->ExitGame();
+  }
+  const double asked = world.time().unscaledTime();
+  ASSERT_TRUE(Until([&] { return world.activeScene() == "Menu"; })) << "at " << world.activeScene();
+  EXPECT_NEAR(world.time().unscaledTime() - asked, game::BaseNetworkGameManager::LEAVE_ANSWER_WAIT, 0.1)
+      << "the menu comes once the wait for the answer is over";
+  EXPECT_FALSE(Net().IsConnected());
 }
 
 TEST_F(OnlineExit, AWaitingRoomLeftInTheLobbyStaysInTheLobby) {
