@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "AppOptions.h"
-#include "ResultWinner.h"
 #include "common/MatchReport.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -141,7 +140,7 @@ int RunHeadlessMatch(const AppOptions& opt) {
   result.played = played;
   result.ended = ended;
   result.ranking = ledger.Ranking(battleRoyale);
-  result.winner = ResultWinner(*rule, result.ranking);
+  result.winner = MatchWinner(*rule, result.ranking);
   PrintMatchResult(result, opt.match.json);
   return 0;
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "AppOptions.h"
-#include "ResultWinner.h"
 #include "common/MatchReport.h"
 #include "common/NetworkBotSession.h"
 #include "engine/core/Log.h"
@@ -160,7 +159,7 @@ int RunNetworkBot(const AppOptions& opt) {
   result.ranking = ledger.Ranking(false);
   // The team totals are the room's: read them before leaving it, or a member other than the master
   // client reads its own empty copies and calls a won match a draw.
-  result.winner = ResultWinner(*rule, result.ranking);
+  result.winner = MatchWinner(*rule, result.ranking);
   session.Leave();
   PrintMatchResult(result, opt.match.json);
   return 0;

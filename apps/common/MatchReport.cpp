@@ -11,6 +11,8 @@
 #include "game/character/CharacterEntity.h"
 #include "game/data/GameInstance.h"
 #include "game/match/BaseNetworkGameRule.h"
+#include "game/match/BattleRoyaleNetworkGameRule.h"
+#include "game/match/MatchOutcome.h"
 #include "game/network/BaseNetworkGameCharacter.h"
 
 namespace {
@@ -83,12 +85,28 @@ void LogMatchProgress(double played, const MatchLedger& ledger) {
 
 std::string MatchWinner(const game::BaseNetworkGameRule& rule,
                         const std::vector<const MatchLedger::Entry*>& ranking) {
+  // A battle royale's ranking already stands the last one standing first.
+  if (dynamic_cast<const game::BattleRoyaleNetworkGameRule*>(&rule))
+    return ranking.empty() ? std::string() : ranking.front()->row.playerName;
+  if (ranking.empty() && !rule.IsTeamGameplay()) return {};
+  game::MatchOutcome outcome;
   if (rule.IsTeamGameplay()) {
-    const int a = rule.TeamKillA(), b = rule.TeamKillB();
-    const int sa = rule.TeamScoreA(), sb = rule.TeamScoreB();
-    return a > b || (a == b && sa > sb) ? "Team A" : b > a || (a == b && sb > sa) ? "Team B" : "draw";
+    outcome = game::MatchOutcome::FromTeams(rule.TeamKillA(), rule.TeamKillB(), rule.TeamScoreA(),
+                                            rule.TeamScoreB());
+  } else {
+    std::vector<game::NetworkGameScore> rows;
+    for (const MatchLedger::Entry* e : ranking) rows.push_back(e->row);
+    outcome = game::MatchOutcome::FromScores(rows);
   }
-  return ranking.empty() ? std::string() : ranking.front()->row.playerName;
+  switch (outcome.kind) {
+    case game::MatchOutcome::Kind::Team:
+      return outcome.team == 1 ? "Team A" : "Team B";
+    case game::MatchOutcome::Kind::Player:
+      return outcome.winner.playerName;
+    case game::MatchOutcome::Kind::Draw:
+      break;
+  }
+  return "draw";
 }
 
 void PrintMatchResult(const MatchResult& result, bool json) {

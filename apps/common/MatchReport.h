@@ -64,8 +64,9 @@ struct MatchResult {
   std::vector<const MatchLedger::Entry*> ranking;
 };
 
-// The winner by the rule: the team with more kills (then more score) in a team rule, else the first
-// of the ranking.
+// The winner line of a printed result: the team with more kills (then score) in a team match, else
+// the one player with the best score, and "draw" when that best result is shared (a match nobody
+// scored in is no win for whoever heads the table); a battle royale's is whoever stood last.
 std::string MatchWinner(const game::BaseNetworkGameRule& rule,
                         const std::vector<const MatchLedger::Entry*>& ranking);
 
