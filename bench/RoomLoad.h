@@ -737,6 +737,7 @@ inline ServerConfig LoadServerConfig(int players, int latePlayers = 0) {
   config.cycleBudget = EnvNumber("ARENA_BENCH_BUDGET", config.cycleBudget);
   config.memberCostUs = EnvNumber("ARENA_BENCH_MEMBER_COST_US", config.memberCostUs);
   config.maxServiceLagMs = static_cast<uint32_t>(EnvNumber("ARENA_BENCH_MAX_LAG_MS", config.maxServiceLagMs));
+  config.acknowledgementsWaitForData = EnvNumber("ARENA_BENCH_ACKS_WAIT", 1) != 0;
   config.maxClients = static_cast<uint32_t>(players + latePlayers) + 16;
   // Every bot connects from the loopback address.
   config.maxConnectionsPerAddress = 0;

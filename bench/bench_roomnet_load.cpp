@@ -21,15 +21,16 @@
 // (measured window), ARENA_BENCH_FLUSH_MS / ARENA_BENCH_MAX_FLUSH_MS
 // (the server's quiet and widest coalescing intervals), ARENA_BENCH_BATCH_US (its receive batch),
 // ARENA_BENCH_BUDGET (its cycle budget), ARENA_BENCH_MEMBER_COST_US (what it takes a member to cost
-// until measured), ARENA_BENCH_MAX_LAG_MS (its lag bound), ARENA_BENCH_HOG (a share of the server's
-// core that a spinning thread takes, with ARENA_BENCH_SERVER_CPU), ARENA_BENCH_RELAY_TICK_MS (the relay's
-// tick; default the service's settled interval), ARENA_BENCH_BOT_NICE (the bot threads' niceness, default
-// 10), ARENA_BENCH_VERBOSE (progress), ARENA_BENCH_LATE_PLAYERS (that many more join the service while the
-// others stream, each streaming once in: past capacity they are refused with ServerFull while those in
-// keep their service), ARENA_BENCH_SERVER_CPU (the core the server's and the relay's
-// thread are pinned to, the bots kept off it; default unpinned).
-// The bots share the machine with the server at a lower priority, as clients elsewhere would not
-// compete for its core. Numbers are only comparable on an otherwise idle machine.
+// until measured), ARENA_BENCH_MAX_LAG_MS (its lag bound), ARENA_BENCH_ACKS_WAIT=0 (its acknowledgements
+// leave on their own at once, as ENet sends them, instead of riding in its next datagram), ARENA_BENCH_HOG (a
+// share of the server's core that a spinning thread takes, with ARENA_BENCH_SERVER_CPU),
+// ARENA_BENCH_RELAY_TICK_MS (the relay's tick; default the service's settled interval), ARENA_BENCH_BOT_NICE
+// (the bot threads' niceness, default 10), ARENA_BENCH_VERBOSE (progress), ARENA_BENCH_LATE_PLAYERS (that
+// many more join the service while the others stream, each streaming once in: past capacity they are refused
+// with ServerFull while those in keep their service), ARENA_BENCH_SERVER_CPU (the core the server's and the
+// relay's thread are pinned to, the bots kept off it; default unpinned). The bots share the machine with the
+// server at a lower priority, as clients elsewhere would not compete for its core. Numbers are only
+// comparable on an otherwise idle machine.
 
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
