@@ -54,6 +54,10 @@ constexpr double FRAME = 0.02;        // every client steps at the game's own ra
 constexpr double START_GRACE = 60;    // wall seconds for a room's members to reach their match
 constexpr double END_GRACE = 60;      // past the match time (at the pace the clients keep) for its end
 constexpr int MAX_START_RETRIES = 5;  // starts in a row that may fail before the room counts as stuck
+// A start the server's admission refused (it is full, or runs behind on a busy machine) is tried again
+// after a pause, and counts as no failed start; refused for this long in a row, the room is stuck.
+constexpr double REFUSED_PAUSE = 5;
+constexpr double MAX_REFUSED_SECONDS = 180;
 // A new runtime and its first frames (the match scene's load) hold the room's thread for a while; a
 // few a frame keep the other members' connections serviced.
 constexpr int BEGINS_PER_FRAME = 2;
@@ -82,7 +86,7 @@ double Since(Clock::time_point t) {
 }
 
 struct Totals {
-  std::atomic<int> matchesFinished{0}, matchesLost{0}, startsRetried{0};
+  std::atomic<int> matchesFinished{0}, matchesLost{0}, startsRetried{0}, startsRefused{0};
   std::atomic<int> reconnecting{0}, reconnectsSucceeded{0}, reconnectsFailed{0}, drops{0};
   // Of the drops: clients not in a room yet, and in a room but not yet playing.
   std::atomic<int> dropsInLobby{0}, dropsStarting{0};
@@ -105,6 +109,7 @@ struct SoakClient {
   std::unique_ptr<NetworkBotSession> session;
   std::vector<engine::Subscription> subscriptions;
   bool begun = false, cut = false;
+  bool refusedFull = false;  // the server's admission refused it (room or connection)
   Clock::time_point cutUntil{};
   roomnet::FaultConfig faults;
   // The client library's latest progress lines (connections, handshakes, reconnects), shown when it
@@ -121,6 +126,7 @@ struct Leaving {
 
 struct SoakRoom {
   int index = 0, match = 0, failedStarts = 0;
+  std::optional<Clock::time_point> refusedAt, refusedSince;  // this start's refusal; the first in a row
   std::vector<SoakClient*> clients;
   std::vector<Leaving> leaving;
   bool joinersBegun = false, allPlaying = false;
@@ -306,7 +312,7 @@ class Soak {
     c.subscriptions.clear();
     c.session.reset();
     c.world = std::make_unique<engine::World>();
-    c.begun = c.cut = false;
+    c.begun = c.cut = c.refusedFull = false;
     engine::WorldScope scope{*c.world};
     game::ClientOptions options;
     options.headless = true;
@@ -324,6 +330,12 @@ class Soak {
     auto& events = game::SimpleNetworkManager::Shared(*c.world);
     c.subscriptions.push_back(events.onReconnecting.Subscribe([this] { ++totals_.reconnecting; }));
     c.subscriptions.push_back(events.onRejoinedRoom.Subscribe([this] { ++totals_.reconnectsSucceeded; }));
+    c.subscriptions.push_back(events.onRoomConnectError.Subscribe([&c](uint16_t code, const std::string&) {
+      c.refusedFull = c.refusedFull || code == engine::RoomErrorCode(engine::NetworkRoomError::ServerFull);
+    }));
+    c.subscriptions.push_back(events.onConnectionError.Subscribe([&c](engine::DisconnectCause cause) {
+      c.refusedFull = c.refusedFull || cause == engine::DisconnectCause::ServerFull;
+    }));
     c.subscriptions.push_back(
         events.onRejoinFailed.Subscribe([this, &c](uint16_t code, const std::string& message) {
           ++totals_.reconnectsFailed;
@@ -401,10 +413,32 @@ class Soak {
     if (!room.allPlaying && room.joinersBegun && playing + ended == members) {
       room.allPlaying = true;
       room.failedStarts = 0;
+      room.refusedSince.reset();
       room.lastProgress = Clock::now();
+    }
+    if (!failed.empty() && !room.allPlaying &&
+        std::all_of(failed.begin(), failed.end(), [](const SoakClient* c) { return c->refusedFull; })) {
+      // The server is full for now (a busy machine slows it down as well): no fault of the room's.
+      if (!room.refusedAt) {
+        room.refusedAt = Clock::now();
+        if (!room.refusedSince) room.refusedSince = room.refusedAt;
+        for (SoakClient* c : failed)
+          Say(stderr, "soak: %s could not start match %d: %s; starting it again in %.0f s\n", c->name.c_str(),
+              room.match, c->session->failure().c_str(), REFUSED_PAUSE);
+      }
+      if (Since(*room.refusedSince) > MAX_REFUSED_SECONDS) {
+        Say(stderr, "soak: room %s was refused by the server for %.0f s in a row\n", room.Name().c_str(),
+            Since(*room.refusedSince));
+        return Fatal("the server refused a room's matches");
+      }
+      if (Since(*room.refusedAt) < REFUSED_PAUSE) return;
+      ++totals_.startsRefused;
+      room.refusedAt.reset();
+      return Restart(room);
     }
     if (!failed.empty() && !room.allPlaying) {
       // Nobody lost a match that had not started: the room starts it again, under a new name.
+      room.refusedSince.reset();
       ++totals_.startsRetried;
       ++room.failedStarts;
       for (SoakClient* c : failed) {
@@ -555,8 +589,10 @@ class Soak {
 
   int Report(const char* fault) {
     Progress();
-    std::printf("soak: %d starts retried (a client failed before its match began)\n",
-                totals_.startsRetried.load());
+    std::printf(
+        "soak: %d starts retried (a client failed before its match began), %d refused by the server's "
+        "admission and started again after a pause\n",
+        totals_.startsRetried.load(), totals_.startsRefused.load());
     if (highestLoad_ >= 0)
       std::printf("soak: machine load between %.1f and %.1f (one-minute average, %u cores)\n", lowestLoad_,
                   highestLoad_, std::thread::hardware_concurrency());
