@@ -12,6 +12,7 @@
 #include "game/GameRuntime.h"
 #include "game/OfflineMatch.h"
 #include "game/network/SimpleStartPoint.h"
+#include "support/TestServerConfig.h"
 
 namespace nettest {
 
@@ -63,14 +64,7 @@ engine::GameObject* BuildBot(engine::World& w) {
 }  // namespace
 
 roomnet::ServerConfig GameCluster::TestConfig() {
-  roomnet::ServerConfig config;
-  config.port = 0;
-  config.flushIntervalMs = 0;
-  config.lobbyUpdateIntervalMs = 0;
-  config.socketBufferBytes = 0;
-  // Tests pump servers in tight loops, so the measured load says nothing of capacity.
-  config.cycleBudget = 0;
-  return config;
+  return testsupport::TestServerConfig();
 }
 
 GameCluster::GameCluster(roomnet::ServerConfig config) {

@@ -5,17 +5,12 @@
 #include <chrono>
 #include <thread>
 
+#include "support/TestServerConfig.h"
+
 namespace nettest {
 
 roomnet::ServerConfig NetCluster::TestConfig() {
-  roomnet::ServerConfig config;
-  config.port = 0;
-  config.flushIntervalMs = 0;
-  config.lobbyUpdateIntervalMs = 0;
-  config.socketBufferBytes = 0;
-  // Tests pump servers in tight loops, so the measured load says nothing of capacity.
-  config.cycleBudget = 0;
-  return config;
+  return testsupport::TestServerConfig();
 }
 
 NetCluster::NetCluster(roomnet::ServerConfig config) {

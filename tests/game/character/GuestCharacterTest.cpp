@@ -15,6 +15,7 @@
 #include "game/character/CharacterMatchFixture.h"
 #include "game/economy/TimeSystem.h"
 #include "roomnet/server/Server.h"
+#include "support/TestServerConfig.h"
 
 namespace chartest {
 namespace {
@@ -49,13 +50,7 @@ class GuestCharacter : public ::testing::Test {
   Client host, guest;
 
   void SetUp() override {
-    roomnet::ServerConfig config;
-    config.port = 0;
-    config.flushIntervalMs = 0;
-    config.lobbyUpdateIntervalMs = 0;
-    config.socketBufferBytes = 0;
-    config.log = [](roomnet::LogLevel, const std::string&) {};
-    server = std::make_unique<roomnet::Server>(config);
+    server = std::make_unique<roomnet::Server>(testsupport::QuietTestServerConfig());
     std::string error;
     ASSERT_TRUE(server->Start(&error)) << error;
     for (Client* c : {&host, &guest}) {

@@ -14,6 +14,7 @@
 #include "engine/network/ServiceClient.h"
 #include "game/match/GameNetworkManager.h"
 #include "roomnet/server/Server.h"
+#include "support/TestServerConfig.h"
 
 namespace {
 
@@ -26,13 +27,7 @@ class QuitGoodbye : public ::testing::Test {
   game::GameNetworkManager* manager = nullptr;
 
   void SetUp() override {
-    roomnet::ServerConfig config;
-    config.port = 0;
-    config.flushIntervalMs = 0;
-    config.lobbyUpdateIntervalMs = 0;
-    config.socketBufferBytes = 0;
-    config.log = [](roomnet::LogLevel, const std::string&) {};
-    server = std::make_unique<roomnet::Server>(config);
+    server = std::make_unique<roomnet::Server>(testsupport::QuietTestServerConfig());
     std::string error;
     ASSERT_TRUE(server->Start(&error)) << error;
     world.RegisterScene("Lobby", [](engine::World& w, std::string&) {

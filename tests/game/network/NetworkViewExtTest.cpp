@@ -10,6 +10,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "game/network/NetworkViewExt.h"
 #include "roomnet/server/Server.h"
+#include "support/TestServerConfig.h"
 
 namespace {
 
@@ -118,13 +119,7 @@ struct Served : ::testing::Test {
   std::vector<ExtReceiver*> receivers;
 
   void SetUp() override {
-    roomnet::ServerConfig config;
-    config.port = 0;
-    config.flushIntervalMs = 0;
-    config.lobbyUpdateIntervalMs = 0;
-    config.socketBufferBytes = 0;
-    config.log = [](roomnet::LogLevel, const std::string&) {};
-    server = std::make_unique<roomnet::Server>(config);
+    server = std::make_unique<roomnet::Server>(testsupport::QuietTestServerConfig());
     std::string error;
     ASSERT_TRUE(server->Start(&error)) << error;
     for (const char* nick : {"A", "B", "C"}) {

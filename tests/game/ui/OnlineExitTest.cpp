@@ -15,6 +15,7 @@
 #include "game/match/GameNetworkManager.h"
 #include "game/ui/UIGameplay.h"
 #include "roomnet/server/Server.h"
+#include "support/TestServerConfig.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ class OnlineExit : public ::testing::Test {
   game::GameNetworkManager* manager = nullptr;
 
   void SetUp() override {
-    roomnet::ServerConfig config;
-    config.port = 0;
-    config.flushIntervalMs = 0;
-    config.lobbyUpdateIntervalMs = 0;
-    config.socketBufferBytes = 0;
-    config.log = [](roomnet::LogLevel, const std::string&) {};
-    server = std::make_unique<roomnet::Server>(config);
+    server = std::make_unique<roomnet::Server>(testsupport::QuietTestServerConfig());
     std::string error;
     ASSERT_TRUE(server->Start(&error)) << error;
     // The build's first scene is the menu; the lobby brings the room manager.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/TestServerConfig.h"
+
 namespace roomnet::testing {
 
 bool Recorder::Has(const std::string& event) const {
@@ -68,14 +70,7 @@ bool RawPeer::ReceivedBytesContain(const std::string& text) const {
 }
 
 ServerConfig Cluster::TestConfig() {
-  ServerConfig config;
-  config.port = 0;
-  config.flushIntervalMs = 0;
-  config.lobbyUpdateIntervalMs = 0;
-  config.socketBufferBytes = 0;
-  // Tests pump servers in tight loops, so the measured load says nothing of capacity.
-  config.cycleBudget = 0;
-  return config;
+  return testsupport::TestServerConfig();
 }
 
 Cluster::Cluster(ServerConfig config) {
