@@ -15,6 +15,7 @@
 #include "game/character/CharacterMatchFixture.h"
 #include "game/economy/TimeSystem.h"
 #include "roomnet/server/Server.h"
+#include "support/StepUntil.h"
 #include "support/TestServerConfig.h"
 
 namespace chartest {
@@ -104,12 +105,7 @@ class GuestCharacter : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   bool Until(const std::function<bool()>& f, double seconds = 5) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!f()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Step();
-    }
-    return true;
+    return testsupport::StepUntil([this] { Step(); }, f, seconds);
   }
   void Steps(int n) {
     for (int i = 0; i < n; ++i) Step();

@@ -14,6 +14,7 @@
 #include "engine/network/ServiceClient.h"
 #include "game/match/GameNetworkManager.h"
 #include "roomnet/server/Server.h"
+#include "support/StepUntil.h"
 #include "support/TestServerConfig.h"
 
 namespace {
@@ -49,12 +50,7 @@ class QuitGoodbye : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   bool Until(const std::function<bool()>& f, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!f()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Step();
-    }
-    return true;
+    return testsupport::StepUntil([this] { Step(); }, f, seconds);
   }
   void ConnectAndEnterARoom() {
     {

@@ -15,6 +15,7 @@
 #include "game/match/GameNetworkManager.h"
 #include "game/ui/UIGameplay.h"
 #include "roomnet/server/Server.h"
+#include "support/StepUntil.h"
 #include "support/TestServerConfig.h"
 
 namespace {
@@ -65,12 +66,7 @@ class OnlineExit : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
   bool Until(const std::function<bool()>& f, double seconds = 5) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!f()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Step();
-    }
-    return true;
+    return testsupport::StepUntil([this] { Step(); }, f, seconds);
   }
   uint64_t PlayersInRooms() { return server->Stats().playersInRooms; }
 };
