@@ -4,53 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <memory>
-#include <thread>
 
-#include "engine/core/GameObject.h"
-#include "engine/core/World.h"
-#include "engine/network/NetworkService.h"
 #include "engine/network/ServiceClient.h"
-#include "game/match/GameNetworkManager.h"
-#include "roomnet/server/Server.h"
-#include "support/StepUntil.h"
-#include "support/TestServerConfig.h"
+#include "game/match/ServedLobby.h"
 
 namespace {
 
-constexpr double FRAME = 0.02;
-
-class QuitGoodbye : public ::testing::Test {
+class QuitGoodbye : public gametest::ServedLobby {
  protected:
-  std::unique_ptr<roomnet::Server> server;
-  engine::World world;
-  game::GameNetworkManager* manager = nullptr;
-
   void SetUp() override {
-    server = std::make_unique<roomnet::Server>(testsupport::QuietTestServerConfig());
-    std::string error;
-    ASSERT_TRUE(server->Start(&error)) << error;
+    pause = std::chrono::milliseconds(1);
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     world.RegisterScene("Lobby", [](engine::World& w, std::string&) {
       auto* m = w.CreateObject("Manager")->AddComponent<game::GameNetworkManager>();
       m->offlineScene.sceneName = "Lobby";
       return true;
     });
-    engine::WorldScope scope(world);
-    ASSERT_TRUE(world.LoadScene("Lobby"));
-    manager = dynamic_cast<game::GameNetworkManager*>(world.Instance<game::SimpleNetworkManager>());
-    ASSERT_NE(manager, nullptr);
-  }
-
-  engine::NetworkService& Net() { return engine::NetworkService::Get(world); }
-  void Step() {
-    server->Service(0);
-    world.Step(FRAME);
-    server->Service(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  bool Until(const std::function<bool()>& f, double seconds) {
-    return testsupport::StepUntil([this] { Step(); }, f, seconds);
+    ASSERT_NO_FATAL_FAILURE(LoadLobby());
   }
   void ConnectAndEnterARoom() {
     {

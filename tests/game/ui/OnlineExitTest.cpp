@@ -3,35 +3,16 @@
 // and says goodbye to the room on the way. A waiting room left in the lobby stays in the lobby.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <thread>
-
-#include "engine/core/GameObject.h"
-#include "engine/core/World.h"
-#include "engine/network/NetworkService.h"
 #include "engine/network/ServiceClient.h"
-#include "game/match/GameNetworkManager.h"
+#include "game/match/ServedLobby.h"
 #include "game/ui/UIGameplay.h"
-#include "roomnet/server/Server.h"
-#include "support/StepUntil.h"
-#include "support/TestServerConfig.h"
 
 namespace {
 
-constexpr double FRAME = 0.02;
-
-class OnlineExit : public ::testing::Test {
+class OnlineExit : public gametest::ServedLobby {
  protected:
-  std::unique_ptr<roomnet::Server> server;
-  engine::World world;
-  game::GameNetworkManager* manager = nullptr;
-
   void SetUp() override {
-    server = std::make_unique<roomnet::Server>(testsupport::QuietTestServerConfig());
-    std::string error;
-    ASSERT_TRUE(server->Start(&error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     // The build's first scene is the menu; the lobby brings the room manager.
     world.RegisterScene("Menu", [](engine::World& w, std::string&) {
       w.CreateObject("MenuScreen");
@@ -48,26 +29,14 @@ class OnlineExit : public ::testing::Test {
       return true;
     });
     world.SetBuildOrder({"Menu", "Lobby", "Match"});
+    ASSERT_NO_FATAL_FAILURE(LoadLobby());
     engine::WorldScope scope(world);
-    ASSERT_TRUE(world.LoadScene("Lobby"));
-    manager = dynamic_cast<game::GameNetworkManager*>(world.Instance<game::SimpleNetworkManager>());
-    ASSERT_NE(manager, nullptr);
     manager->masterAddress = "127.0.0.1";
     manager->masterPort = server->Port();
     manager->ConnectToMaster();
     ASSERT_TRUE(Until([&] { return Net().IsConnectedAndReady(); }));
   }
 
-  engine::NetworkService& Net() { return engine::NetworkService::Get(world); }
-  void Step() {
-    server->Service(0);
-    world.Step(FRAME);
-    server->Service(0);
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
-  bool Until(const std::function<bool()>& f, double seconds = 5) {
-    return testsupport::StepUntil([this] { Step(); }, f, seconds);
-  }
   uint64_t PlayersInRooms() { return server->Stats().playersInRooms; }
 };
 
